@@ -1,0 +1,60 @@
+#pragma once
+
+// Application-wide settings: tax, currency, formats, the logged-in user and the server connection.
+
+#include "foundation/RecordSet.h"
+
+#include <QString>
+
+#include <memory>
+
+class TConfigServer {
+public:
+    QString RestoID;
+    QString Host;     // base URL ending in "/"; endpoint paths are appended directly
+    QString KeyName;  // name of the API-key header
+    QString KeyValue; // its value; never logged
+
+    // Reads server.config. False when it is missing (after a toast) or a value is empty.
+    // Raises EConfigError when the file is not readable as JSON or lacks one of the four keys.
+    bool LoadConfig();
+    // Parses `json`, sets the four values and writes it as server.config (owner read/write only).
+    void SetConfig(const QString& json);
+};
+
+class EConfigError : public std::runtime_error {
+public:
+    explicit EConfigError(const QString& message);
+    QString Message() const { return QString::fromUtf8(what()); }
+};
+
+class TConfigApp {
+public:
+    TConfigApp();
+    ~TConfigApp();
+
+    float Tax = 12;
+    QString CurrencySymbol = QStringLiteral("IDR");
+    QString Currency = QStringLiteral("###,##0.00");
+    QString Date = QStringLiteral("yyyy-mm-dd");
+    QString DateTime = QStringLiteral("yyyy-mm-dd hh:nn:ss");
+    QString LongDate = QStringLiteral("dddd, dd mmmm yyyy");
+    QString LongDateTime = QStringLiteral("dddd, dd mmmm yyyy hh:nn");
+    QString CustomDate = QStringLiteral("ddd, mmm dd yyyy hh:nn");
+    bool PricePlusVAT = false;
+
+    TRecordSet& User() { return *FUser; }
+    TConfigServer& Server() { return *FServer; }
+
+private:
+    std::unique_ptr<TRecordSet> FUser;
+    std::unique_ptr<TConfigServer> FServer;
+};
+
+class TLogClient;
+
+// The objects that live for the whole run; created and released by the start-up routine.
+namespace Globals {
+inline TConfigApp* ConfigApp = nullptr;
+inline TLogClient* Log = nullptr;
+} // namespace Globals

@@ -1,0 +1,65 @@
+#pragma once
+
+// JSON conversion of record sets, the error layout, request bodies and the number rule that
+// decides which request values travel as JSON numbers.
+
+#include "foundation/RecordSet.h"
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+#include <stdexcept>
+
+enum class TTypeJSON { ArrayData, ObjectData, None };
+
+// The conversion failures that reach the caller of LoadFromJSON instead of ending in the error
+// layout: a field list that cannot be built from an object (two members with one name), and an
+// array that has no first element. The request routines turn them into an error row.
+class EJSONConversionError : public std::runtime_error {
+public:
+    explicit EJSONConversionError(const QString& message);
+    QString Message() const { return QString::fromUtf8(what()); }
+};
+
+// An ordered name=value list, as the request bodies are built ("name=value" per line).
+using TNameValueList = QStringList;
+
+bool LoadFromJSON(TRecordSet& dataset, const QString& json, bool fillDataIfFail);
+QString ToJSONArray(TRecordSet& dataset);
+QString ToFormattedJSON(TRecordSet& dataset);
+
+class HelperFunctionMemoryTable {
+public:
+    static TTypeJSON GetType(const QString& json);
+    static bool IsEmpty(TRecordSet& dataset, const QString& json, bool fillDataIfFail);
+    static void FillErrorData(TRecordSet& dataset, const QString& message, bool isEmptyData);
+    // The JSON value forms take the text of one object or one array (already known to be one).
+    static void CreateDatasetFromObject(TRecordSet& dataset, const QString& jsonObject);
+    static void CreateDatasetFromArray(TRecordSet& dataset, const QString& jsonArray);
+    static void FillDatasetFromObject(TRecordSet& dataset, const QString& jsonObject);
+    static void FillDatasetFromArray(TRecordSet& dataset, const QString& jsonArray);
+};
+
+class HelperCheck {
+public:
+    static bool IsFloat(const QString& value);
+    static bool IsInteger(const QString& value);
+    static bool IsNumber(const QString& value);
+};
+
+class HelperJSONRequest {
+public:
+    // {"data":[...]} with every row; numbers by the IsNumber rule, Booleans as JSON true/false.
+    static QString toJSON(TRecordSet& dataset);
+    // A flat object of strings; "true"/"false" in any case become "1"/"0". Empty list: empty text.
+    static QString toJSON(const TNameValueList& list);
+    static QString FormatJSON(const QString& json);
+};
+
+// HelperRest::DatasetToStringList and HelperFunction::GetAllValue forward to these two.
+// Appends name=value lines for every field of the current row (the field's text), in field order.
+void DatasetToStringList(TRecordSet& dataset, TNameValueList& list);
+// The texts of all fields of the current row, each followed by one space.
+QString GetAllValue(TRecordSet& dataset);

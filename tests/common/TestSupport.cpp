@@ -1,0 +1,169 @@
+#include "TestSupport.h"
+
+#include "foundation/OrvGlobalVariable.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+
+ScopedWorkDir::ScopedWorkDir()
+{
+    FOldCwd = QDir::currentPath();
+    FHadXdg = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+    FOldXdg = qgetenv("XDG_CONFIG_HOME");
+    QDir().mkpath(FDir.filePath(QStringLiteral("work")));
+    QDir().mkpath(FDir.filePath(QStringLiteral("xdg")));
+    QDir::setCurrent(FDir.filePath(QStringLiteral("work")));
+    qputenv("XDG_CONFIG_HOME", FDir.filePath(QStringLiteral("xdg")).toLocal8Bit());
+}
+
+ScopedWorkDir::~ScopedWorkDir()
+{
+    QDir::setCurrent(FOldCwd);
+    if (FHadXdg)
+        qputenv("XDG_CONFIG_HOME", FOldXdg);
+    else
+        qunsetenv("XDG_CONFIG_HOME");
+}
+
+MessageCapture::MessageCapture() : FPrevious(HelperFunction::UserInterface())
+{
+    HelperFunction::SetUserInterface(this);
+}
+
+MessageCapture::~MessageCapture() { HelperFunction::SetUserInterface(FPrevious); }
+
+#define KARVEL_CAPTURE(kind, text, type)                                                                     \
+    do {                                                                                                     \
+        std::lock_guard<std::mutex> lock(FMutex);                                                            \
+        FMessages.push_back({CapturedMessage::kind, text, type});                                            \
+    } while (0)
+
+void MessageCapture::ShowToastMessage(const QString& message, TTypeMessage kind)
+{
+    KARVEL_CAPTURE(Toast, message, kind);
+}
+
+void MessageCapture::ShowPopUpMessage(const QString& message, TTypeMessage kind, std::function<void()>)
+{
+    KARVEL_CAPTURE(Popup, message, kind);
+}
+
+void MessageCapture::Loading(bool state, const QString& message)
+{
+    if (state)
+        KARVEL_CAPTURE(LoadingOn, message, TTypeMessage::Information);
+    else
+        KARVEL_CAPTURE(LoadingOff, message, TTypeMessage::Information);
+}
+
+void MessageCapture::MoveToFrame(const QString& alias) { KARVEL_CAPTURE(Move, alias, TTypeMessage::Information); }
+void MessageCapture::ShowSidebar() { KARVEL_CAPTURE(Sidebar, QString(), TTypeMessage::Information); }
+void MessageCapture::SetSelectedMenuSidebar(const QString& alias)
+{
+    KARVEL_CAPTURE(SelectMenu, alias, TTypeMessage::Information);
+}
+void MessageCapture::ShowMessage(const QString& text) { KARVEL_CAPTURE(MessageBox, text, TTypeMessage::Information); }
+
+std::vector<CapturedMessage> MessageCapture::Messages() const
+{
+    std::lock_guard<std::mutex> lock(FMutex);
+    return FMessages;
+}
+
+QStringList MessageCapture::Toasts() const
+{
+    QStringList texts;
+    for (const auto& m : Messages())
+        if (m.What == CapturedMessage::Toast)
+            texts << m.Text;
+    return texts;
+}
+
+void MessageCapture::Clear()
+{
+    std::lock_guard<std::mutex> lock(FMutex);
+    FMessages.clear();
+}
+
+BackofficeServer::BackofficeServer(const QStringList& extraArgs)
+{
+    FProcess = std::make_unique<QProcess>();
+    FProcess->setProcessChannelMode(QProcess::MergedChannels);
+    QStringList args{QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
+                     QStringLiteral("0"),       QStringLiteral("--db"),      DatabasePath()};
+    args << extraArgs;
+    FProcess->start(QStringLiteral(KARVEL_BACKOFFICE_PATH), args);
+    if (!FProcess->waitForStarted(10000))
+        return;
+
+    static const QRegularExpression listening(QStringLiteral("^listening on (http://[^\\s]+:(\\d+)/)\\s*$"));
+    static const QRegularExpression resto(QStringLiteral("^resto_id: (\\S+)\\s*$"));
+    static const QRegularExpression key(QStringLiteral("^key: ([^=\\s]+)=(\\S+)\\s*$"));
+    QDeadlineTimer deadline(30000);
+    while (!deadline.hasExpired() && FProcess->state() == QProcess::Running) {
+        if (!FProcess->canReadLine() && !FProcess->waitForReadyRead(200))
+            continue;
+        while (FProcess->canReadLine()) {
+            const QString line = QString::fromUtf8(FProcess->readLine()).trimmed();
+            FOutput += line + QLatin1Char('\n');
+            if (auto m = resto.match(line); m.hasMatch())
+                FRestoID = m.captured(1);
+            else if (auto k = key.match(line); k.hasMatch()) {
+                FKeyName = k.captured(1);
+                FKeyValue = k.captured(2);
+            } else if (auto l = listening.match(line); l.hasMatch()) {
+                FHost = l.captured(1);
+                FPort = l.captured(2).toInt();
+                return;
+            }
+        }
+    }
+}
+
+BackofficeServer::~BackofficeServer() { Stop(); }
+
+bool BackofficeServer::Running() const { return FProcess && FProcess->state() == QProcess::Running && FPort > 0; }
+
+QString BackofficeServer::DatabasePath() const { return FDir.filePath(QStringLiteral("karvel.db")); }
+
+QString BackofficeServer::AssetsPath() const { return FDir.filePath(QStringLiteral("assets")); }
+
+void BackofficeServer::Stop()
+{
+    if (!FProcess || FProcess->state() == QProcess::NotRunning)
+        return;
+    FProcess->terminate();
+    if (!FProcess->waitForFinished(10000)) {
+        FProcess->kill();
+        FProcess->waitForFinished(5000);
+    }
+}
+
+void BackofficeServer::WriteServerConfig() const
+{
+    QDir().mkpath(QStringLiteral("assets/other"));
+    QJsonObject o;
+    o.insert(QStringLiteral("resto_id"), FRestoID);
+    o.insert(QStringLiteral("host"), FHost);
+    o.insert(QStringLiteral("keyname"), FKeyName);
+    o.insert(QStringLiteral("keyvalue"), FKeyValue);
+    QFile f(QStringLiteral("assets/other/server.config"));
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        f.write(QJsonDocument(o).toJson(QJsonDocument::Indented));
+}
+
+void BackofficeServer::ApplyToConfig() const
+{
+    if (!Globals::ConfigApp)
+        Globals::ConfigApp = new TConfigApp();
+    auto& s = Globals::ConfigApp->Server();
+    s.RestoID = FRestoID;
+    s.Host = FHost;
+    s.KeyName = FKeyName;
+    s.KeyValue = FKeyValue;
+}

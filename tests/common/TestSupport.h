@@ -1,0 +1,101 @@
+#pragma once
+
+// Shared pieces of the test suites: a private working folder per test, the back-office server
+// started on a free loopback port, and capture of what the program shows the user.
+
+#include "foundation/HelperFunction.h"
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+// Makes a fresh folder the current directory (the program's base directory) and points the
+// all-users settings folder into it; both are put back and removed afterwards.
+class ScopedWorkDir {
+public:
+    ScopedWorkDir();
+    ~ScopedWorkDir();
+    QString Path() const { return FDir.path(); }
+    QString File(const QString& relative) const { return FDir.filePath(relative); }
+
+private:
+    QTemporaryDir FDir;
+    QString FOldCwd;
+    QByteArray FOldXdg;
+    bool FHadXdg = false;
+};
+
+// A test fixture that runs every test in its own working folder.
+class WorkDirTest : public ::testing::Test {
+protected:
+    std::unique_ptr<ScopedWorkDir> WorkDir = std::make_unique<ScopedWorkDir>();
+};
+
+// One message the program tried to show.
+struct CapturedMessage {
+    enum Kind { Toast, Popup, LoadingOn, LoadingOff, Move, Sidebar, SelectMenu, MessageBox } What;
+    QString Text;
+    TTypeMessage Type = TTypeMessage::Information;
+};
+
+// Records every user-interface call instead of drawing it; installed for the object's lifetime.
+class MessageCapture : public IUserInterface {
+public:
+    MessageCapture();
+    ~MessageCapture() override;
+
+    void ShowToastMessage(const QString& message, TTypeMessage kind) override;
+    void ShowPopUpMessage(const QString& message, TTypeMessage kind, std::function<void()> proc) override;
+    void Loading(bool state, const QString& message) override;
+    void MoveToFrame(const QString& alias) override;
+    void ShowSidebar() override;
+    void SetSelectedMenuSidebar(const QString& alias) override;
+    void ShowMessage(const QString& text) override;
+
+    std::vector<CapturedMessage> Messages() const;
+    QStringList Toasts() const; // texts of the toasts, in order
+    void Clear();
+
+private:
+    mutable std::mutex FMutex;
+    std::vector<CapturedMessage> FMessages;
+    IUserInterface* FPrevious;
+};
+
+// karvel-backoffice on 127.0.0.1 with a port of its own and a temporary database.
+class BackofficeServer {
+public:
+    // `extraArgs` are added to the command line (for example {"--seed", "demo"}).
+    explicit BackofficeServer(const QStringList& extraArgs = {"--seed", "demo"});
+    ~BackofficeServer();
+
+    bool Running() const;
+    QString Host() const { return FHost; }       // "http://127.0.0.1:PORT/"
+    int Port() const { return FPort; }
+    QString RestoID() const { return FRestoID; }
+    QString KeyName() const { return FKeyName; }
+    QString KeyValue() const { return FKeyValue; }
+    QString DemoPassword() const { return QStringLiteral("karvel"); }
+    QString DatabasePath() const;
+    QString AssetsPath() const;
+    QString Output() const { return FOutput; }
+    void Stop();
+
+    // Writes server.config for this server into the current working folder's assets/other.
+    void WriteServerConfig() const;
+    // Fills Globals::ConfigApp->Server() (creating the configuration when missing).
+    void ApplyToConfig() const;
+
+private:
+    QTemporaryDir FDir;
+    std::unique_ptr<QProcess> FProcess;
+    QString FHost, FRestoID, FKeyName, FKeyValue, FOutput;
+    int FPort = 0;
+};
