@@ -4,6 +4,7 @@
 #include "foundation/ProcessFormat.h"
 #include "shell/OrvControlFrame.h"
 #include "shell/ShellGlobals.h"
+#include "shell/StyleBook.h"
 #include "shell/frListMenu.h"
 
 #include <QDateTime>
@@ -24,7 +25,7 @@ QLabel* MakeHeaderLabel(QWidget* parent, const QString& name, int pointSize, boo
 {
     auto* label = new QLabel(parent);
     label->setObjectName(name);
-    label->setProperty("lblStyle", QStringLiteral("lblMain"));
+    label->setProperty(StyleBook::StyleProperty, QStringLiteral("lblMain"));
     QFont font = label->font();
     font.setPointSize(pointSize);
     font.setBold(bold);
