@@ -1,0 +1,78 @@
+#pragma once
+
+// The sign-in screen: signs a user in against the back-office and lets the operator enter the
+// server connection (restaurant, host, API-key header) that every request needs.
+
+#include "shell/TFrame.h"
+
+#include <QFuture>
+
+class QEvent;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QResizeEvent;
+
+class TFLogin : public TFrame
+{
+    Q_OBJECT
+public:
+    explicit TFLogin(QWidget* parent = nullptr);
+    ~TFLogin() override;
+
+    void Show() override;
+    void Back() override;
+
+    // A login task is running; a second one is not started meanwhile. UI thread only.
+    bool IsLogin() const { return FIsLogin; }
+
+    // Controls, named as their objectName.
+    QFrame* background;
+    QFrame* reLogin;
+    QLabel* imgLogo;
+    QLabel* lblSignIn;
+    QLineEdit* edUsername;
+    QLineEdit* edPassword;
+    QPushButton* btnLogin;
+    QPushButton* btnServer;
+
+    QWidget* loConfig;
+    QFrame* reConfig;
+    QFrame* reSetting;
+    QLabel* imgSetting;
+    QLabel* lblRestoSerial;
+    QLineEdit* edRestoSerial;
+    QLabel* lblHost;
+    QLineEdit* edHost;
+    QLabel* lblHeaderKeyname;
+    QLineEdit* edHeaderKeyname;
+    QLabel* lblHeaderValue;
+    QLineEdit* edHeaderValue;
+    QPushButton* btnSaveSetting;
+
+public slots:
+    void btnLoginClick();
+    void btnServerClick();
+    void btnSaveSettingClick();
+    void reConfigClick();
+    void edUsernameTyping();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Runs in a background task; every widget change goes through the UI thread.
+    void Login(const QString& username, const QString& password);
+    // The login's hand-over on the UI thread: the user's menu, the dashboard, the pinned sidebar.
+    void OpenUserMenu();
+    // LoadConfig, with a settings file that cannot be read counted as missing (after a toast).
+    static bool LoadServerConfig();
+    void UpdateLoginEnabled();
+    void LayoutPanels();
+
+    bool FIsLogin = false;
+    bool FClosing = false;
+    QFuture<void> FLoginTask;
+};
