@@ -14,7 +14,8 @@
 class TRecordSet;
 
 // Implemented by the shell; every method is called on the UI thread.
-class IUserInterface {
+class IUserInterface
+{
 public:
     virtual ~IUserInterface() = default;
     virtual void ShowToastMessage(const QString& message, TTypeMessage kind) = 0;
@@ -27,7 +28,8 @@ public:
     virtual void ShowMessage(const QString& text) = 0;
 };
 
-class HelperFunction {
+class HelperFunction
+{
 public:
     static void SetUserInterface(IUserInterface* ui); // nullptr removes it
     static IUserInterface* UserInterface();

@@ -8,7 +8,8 @@
 
 #include <memory>
 
-class TConfigServer {
+class TConfigServer
+{
 public:
     QString RestoID;
     QString Host;     // base URL ending in "/"; endpoint paths are appended directly
@@ -22,13 +23,15 @@ public:
     void SetConfig(const QString& json);
 };
 
-class EConfigError : public std::runtime_error {
+class EConfigError : public std::runtime_error
+{
 public:
     explicit EConfigError(const QString& message);
     QString Message() const { return QString::fromUtf8(what()); }
 };
 
-class TConfigApp {
+class TConfigApp
+{
 public:
     TConfigApp();
     ~TConfigApp();
@@ -54,7 +57,8 @@ private:
 class TLogClient;
 
 // The objects that live for the whole run; created and released by the start-up routine.
-namespace Globals {
+namespace Globals
+{
 inline TConfigApp* ConfigApp = nullptr;
 inline TLogClient* Log = nullptr;
 } // namespace Globals

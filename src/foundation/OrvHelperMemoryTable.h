@@ -3,6 +3,7 @@
 // JSON conversion of record sets, the error layout, request bodies and the number rule that
 // decides which request values travel as JSON numbers.
 
+#include "foundation/JsonTree.h"
 #include "foundation/RecordSet.h"
 
 #include <QList>
@@ -17,7 +18,8 @@ enum class TTypeJSON { ArrayData, ObjectData, None };
 // The conversion failures that reach the caller of LoadFromJSON instead of ending in the error
 // layout: a field list that cannot be built from an object (two members with one name), and an
 // array that has no first element. The request routines turn them into an error row.
-class EJSONConversionError : public std::runtime_error {
+class EJSONConversionError : public std::runtime_error
+{
 public:
     explicit EJSONConversionError(const QString& message);
     QString Message() const { return QString::fromUtf8(what()); }
@@ -26,11 +28,14 @@ public:
 // An ordered name=value list, as the request bodies are built ("name=value" per line).
 using TNameValueList = QStringList;
 
+// Replaces fields and rows with the content of `json`; false (with the error layout) on failure.
+// The record set's filter and order settings are kept.
 bool LoadFromJSON(TRecordSet& dataset, const QString& json, bool fillDataIfFail);
 QString ToJSONArray(TRecordSet& dataset);
 QString ToFormattedJSON(TRecordSet& dataset);
 
-class HelperFunctionMemoryTable {
+class HelperFunctionMemoryTable
+{
 public:
     static TTypeJSON GetType(const QString& json);
     static bool IsEmpty(TRecordSet& dataset, const QString& json, bool fillDataIfFail);
@@ -40,16 +45,23 @@ public:
     static void CreateDatasetFromArray(TRecordSet& dataset, const QString& jsonArray);
     static void FillDatasetFromObject(TRecordSet& dataset, const QString& jsonObject);
     static void FillDatasetFromArray(TRecordSet& dataset, const QString& jsonArray);
+    // The same on an already parsed value; the form follows the value (object or array).
+    static void CreateDataset(TRecordSet& dataset, const TJsonNode& json);
+    static void FillDataset(TRecordSet& dataset, const TJsonNode& json);
+    // The size a text field gets for a longest text of `length` characters.
+    static int TextFieldSize(int length);
 };
 
-class HelperCheck {
+class HelperCheck
+{
 public:
     static bool IsFloat(const QString& value);
     static bool IsInteger(const QString& value);
     static bool IsNumber(const QString& value);
 };
 
-class HelperJSONRequest {
+class HelperJSONRequest
+{
 public:
     // {"data":[...]} with every row; numbers by the IsNumber rule, Booleans as JSON true/false.
     static QString toJSON(TRecordSet& dataset);

@@ -8,24 +8,40 @@
 #include <QLocale>
 #include <QString>
 
-class ProcessFormat {
+class ProcessFormat
+{
 public:
     // Sets up the format once for the process (the main window does it at creation).
     static void Apply();
     // The locale that supplies day and month names.
     static QLocale NamesLocale();
+    // Overrides the names locale (tests, or a user choice); Apply keeps an override.
+    static void SetNamesLocale(const QLocale& locale);
+
+    static constexpr QChar DecimalSeparator = QLatin1Char('.');
+    static constexpr QChar ThousandSeparator = QLatin1Char(',');
+    static constexpr QChar DateSeparator = QLatin1Char('-');
+    static constexpr QChar TimeSeparator = QLatin1Char(':');
 
     // Shortest decimal text of a double ("15000", "12.5"); general format, 15 significant digits.
     static QString FloatToText(double value);
     // The text of a single-precision amount as sent to the server: the widened value in general
     // format with 15 significant digits (35.5 * 12 % reads 4.26000022888184).
     static QString SingleToText(float value);
+    // Blanks around the number are ignored; no thousands separators; "1e3", ".5" and "+5" convert.
     static bool TextToFloat(const QString& text, double& value);
+    // As TextToFloat, and the value must lie within single-precision range.
     static bool TextToSingle(const QString& text, float& value);
+    // Optional sign and decimal digits (blanks around ignored), within the signed 32-bit range.
     static bool TextToInt(const QString& text, int& value);
 
-    static QString DateToText(const QDate& date);              // yyyy-mm-dd
-    static QString DateTimeToText(const QDateTime& dateTime);  // yyyy-mm-dd hh:nn:ss
+    // A number formatted with a pattern of "#" (optional digit), "0" (required digit), "," (thousands
+    // grouping) and "." (decimal point), e.g. "###,##0.00"; other characters are copied. Halves
+    // round away from zero.
+    static QString FormatFloat(const QString& pattern, double value);
+
+    static QString DateToText(const QDate& date);             // yyyy-mm-dd
+    static QString DateTimeToText(const QDateTime& dateTime); // yyyy-mm-dd hh:nn:ss
     // Accepts "yyyy-mm-dd hh:nn:ss" or "yyyy-mm-dd"; invalid QDateTime otherwise.
     static QDateTime TextToDateTime(const QString& text);
     // Formats with the letters yyyy mm mmm mmmm dd ddd dddd hh nn ss ("mm" after "hh" is minutes).

@@ -20,7 +20,8 @@ struct TFieldDef {
 
 // Raised for misuse of a record set: an unknown field name, a value that does not fit its field,
 // a cursor operation on a closed record set. The text names the field where there is one.
-class ERecordSetError : public std::runtime_error {
+class ERecordSetError : public std::runtime_error
+{
 public:
     explicit ERecordSetError(const QString& message);
     QString Message() const { return QString::fromUtf8(what()); }
@@ -30,7 +31,8 @@ class TRecordSet;
 struct TRecordSetData;
 
 // A light handle on one field of the current row of a record set. Valid while the record set lives.
-class TField {
+class TField
+{
 public:
     TField(TRecordSet* owner, int index);
 
@@ -60,7 +62,8 @@ private:
     int FIndex;
 };
 
-class TRecordSet {
+class TRecordSet
+{
 public:
     TRecordSet();
     ~TRecordSet();
@@ -100,7 +103,7 @@ public:
     TField FieldByName(const QString& name);
     bool HasField(const QString& name) const;
     int FieldIndex(const QString& name) const; // -1 when absent
-    QList<TFieldDef> FieldList() const;          // the open record set's fields
+    QList<TFieldDef> FieldList() const;        // the open record set's fields
 
     // Filtering: "field = literal [AND field = literal ...]"; numbers bare, text in single
     // quotes with embedded quotes doubled.
@@ -124,6 +127,10 @@ public:
     // (changes through one are seen by the other), its own position, filter and order.
     void CloneCursor(TRecordSet& source);
 
+    // Edit state: Browse, or Edit/Insert between Edit()/Append() and Post()/Cancel().
+    enum class TState { Inactive, Browse, Edit, Insert };
+    TState State() const;
+
 private:
     friend class TField;
     struct Cursor;
@@ -133,4 +140,9 @@ private:
 
     QVariant& Cell(int fieldIndex);
     const QVariant& Cell(int fieldIndex) const;
+    void StoreCell(int fieldIndex, QVariant value);
+    void RequireActive() const;
+    void RequireField(int fieldIndex) const;
+    void Sync() const;
+    void Touch();
 };

@@ -1,0 +1,323 @@
+#include "foundation/JsonTree.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+
+namespace
+{
+
+const char HexDigits[] = "0123456789abcdef";
+
+inline void AppendEscape(QString& out, char16_t unit)
+{
+    const QChar escape[6] = {QLatin1Char('\\'),
+                             QLatin1Char('u'),
+                             QLatin1Char(HexDigits[(unit >> 12) & 0xF]),
+                             QLatin1Char(HexDigits[(unit >> 8) & 0xF]),
+                             QLatin1Char(HexDigits[(unit >> 4) & 0xF]),
+                             QLatin1Char(HexDigits[unit & 0xF])};
+    out.append(escape, 6);
+}
+
+inline void AppendUnit(QString& out, char16_t unit)
+{
+    if (unit == u'"') {
+        out += QLatin1String("\\\"");
+    } else if (unit == u'\\') {
+        out += QLatin1String("\\\\");
+    } else if (unit < 32 || unit > 127) {
+        AppendEscape(out, unit);
+    } else {
+        out += QChar(unit);
+    }
+}
+
+// `utf8` is valid UTF-8 (the parser checked it).
+void AppendUtf8String(QString& out, const std::string& utf8)
+{
+    out += QLatin1Char('"');
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    const auto* end = p + utf8.size();
+    while (p < end) {
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            AppendUnit(out, char16_t(c));
+            ++p;
+            continue;
+        }
+        char32_t code = 0;
+        int extra = 0;
+        if ((c & 0xE0) == 0xC0) {
+            code = c & 0x1F;
+            extra = 1;
+        } else if ((c & 0xF0) == 0xE0) {
+            code = c & 0x0F;
+            extra = 2;
+        } else {
+            code = c & 0x07;
+            extra = 3;
+        }
+        ++p;
+        for (int i = 0; i < extra && p < end; ++i, ++p)
+            code = (code << 6) | (*p & 0x3F);
+        if (code > 0xFFFF) {
+            code -= 0x10000;
+            AppendEscape(out, char16_t(0xD800 + (code >> 10)));
+            AppendEscape(out, char16_t(0xDC00 + (code & 0x3FF)));
+        } else {
+            AppendEscape(out, char16_t(code));
+        }
+    }
+    out += QLatin1Char('"');
+}
+
+int Utf16Length(const std::string& utf8)
+{
+    int length = 0;
+    for (unsigned char c : utf8) {
+        if ((c & 0xC0) != 0x80)
+            ++length;
+        if ((c & 0xF8) == 0xF0)
+            ++length; // four-byte sequences become a surrogate pair
+    }
+    return length;
+}
+
+void Write(QString& out, const TJsonNode& node, int indent, int level)
+{
+    using K = TJsonNode::TKind;
+    switch (node.Kind) {
+    case K::Null:
+        out += QLatin1String("null");
+        return;
+    case K::False:
+        out += QLatin1String("false");
+        return;
+    case K::True:
+        out += QLatin1String("true");
+        return;
+    case K::Number:
+        out += QLatin1String(node.Text.data(), qsizetype(node.Text.size()));
+        return;
+    case K::String:
+        AppendUtf8String(out, node.Text);
+        return;
+    case K::Object:
+    case K::Array:
+        break;
+    }
+    const bool object = node.Kind == K::Object;
+    out += QLatin1Char(object ? '{' : '[');
+    if (node.Items.empty()) {
+        out += QLatin1Char(object ? '}' : ']');
+        return;
+    }
+    for (size_t i = 0; i < node.Items.size(); ++i) {
+        if (i > 0)
+            out += QLatin1Char(',');
+        if (indent > 0) {
+            out += QLatin1Char('\n');
+            out += QString(qsizetype(indent) * (level + 1), QLatin1Char(' '));
+        }
+        if (object) {
+            AppendUtf8String(out, node.Keys[i]);
+            out += indent > 0 ? QLatin1String(": ") : QLatin1String(":");
+        }
+        Write(out, node.Items[i], indent, level + 1);
+    }
+    if (indent > 0) {
+        out += QLatin1Char('\n');
+        out += QString(qsizetype(indent) * level, QLatin1Char(' '));
+    }
+    out += QLatin1Char(object ? '}' : ']');
+}
+
+// Builds a TJsonNode tree from nlohmann's SAX events; numbers keep their text.
+class TTreeBuilder
+{
+public:
+    using number_integer_t = nlohmann::json::number_integer_t;
+    using number_unsigned_t = nlohmann::json::number_unsigned_t;
+    using number_float_t = nlohmann::json::number_float_t;
+    using string_t = nlohmann::json::string_t;
+    using binary_t = nlohmann::json::binary_t;
+
+    explicit TTreeBuilder(TJsonNode& root) : FRoot(root) {}
+
+    bool null() { return Add(TJsonNode::TKind::Null) != nullptr; }
+    bool boolean(bool value)
+    {
+        return Add(value ? TJsonNode::TKind::True : TJsonNode::TKind::False) != nullptr;
+    }
+    bool number_integer(number_integer_t value)
+    {
+        Add(TJsonNode::TKind::Number)->Text = std::to_string(value);
+        return true;
+    }
+    bool number_unsigned(number_unsigned_t value)
+    {
+        Add(TJsonNode::TKind::Number)->Text = std::to_string(value);
+        return true;
+    }
+    bool number_float(number_float_t, const string_t& text)
+    {
+        Add(TJsonNode::TKind::Number)->Text = text;
+        return true;
+    }
+    bool string(string_t& value)
+    {
+        Add(TJsonNode::TKind::String)->Text = std::move(value);
+        return true;
+    }
+    bool binary(binary_t&) { return false; }
+    bool start_object(std::size_t) { return Open(TJsonNode::TKind::Object); }
+    bool key(string_t& value)
+    {
+        FKey = std::move(value);
+        return true;
+    }
+    bool end_object() { return Close(); }
+    bool start_array(std::size_t) { return Open(TJsonNode::TKind::Array); }
+    bool end_array() { return Close(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+
+private:
+    TJsonNode& FRoot;
+    std::vector<TJsonNode*> FStack;
+    std::string FKey;
+
+    TJsonNode* Add(TJsonNode::TKind kind)
+    {
+        if (FStack.empty()) {
+            FRoot = TJsonNode();
+            FRoot.Kind = kind;
+            return &FRoot;
+        }
+        TJsonNode* parent = FStack.back();
+        if (parent->Kind == TJsonNode::TKind::Object)
+            parent->Keys.push_back(std::move(FKey));
+        TJsonNode& node = parent->Items.emplace_back();
+        node.Kind = kind;
+        return &node;
+    }
+    bool Open(TJsonNode::TKind kind)
+    {
+        if (int(FStack.size()) >= TJsonNode::MaxDepth)
+            return false;
+        FStack.push_back(Add(kind));
+        return true;
+    }
+    bool Close()
+    {
+        FStack.pop_back();
+        return true;
+    }
+};
+
+} // namespace
+
+const TJsonNode* TJsonNode::Member(std::string_view key) const
+{
+    for (size_t i = 0; i < Keys.size(); ++i)
+        if (Keys[i] == key)
+            return &Items[i];
+    return nullptr;
+}
+
+QString TJsonNode::TextForm() const
+{
+    switch (Kind) {
+    case TKind::Null:
+        return QStringLiteral("null");
+    case TKind::False:
+        return QStringLiteral("false");
+    case TKind::True:
+        return QStringLiteral("true");
+    case TKind::Number:
+        return QString::fromLatin1(Text.data(), qsizetype(Text.size()));
+    case TKind::String:
+        return QString::fromUtf8(Text.data(), qsizetype(Text.size()));
+    default:
+        return QString();
+    }
+}
+
+int TJsonNode::TextFormLength() const
+{
+    switch (Kind) {
+    case TKind::Null:
+    case TKind::True:
+        return 4;
+    case TKind::False:
+        return 5;
+    case TKind::Number:
+        return int(Text.size());
+    case TKind::String:
+        return Utf16Length(Text);
+    default:
+        return 0;
+    }
+}
+
+QString TJsonNode::ToJSON() const
+{
+    QString out;
+    Write(out, *this, 0, 0);
+    return out;
+}
+
+QString TJsonNode::ToFormattedJSON(int indent) const
+{
+    QString out;
+    Write(out, *this, indent, 0);
+    return out;
+}
+
+bool TJsonNode::Parse(const QString& text, TJsonNode& out)
+{
+    const QByteArray utf8 = text.toUtf8();
+    return Parse(std::string_view(utf8.constData(), size_t(utf8.size())), out);
+}
+
+bool TJsonNode::Parse(std::string_view utf8, TJsonNode& out)
+{
+    out = TJsonNode();
+    TTreeBuilder builder(out);
+    try {
+        return nlohmann::json::sax_parse(utf8.data(), utf8.data() + utf8.size(), &builder);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+namespace JsonText
+{
+
+void AppendString(QString& out, QStringView text)
+{
+    out.reserve(out.size() + text.size() + 2);
+    out += QLatin1Char('"');
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i].unicode();
+        if (QChar::isHighSurrogate(unit) && i + 1 < text.size() &&
+            QChar::isLowSurrogate(text[i + 1].unicode())) {
+            AppendEscape(out, unit);
+            AppendEscape(out, text[++i].unicode());
+        } else if (QChar::isSurrogate(unit)) {
+            AppendEscape(out, 0xFFFD); // a lone half of a pair is not valid JSON text
+        } else {
+            AppendUnit(out, unit);
+        }
+    }
+    out += QLatin1Char('"');
+}
+
+QString Quote(QStringView text)
+{
+    QString out;
+    AppendString(out, text);
+    return out;
+}
+
+} // namespace JsonText

@@ -1,0 +1,342 @@
+#include "foundation/OrvGlobalFunc.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageAuthenticationCode>
+#include <QSaveFile>
+#include <QSignalBlocker>
+#include <QStandardPaths>
+#include <QTableWidget>
+#include <QUuid>
+
+namespace
+{
+
+const char* const AssetFolders[] = {"image", "doc", "video", "music", "other"};
+
+QString FolderForExtension(const QString& extension)
+{
+    static const QStringList image = {"jpg", "jpeg", "png", "bmp"};
+    static const QStringList doc = {"doc", "pdf", "csv", "txt", "xls", "rtf"};
+    static const QStringList video = {"mp4", "avi", "wmv", "flv", "mov", "mkv", "3gp"};
+    static const QStringList music = {"mp3", "wav", "wma", "aac", "flac", "m4a"};
+    if (image.contains(extension))
+        return QStringLiteral("image");
+    if (doc.contains(extension))
+        return QStringLiteral("doc");
+    if (video.contains(extension))
+        return QStringLiteral("video");
+    if (music.contains(extension))
+        return QStringLiteral("music");
+    return QStringLiteral("other");
+}
+
+// The extension after the last "." of the last path component, lower-cased, without the dot.
+QString ExtensionOf(const QString& fileName)
+{
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return QString();
+    const qsizetype slash =
+        std::max(fileName.lastIndexOf(QLatin1Char('/')), fileName.lastIndexOf(QLatin1Char('\\')));
+    if (slash > dot)
+        return QString();
+    return fileName.mid(dot + 1).toLower();
+}
+
+QString ProgramFileName()
+{
+    if (QCoreApplication::instance()) {
+        const QString path = QCoreApplication::applicationFilePath();
+        if (!path.isEmpty())
+            return QFileInfo(path).fileName();
+    }
+#ifdef Q_OS_LINUX
+    const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    if (!self.isEmpty())
+        return QFileInfo(self).fileName();
+#endif
+    return QStringLiteral("karvel");
+}
+
+QString AllUsersDataFolder()
+{
+#if defined(Q_OS_WIN)
+    QString folder = qEnvironmentVariable("ProgramData");
+    if (folder.isEmpty())
+        folder = QDir::homePath();
+    return QDir::fromNativeSeparators(folder);
+#elif defined(Q_OS_ANDROID)
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+#else
+    QString folder = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (folder.isEmpty())
+        folder = QDir::homePath() + QStringLiteral("/.config");
+    return folder;
+#endif
+}
+
+QList<QByteArray> SplitLines(const QByteArray& data)
+{
+    QList<QByteArray> lines = data.split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    for (QByteArray& line : lines)
+        if (line.endsWith('\r'))
+            line.chop(1);
+    return lines;
+}
+
+// The section name of a "[name]" line, or a null string for any other line.
+QString SectionName(const QByteArray& line)
+{
+    const QString text = QString::fromUtf8(line).trimmed();
+    if (text.size() >= 2 && text.startsWith(QLatin1Char('[')) && text.endsWith(QLatin1Char(']')))
+        return text.mid(1, text.size() - 2).trimmed();
+    return QString();
+}
+
+bool IsKeyLine(const QByteArray& line, const QString& name, QString* value = nullptr)
+{
+    const QString text = QString::fromUtf8(line);
+    const qsizetype eq = text.indexOf(QLatin1Char('='));
+    if (eq <= 0 || text.trimmed().startsWith(QLatin1Char(';')))
+        return false;
+    if (text.left(eq).trimmed().compare(name, Qt::CaseInsensitive) != 0)
+        return false;
+    if (value)
+        *value = text.mid(eq + 1).trimmed();
+    return true;
+}
+
+} // namespace
+
+void GlobalFunction::CreateBaseDirectory()
+{
+    // One level at a time, parent first; failures show up in the later file operation.
+    QDir base(QDir::currentPath());
+    base.mkdir(QStringLiteral("assets"));
+    QDir assets(base.filePath(QStringLiteral("assets")));
+    for (const char* folder : AssetFolders)
+        assets.mkdir(QLatin1String(folder));
+}
+
+QString GlobalFunction::GetBaseDirectory()
+{
+    CreateBaseDirectory();
+    QString base = QDir::currentPath();
+    if (!base.endsWith(QLatin1Char('/')))
+        base += QLatin1Char('/');
+    return base;
+}
+
+QString GlobalFunction::LoadFile(const QString& fileName)
+{
+    return GetBaseDirectory() + QStringLiteral("assets/") + FolderForExtension(ExtensionOf(fileName)) +
+           QLatin1Char('/') + fileName;
+}
+
+QString GlobalFunction::SettingsFilePath()
+{
+    const QString folder = AllUsersDataFolder() + QStringLiteral("/Orv");
+    QDir().mkpath(folder);
+    return folder + QStringLiteral("/config_") + ProgramFileName() + QStringLiteral(".ini");
+}
+
+QString GlobalFunction::LoadSettingString(const QString& section, const QString& name,
+                                          const QString& defaultValue)
+{
+    QFile file(SettingsFilePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return defaultValue;
+    bool inSection = false;
+    for (const QByteArray& line : SplitLines(file.readAll())) {
+        const QString header = SectionName(line);
+        if (!header.isNull()) {
+            inSection = header.compare(section, Qt::CaseInsensitive) == 0;
+            continue;
+        }
+        QString value;
+        if (inSection && IsKeyLine(line, name, &value))
+            return value;
+    }
+    return defaultValue;
+}
+
+bool GlobalFunction::SaveSettingString(const QString& section, const QString& name, const QString& value)
+{
+    // A line break or "=" in the wrong place would corrupt the file's structure.
+    auto hasBreak = [](const QString& s) {
+        return s.contains(QLatin1Char('\n')) || s.contains(QLatin1Char('\r'));
+    };
+    if (section.trimmed().isEmpty() || name.trimmed().isEmpty() || hasBreak(section) || hasBreak(name) ||
+        hasBreak(value) || name.contains(QLatin1Char('=')) || section.contains(QLatin1Char(']')))
+        return false;
+
+    const QString path = SettingsFilePath();
+    QList<QByteArray> lines;
+    if (QFileInfo::exists(path)) {
+        QFile current(path);
+        if (!current.open(QIODevice::ReadOnly))
+            return false; // never replace a file we could not read
+        lines = SplitLines(current.readAll());
+    }
+
+    const QByteArray newLine = (name.trimmed() + QLatin1Char('=') + value).toUtf8();
+    qsizetype sectionStart = -1, insertAt = -1;
+    bool done = false;
+    for (qsizetype i = 0; i < lines.size() && !done; ++i) {
+        const QString header = SectionName(lines[i]);
+        if (!header.isNull()) {
+            if (sectionStart >= 0)
+                break; // end of our section
+            if (header.compare(section, Qt::CaseInsensitive) == 0) {
+                sectionStart = i;
+                insertAt = i + 1;
+            }
+            continue;
+        }
+        if (sectionStart < 0)
+            continue;
+        if (IsKeyLine(lines[i], name)) {
+            lines[i] = newLine;
+            done = true;
+        } else if (!lines[i].trimmed().isEmpty()) {
+            insertAt = i + 1;
+        }
+    }
+    if (!done) {
+        if (sectionStart >= 0) {
+            lines.insert(insertAt, newLine);
+        } else {
+            if (!lines.isEmpty() && !lines.last().trimmed().isEmpty())
+                lines.append(QByteArray());
+            lines.append(QByteArray("[") + section.trimmed().toUtf8() + QByteArray("]"));
+            lines.append(newLine);
+        }
+    }
+
+#ifdef Q_OS_WIN
+    const QByteArray lineBreak("\r\n");
+#else
+    const QByteArray lineBreak("\n");
+#endif
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    for (const QByteArray& line : lines) {
+        out.write(line);
+        out.write(lineBreak);
+    }
+    return out.commit();
+}
+
+QString GlobalFunction::GenerateGUID()
+{
+    const QUuid uuid = QUuid::createUuid();
+    if (uuid.isNull())
+        return QString();
+    return uuid.toString(QUuid::WithoutBraces).toUpper();
+}
+
+QString GlobalFunction::HashHMAC256(const QString& text)
+{
+    return QString::fromLatin1(
+        QMessageAuthenticationCode::hash(text.toUtf8(), QByteArray(), QCryptographicHash::Sha256).toHex());
+}
+
+QString GlobalFunction::EncodeBase64(const QString& text)
+{
+    const QByteArray encoded = text.toUtf8().toBase64();
+    QByteArray out;
+    for (qsizetype i = 0; i < encoded.size(); i += 76) {
+        if (i > 0)
+            out += "\r\n";
+        out += encoded.mid(i, 76);
+    }
+    return QString::fromLatin1(out);
+}
+
+QString GlobalFunction::DecodeBase64(const QString& text)
+{
+    QByteArray compact = text.toLatin1();
+    compact.replace("\r", "").replace("\n", "").replace(" ", "").replace("\t", "");
+    return QString::fromUtf8(QByteArray::fromBase64(compact));
+}
+
+QString GlobalFunction::ConvertToRoman(int number)
+{
+    if (number < 1 || number > 3999)
+        return QStringLiteral("Invalid input");
+    static const struct {
+        int Value;
+        const char* Symbol;
+    } table[] = {{1000, "M"}, {900, "CM"}, {500, "D"}, {400, "CD"}, {100, "C"}, {90, "XC"}, {50, "L"},
+                 {40, "XL"},  {10, "X"},   {9, "IX"},  {5, "V"},    {4, "IV"},  {1, "I"}};
+    QString out;
+    for (const auto& entry : table) {
+        while (number >= entry.Value) {
+            out += QLatin1String(entry.Symbol);
+            number -= entry.Value;
+        }
+    }
+    return out;
+}
+
+QString GlobalFunction::CreateNumber(const QString& number, int length)
+{
+    if (number.size() > length)
+        return QString();
+    return QString(length - number.size(), QLatin1Char('0')) + number;
+}
+
+QString GlobalFunction::ReplaceStr(const QString& source, const QString& from, const QString& with,
+                                   bool goTrim)
+{
+    QString result = goTrim ? source.trimmed() : source;
+    if (from.isEmpty())
+        return result;
+    return result.replace(from, with, Qt::CaseInsensitive);
+}
+
+void GlobalFunction::ClearStringGrid(QTableWidget* grid, int rowCount)
+{
+    if (!grid)
+        return;
+    for (int r = 0; r < grid->rowCount(); ++r)
+        for (int c = 0; c < grid->columnCount(); ++c)
+            if (QTableWidgetItem* item = grid->item(r, c))
+                item->setText(QString());
+    grid->setRowCount(std::max(0, rowCount));
+}
+
+void GlobalFunction::SetFontCombobox(QComboBox* combo, float size)
+{
+    if (!combo)
+        return;
+    if (size > 0) {
+        QFont font = combo->font();
+        font.setPointSizeF(size);
+        for (int i = 0; i < combo->count(); ++i)
+            combo->setItemData(i, font, Qt::FontRole);
+    }
+    if (combo->count() > 0)
+        combo->setCurrentIndex(0);
+}
+
+void GlobalFunction::SetIndexCombobox(QComboBox* combo, const QString& value)
+{
+    if (!combo)
+        return;
+    const QSignalBlocker blocker(combo);
+    for (int i = 0; i < combo->count(); ++i) {
+        if (combo->itemText(i).compare(value, Qt::CaseInsensitive) == 0) {
+            combo->setCurrentIndex(i);
+            return;
+        }
+    }
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+// The program's folders and files, the per-machine settings file, and small shared utilities.
+
+#include <QString>
+
+class QComboBox;
+class QTableWidget;
+
+class GlobalFunction
+{
+public:
+    // Creates <current dir>/assets and its image, doc, video, music and other folders when missing.
+    static void CreateBaseDirectory();
+    // The current directory, absolute, with a trailing "/"; creates the folders first.
+    static QString GetBaseDirectory();
+    // Where the program keeps a file of that name: the assets sub-folder chosen by the extension
+    // (compared in lower case). The name is appended as given.
+    static QString LoadFile(const QString& fileName);
+
+    // The settings file: <all-users data folder>/Orv/config_<program file name>.ini. The all-users
+    // folder is %ProgramData% on Windows and $XDG_CONFIG_HOME (else ~/.config) elsewhere. Creates
+    // the "Orv" folder.
+    static QString SettingsFilePath();
+    // Writes name=value into the section; the file is read and written on every call and replaced
+    // only by a complete new copy. False when it could not be saved (the old file stays as it was).
+    static bool SaveSettingString(const QString& section, const QString& name, const QString& value);
+    // The value of `name` in `section`, or `defaultValue` when the file, section or key is absent or
+    // the file cannot be read.
+    static QString LoadSettingString(const QString& section, const QString& name,
+                                     const QString& defaultValue);
+
+    // 36 upper-case characters 8-4-4-4-12, no braces; empty when the system cannot make one.
+    static QString GenerateGUID();
+    // HMAC-SHA256 of the UTF-8 text under an empty key, 64 lower-case hex digits.
+    static QString HashHMAC256(const QString& text);
+    // Base64 of the UTF-8 bytes, in lines of 76 characters separated by CR LF.
+    static QString EncodeBase64(const QString& text);
+    static QString DecodeBase64(const QString& text);
+    // 1..3999 as a Roman numeral; "Invalid input" otherwise.
+    static QString ConvertToRoman(int number);
+    // `number` left-padded with "0" to `length`; empty when it is longer than `length`.
+    static QString CreateNumber(const QString& number, int length);
+    // Replaces every occurrence of `from` (ignoring letter case); trims `source` first when asked.
+    static QString ReplaceStr(const QString& source, const QString& from, const QString& with, bool goTrim);
+    // Empties every cell of every row, then sets the row count.
+    static void ClearStringGrid(QTableWidget* grid, int rowCount);
+    // Gives every item its own font of that point size and selects the first item.
+    static void SetFontCombobox(QComboBox* combo, float size);
+    // Selects the first item whose text equals `value` ignoring case; no change signal is emitted.
+    static void SetIndexCombobox(QComboBox* combo, const QString& value);
+
+    // Downloads `url` into `fileName` (full path); true on success. Defined in the server library,
+    // which owns HTTP.
+    static bool DownloadFile(const QString& url, const QString& fileName);
+};
