@@ -1,0 +1,29 @@
+#pragma once
+
+// The command line of karvel-backoffice.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace backoffice
+{
+
+struct BackofficeOptions {
+    std::string Host = "127.0.0.1";
+    int Port = 8080;
+    std::string DbPath = "karvel.db";
+    std::string AssetsDir; // empty: "assets" beside the database
+    bool SeedDemo = false;
+    std::string KeyName = "x-api-key";
+    std::optional<std::string> KeyValue;
+    std::string DemoPassword = "karvel";
+    bool ShowHelp = false;
+
+    // Throws std::invalid_argument with a message for the user.
+    static BackofficeOptions Parse(const std::vector<std::string>& args);
+    static std::string Usage();
+    std::string ResolvedAssetsDir() const;
+};
+
+} // namespace backoffice

@@ -1,0 +1,250 @@
+#include "HttpService.h"
+
+#include "ApiError.h"
+#include "ApiSupport.h"
+#include "AssetFiles.h"
+#include "BackofficeCrypto.h"
+#include "CategoryApi.h"
+#include "ItemApi.h"
+#include "ModifierApi.h"
+#include "RequestBody.h"
+#include "Storage.h"
+#include "TableApi.h"
+#include "TransactionApi.h"
+#include "UserApi.h"
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <map>
+
+namespace backoffice
+{
+
+namespace
+{
+using Handler = std::function<nlohmann::ordered_json(ApiContext&, const RequestBody&)>;
+
+const std::map<std::string, Handler>& Endpoints()
+{
+    static const std::map<std::string, Handler> endpoints{
+        {"User/Login", UserApi::Login},
+        {"Category/GetData", CategoryApi::GetData},
+        {"Category/InsertData", CategoryApi::InsertData},
+        {"Category/UpdateData", CategoryApi::UpdateData},
+        {"Item/GetData", ItemApi::GetData},
+        {"Item/InsertData", ItemApi::InsertData},
+        {"Item/UpdateData", ItemApi::UpdateData},
+        {"Modifier/GetData", ModifierApi::GetData},
+        {"Modifier/GetDataModifier", ModifierApi::GetDataModifier},
+        {"Modifier/InsertData", ModifierApi::InsertData},
+        {"Modifier/UpdateData", ModifierApi::UpdateData},
+        {"Table/GetData", TableApi::GetData},
+        {"Table/InsertData", TableApi::InsertData},
+        {"Table/UpdateData", TableApi::UpdateData},
+        {"Transaction/GetData", TransactionApi::GetData},
+        {"Transaction/GetDashboard", TransactionApi::GetDashboard},
+        {"Transaction/GetTransactionDetail", TransactionApi::GetTransactionDetail},
+        {"Transaction/InsertData", TransactionApi::InsertData},
+        {"Transaction/UpdateOrderProgress", TransactionApi::UpdateOrderProgress},
+    };
+    return endpoints;
+}
+
+std::string EnvelopeText(int status, const std::string& messages, const nlohmann::ordered_json& data)
+{
+    nlohmann::ordered_json envelope;
+    envelope["status"] = status;
+    envelope["messages"] = messages;
+    envelope["data"] = data;
+    return envelope.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+const char* const JsonType = "application/json; charset=utf-8";
+} // namespace
+
+struct HttpService::Impl {
+    Storage& Store;
+    HttpServiceOptions Options;
+    httplib::Server Server;
+
+    Impl(Storage& store, HttpServiceOptions options) : Store(store), Options(std::move(options)) {}
+
+    std::pair<int, std::string> Call(const std::string& endpoint, const std::string& text)
+    {
+        const auto& endpoints = Endpoints();
+        auto it = endpoints.find(endpoint);
+        if (it == endpoints.end())
+            return {404, EnvelopeText(404, "Unknown endpoint " + endpoint, nlohmann::ordered_json::array())};
+        try {
+            const RequestBody body = RequestBody::Parse(text);
+            std::unique_lock<std::mutex> lock(Store.Mutex());
+            ApiContext ctx{Store, Options.AssetsDir, lock};
+            nlohmann::ordered_json data = it->second(ctx, body);
+            return {200, EnvelopeText(200, "Success", data)};
+        } catch (const ApiError& e) {
+            return {e.Status(), EnvelopeText(e.Status(), e.what(), nlohmann::ordered_json::array())};
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "error in %s: %s\n", endpoint.c_str(), e.what());
+            return {500, EnvelopeText(500, "Internal server error", nlohmann::ordered_json::array())};
+        }
+    }
+
+    bool KeyAccepted(const httplib::Request& req) const
+    {
+        if (!req.has_header(Options.KeyName.c_str()))
+            return false;
+        return BackofficeCrypto::ConstantTimeEquals(
+            BackofficeCrypto::Sha256Hex(req.get_header_value(Options.KeyName.c_str())), Options.KeySha256);
+    }
+
+    void Setup()
+    {
+        Server.set_payload_max_length(AssetFiles::MaxUploadBytes + 1024 * 1024);
+        Server.set_keep_alive_timeout(2);
+        Server.set_read_timeout(30);
+        Server.set_write_timeout(30);
+
+        Server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+            // The picture and icon folders are downloaded without the key.
+            if (req.method == "GET" && req.path.rfind("/assets/", 0) == 0)
+                return httplib::Server::HandlerResponse::Unhandled;
+            if (KeyAccepted(req))
+                return httplib::Server::HandlerResponse::Unhandled;
+            const bool missing = !req.has_header(Options.KeyName.c_str());
+            res.status = 401;
+            res.set_content(EnvelopeText(401, missing ? "Missing API key" : "Invalid API key",
+                                         nlohmann::ordered_json::array()),
+                            JsonType);
+            return httplib::Server::HandlerResponse::Handled;
+        });
+
+        Server.Post(R"(/([A-Za-z]+/[A-Za-z]+))", [this](const httplib::Request& req, httplib::Response& res) {
+            auto [status, body] = Call(req.matches[1].str(), req.body);
+            res.status = status;
+            res.set_content(body, JsonType);
+        });
+
+        Server.Post(R"(/Upload/([A-Za-z]+)/(.+))", [this](const httplib::Request& req,
+                                                          httplib::Response& res) {
+            const std::string folder = req.matches[1].str();
+            const std::string name = req.matches[2].str();
+            try {
+                if (folder != "itemproducts")
+                    throw ApiError::NotFound("Unknown upload folder");
+                if (!req.is_multipart_form_data() || !req.has_file("file"))
+                    throw ApiError::BadRequest("Expected a multipart form with a part named file");
+                AssetFiles::Store(Options.AssetsDir, folder, name, req.get_file_value("file").content);
+                nlohmann::ordered_json row;
+                row["image_name"] = name;
+                res.status = 200;
+                res.set_content(EnvelopeText(200, "Success", nlohmann::ordered_json::array({row})), JsonType);
+            } catch (const ApiError& e) {
+                res.status = e.Status();
+                res.set_content(EnvelopeText(e.Status(), e.what(), nlohmann::ordered_json::array()),
+                                JsonType);
+            }
+        });
+
+        Server.Get(
+            R"(/assets/([A-Za-z]+)/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
+                const std::string name = req.matches[2].str();
+                auto content = AssetFiles::Read(Options.AssetsDir, req.matches[1].str(), name);
+                if (!content) {
+                    res.status = 404;
+                    res.set_content(EnvelopeText(404, "File not found", nlohmann::ordered_json::array()),
+                                    JsonType);
+                    return;
+                }
+                res.status = 200;
+                res.set_content(std::move(*content), AssetFiles::ContentType(name).c_str());
+            });
+
+        Server.set_error_handler(
+            httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
+                if (!res.body.empty())
+                    return httplib::Server::HandlerResponse::Unhandled;
+                const std::string message = res.status == 404   ? "Not found"
+                                            : res.status == 413 ? "The request is too large"
+                                                                : "Request failed";
+                res.set_content(EnvelopeText(res.status, message, nlohmann::ordered_json::array()), JsonType);
+                return httplib::Server::HandlerResponse::Handled;
+            }));
+
+        Server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+            res.status = 500;
+            res.set_content(EnvelopeText(500, "Internal server error", nlohmann::ordered_json::array()),
+                            JsonType);
+        });
+
+        Server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
+            std::fprintf(stderr, "%s %s %d\n", req.method.c_str(), req.path.c_str(), res.status);
+        });
+    }
+};
+
+HttpService::HttpService(Storage& store, HttpServiceOptions options)
+    : FImpl(std::make_unique<Impl>(store, std::move(options)))
+{
+    FImpl->Setup();
+}
+
+HttpService::~HttpService()
+{
+    Stop();
+}
+
+int HttpService::Bind(const std::string& host, int port)
+{
+    if (port == 0)
+        return FImpl->Server.bind_to_any_port(host);
+    return FImpl->Server.bind_to_port(host, port) ? port : -1;
+}
+
+bool HttpService::Listen()
+{
+    return FImpl->Server.listen_after_bind();
+}
+
+int HttpService::StartInBackground(const std::string& host, int port)
+{
+    const int bound = Bind(host, port);
+    if (bound < 0)
+        return -1;
+    FListenEnded = false;
+    FThread = std::thread([this] {
+        Listen();
+        FListenEnded = true;
+    });
+    while (!FImpl->Server.is_running() && !FListenEnded)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return FListenEnded ? -1 : bound;
+}
+
+void HttpService::Stop()
+{
+    if (FImpl->Server.is_running())
+        FImpl->Server.stop();
+    if (FThread.joinable())
+        FThread.join();
+}
+
+bool HttpService::IsRunning() const
+{
+    return FImpl->Server.is_running();
+}
+
+std::pair<int, std::string> HttpService::HandleJson(const std::string& endpoint, const std::string& body)
+{
+    return FImpl->Call(endpoint, body);
+}
+
+std::string HttpService::Envelope(int status, const std::string& messages)
+{
+    return EnvelopeText(status, messages, nlohmann::ordered_json::array());
+}
+
+} // namespace backoffice

@@ -1,0 +1,54 @@
+#pragma once
+
+// The HTTP face of the back-office: routes every endpoint, checks the API key, wraps answers in
+// the response envelope and serves the picture and icon folders.
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+
+namespace backoffice
+{
+
+class Storage;
+
+struct HttpServiceOptions {
+    std::string KeyName = "x-api-key";
+    // SHA-256 (hex) of the key: a key made by the server is kept only in this form.
+    std::string KeySha256;
+    std::filesystem::path AssetsDir;
+};
+
+class HttpService
+{
+public:
+    HttpService(Storage& store, HttpServiceOptions options);
+    ~HttpService();
+    HttpService(const HttpService&) = delete;
+    HttpService& operator=(const HttpService&) = delete;
+
+    // Binds the listening socket; port 0 picks a free one. Returns the port, or -1.
+    int Bind(const std::string& host, int port);
+    // Serves on the calling thread until Stop().
+    bool Listen();
+    // Bind, then serve on a thread of its own; returns once requests are being accepted (or -1).
+    int StartInBackground(const std::string& host, int port);
+    void Stop();
+    bool IsRunning() const;
+
+    // One JSON endpoint without HTTP or key check: the HTTP status and the envelope text.
+    std::pair<int, std::string> HandleJson(const std::string& endpoint, const std::string& body);
+
+    static std::string Envelope(int status, const std::string& messages);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> FImpl;
+    std::thread FThread;
+    std::atomic<bool> FListenEnded{false};
+};
+
+} // namespace backoffice

@@ -1,0 +1,495 @@
+#include "TransactionApi.h"
+
+#include "ApiError.h"
+#include "BackofficeCrypto.h"
+#include "RequestBody.h"
+#include "TableApi.h"
+
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <vector>
+
+namespace backoffice
+{
+
+namespace
+{
+const char* const HeaderColumns = R"SQL(
+    SELECT t.transaction_id, t.resto_id, t.user_id, t.customer_id, t.customer_name, t.cdt, t.invoice,
+           t.table_id, t.table_number, t.transaction_type, t.payment_method, t.status, t.order_type,
+           t.order_progress, t.total_amount, t.discount_amount, t.tax_amount, t.grand_amount,
+           COALESCE((SELECT SUM(l.quantity) FROM transaction_lines l
+                     WHERE l.transaction_id = t.transaction_id AND l.item_type = 'MAIN'), 0) AS total_item
+    FROM transactions t)SQL";
+
+const char* const LineColumns = R"SQL(
+    SELECT item_id, resto_id, item_name, description, small_description, price, description_modifier,
+           item_type, parent_item_id, special_note, quantity, identifier, index_order, image_name
+    FROM transaction_lines WHERE transaction_id = ? ORDER BY line_no)SQL";
+
+bool IsStatus(const std::string& s)
+{
+    return s == "Pending" || s == "Paid" || s == "Unpaid" || s == "Cancelled";
+}
+
+bool IsProgress(const std::string& s)
+{
+    return s == "Queue" || s == "In Progress" || s == "Cancelled" || s == "Ready" || s == "Complete";
+}
+
+bool IsOrderType(const std::string& s)
+{
+    return s.empty() || s == "Dine In" || s == "Take Away";
+}
+
+// The cart line layout: field name and its size in characters (0 = a number).
+struct LineField {
+    const char* Name;
+    std::size_t MaxChars;
+};
+constexpr std::array<LineField, 14> LineFields{{{"item_id", 40},
+                                                {"resto_id", 11},
+                                                {"item_name", 100},
+                                                {"description", 100},
+                                                {"small_description", 100},
+                                                {"price", 0},
+                                                {"description_modifier", 20},
+                                                {"item_type", 20},
+                                                {"parent_item_id", 40},
+                                                {"special_note", 500},
+                                                {"quantity", 0},
+                                                {"identifier", 1000},
+                                                {"index_order", 0},
+                                                {"image_name", 300}}};
+
+struct Line {
+    std::array<std::string, 14> Texts;
+    double Price = 0;
+    std::int64_t Quantity = 0;
+    std::int64_t IndexOrder = 0;
+};
+
+std::vector<Line> ParseLines(const std::string& dataText)
+{
+    nlohmann::json lines;
+    try {
+        lines = nlohmann::json::parse(dataText);
+    } catch (const nlohmann::json::exception&) {
+        throw ApiError::BadRequest("data must hold a JSON array of order lines");
+    }
+    if (!lines.is_array())
+        throw ApiError::BadRequest("data must hold a JSON array of order lines");
+
+    std::vector<Line> out;
+    for (std::size_t n = 0; n < lines.size(); ++n) {
+        const std::string where = "line " + std::to_string(n + 1) + ": ";
+        if (!lines[n].is_object())
+            throw ApiError::BadRequest(where + "must be an object");
+        RequestBody row;
+        try {
+            row = RequestBody::Parse(lines[n].dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+        } catch (const ApiError& e) {
+            throw ApiError::BadRequest(where + e.what());
+        }
+        Line line;
+        try {
+            for (std::size_t f = 0; f < LineFields.size(); ++f) {
+                const auto& field = LineFields[f];
+                const bool required = f == 0 || f == 5 || f == 7 || f == 10;
+                line.Texts[f] = required ? row.Text(field.Name) : row.TextOr(field.Name);
+                if (field.MaxChars)
+                    RequestBody::CheckLength(field.Name, line.Texts[f], field.MaxChars);
+            }
+            RequestBody::CheckNotEmpty("item_id", line.Texts[0]);
+            if (line.Texts[7] != "MAIN" && line.Texts[7] != "MODIFIER")
+                throw ApiError::BadRequest("item_type must be MAIN or MODIFIER");
+            line.Price = RequestBody::ParseNumber("price", line.Texts[5]);
+            line.Quantity = RequestBody::ParseInteger("quantity", line.Texts[10]);
+            line.IndexOrder =
+                line.Texts[12].empty() ? 0 : RequestBody::ParseInteger("index_order", line.Texts[12]);
+            if (line.Quantity < 1 || line.Quantity > 100000)
+                throw ApiError::BadRequest("quantity must be between 1 and 100000");
+        } catch (const ApiError& e) {
+            throw ApiError::BadRequest(where + e.what());
+        }
+        out.push_back(std::move(line));
+    }
+    return out;
+}
+
+struct Header {
+    std::string TransactionId, RestoId, UserId, CustomerId, CustomerName, TableId, TableNumber, Invoice,
+        TransactionType, PaymentMethod, Status, OrderType, OrderProgress;
+    double Total = 0, Discount = 0, Tax = 0, Grand = 0;
+};
+
+std::optional<Header> LoadHeader(ApiContext& ctx, const std::string& sqlWhere, const std::string& a,
+                                 const std::string& b = {})
+{
+    auto st = ctx.Db().Prepare("SELECT transaction_id, resto_id, user_id, customer_id, customer_name, "
+                               "table_id, table_number, invoice, "
+                               "transaction_type, payment_method, status, order_type, order_progress, "
+                               "total_amount, discount_amount, "
+                               "tax_amount, grand_amount FROM transactions WHERE " +
+                               sqlWhere);
+    st.Bind(1, a);
+    if (!b.empty())
+        st.Bind(2, b);
+    if (!st.Step())
+        return std::nullopt;
+    Header h;
+    std::string* texts[] = {&h.TransactionId,   &h.RestoId,       &h.UserId,      &h.CustomerId,
+                            &h.CustomerName,    &h.TableId,       &h.TableNumber, &h.Invoice,
+                            &h.TransactionType, &h.PaymentMethod, &h.Status,      &h.OrderType,
+                            &h.OrderProgress};
+    for (int i = 0; i < 13; ++i)
+        *texts[i] = st.Text(i);
+    h.Total = st.Real(13);
+    h.Discount = st.Real(14);
+    h.Tax = st.Real(15);
+    h.Grand = st.Real(16);
+    return h;
+}
+
+double Amount(const RequestBody& body, const char* name)
+{
+    const std::string text = body.TextOr(name);
+    return text.empty() ? 0.0 : RequestBody::ParseNumber(name, text);
+}
+
+// A later send may leave a text empty that an earlier one filled (the transaction history pays an
+// order without its customer, type and progress): the stored value stays.
+void Merge(std::string& stored, const std::string& sent)
+{
+    if (!sent.empty())
+        stored = sent;
+}
+
+std::optional<std::pair<std::string, std::string>> TableState(ApiContext& ctx, const std::string& tableId)
+{
+    auto st = ctx.Db().Prepare("SELECT status, invoice FROM dining_tables WHERE table_id = ?");
+    st.Bind(1, tableId);
+    if (!st.Step())
+        return std::nullopt;
+    return std::make_pair(st.Text(0), st.Text(1));
+}
+
+void SetTable(ApiContext& ctx, const std::string& tableId, const std::string& status,
+              const std::string& invoice)
+{
+    ctx.Db()
+        .Prepare("UPDATE dining_tables SET status = ?, invoice = ? WHERE table_id = ?")
+        .BindAll(status, invoice, tableId)
+        .Run();
+}
+
+// Frees the table only while it still belongs to this order (or to no order at all).
+void FreeTableOf(ApiContext& ctx, const std::string& tableId, const std::string& invoice)
+{
+    if (tableId.empty())
+        return;
+    auto state = TableState(ctx, tableId);
+    if (state && state->first == "Occupied" && (state->second == invoice || state->second.empty()))
+        SetTable(ctx, tableId, "Available", "");
+}
+
+void OccupyTableFor(ApiContext& ctx, const std::string& tableId, const std::string& invoice)
+{
+    auto state = TableState(ctx, tableId);
+    if (!state)
+        return;
+    // A table taken by another order, or disabled meanwhile, is left as it is.
+    if (state->first == "Available" ||
+        (state->first == "Occupied" && (state->second == invoice || state->second.empty())))
+        SetTable(ctx, tableId, "Occupied", invoice);
+}
+} // namespace
+
+nlohmann::ordered_json TransactionApi::HeaderById(ApiContext& ctx, const std::string& transactionId)
+{
+    auto st = ctx.Db().Prepare(std::string(HeaderColumns) + " WHERE t.transaction_id = ?");
+    st.Bind(1, transactionId);
+    return ApiSupport::Rows(st);
+}
+
+nlohmann::ordered_json TransactionApi::GetData(ApiContext& ctx, const RequestBody& body)
+{
+    const std::string restoId = ApiSupport::RequireRestaurant(ctx, body);
+    const ListQuery q = ListQuery::From(body);
+    const std::string start = body.TextOr("date_start").empty()
+                                  ? std::string("0000-01-01 00:00:00")
+                                  : ApiSupport::DayBound("date_start", body.Text("date_start"), false);
+    const std::string end = body.TextOr("date_end").empty()
+                                ? std::string("9999-12-31 23:59:59")
+                                : ApiSupport::DayBound("date_end", body.Text("date_end"), true);
+    auto st = ctx.Db().Prepare(std::string(HeaderColumns) + R"SQL(
+        WHERE t.resto_id = ?1 AND t.cdt BETWEEN ?2 AND ?3
+          AND (?4 = '' OR instr(lower(t.invoice), lower(?4)) > 0
+               OR instr(lower(t.customer_name), lower(?4)) > 0
+               OR instr(lower(t.table_number), lower(?4)) > 0)
+        ORDER BY t.cdt )SQL" + q.Direction() +
+                               ", t.rowid " + q.Direction() + " LIMIT ?5 OFFSET ?6");
+    st.Bind(1, restoId).Bind(2, start).Bind(3, end).Bind(4, q.Keyword).Bind(5, q.Limit).Bind(6, q.Offset());
+    return ApiSupport::Rows(st);
+}
+
+nlohmann::ordered_json TransactionApi::GetTransactionDetail(ApiContext& ctx, const RequestBody& body)
+{
+    const std::string id = body.Text("transaction_id");
+    auto header = HeaderById(ctx, id);
+    if (header.empty())
+        throw ApiError::BadRequest("Unknown transaction_id");
+    if (body.Has("resto_id") && !body.Text("resto_id").empty() &&
+        header[0]["resto_id"] != body.Text("resto_id"))
+        throw ApiError::BadRequest("Unknown transaction_id");
+    auto st = ctx.Db().Prepare(LineColumns);
+    st.Bind(1, id);
+    nlohmann::ordered_json row;
+    header[0].erase("total_item");
+    row["transaction"] = header[0];
+    row["transaction_detail"] = ApiSupport::Rows(st);
+    return nlohmann::ordered_json::array({row});
+}
+
+nlohmann::ordered_json TransactionApi::InsertData(ApiContext& ctx, const RequestBody& body)
+{
+    const std::string restoId = ApiSupport::RequireRestaurant(ctx, body);
+    Header sent;
+    sent.TransactionId = body.TextOr("transaction_id");
+    sent.RestoId = restoId;
+    sent.UserId = body.TextOr("user_id");
+    sent.CustomerId = body.TextOr("customer_id");
+    sent.CustomerName = body.TextOr("customer_name");
+    sent.TableId = body.TextOr("table_id");
+    sent.TableNumber = body.TextOr("table_number");
+    sent.Invoice = body.Text("invoice");
+    sent.TransactionType = body.TextOr("transaction_type");
+    sent.PaymentMethod = body.TextOr("payment_method");
+    sent.Status = body.Text("status");
+    sent.OrderType = body.TextOr("order_type");
+    sent.OrderProgress = body.TextOr("order_progress");
+    sent.Total = Amount(body, "total_amount");
+    sent.Discount = Amount(body, "discount_amount");
+    sent.Tax = Amount(body, "tax_amount");
+    sent.Grand = Amount(body, "grand_amount");
+    const std::string updateTableText = body.TextOr("update_table");
+    const bool updateTable =
+        !updateTableText.empty() && RequestBody::ParseFlag("update_table", updateTableText);
+
+    RequestBody::CheckLength("transaction_id", sent.TransactionId, 64);
+    RequestBody::CheckNotEmpty("invoice", sent.Invoice);
+    RequestBody::CheckLength("invoice", sent.Invoice, 100);
+    RequestBody::CheckLength("customer_name", sent.CustomerName, 200);
+    if (!IsStatus(sent.Status))
+        throw ApiError::BadRequest("status must be Pending, Paid, Unpaid or Cancelled");
+    if (!sent.OrderProgress.empty() && !IsProgress(sent.OrderProgress))
+        throw ApiError::BadRequest("order_progress must be Queue, In Progress, Cancelled, Ready or Complete");
+    if (!IsOrderType(sent.OrderType))
+        throw ApiError::BadRequest("order_type must be Dine In or Take Away");
+    const std::vector<Line> lines = ParseLines(body.JsonText("data"));
+
+    TransactionScope tx(ctx.Db());
+    std::optional<Header> stored;
+    if (!sent.TransactionId.empty())
+        stored = LoadHeader(ctx, "transaction_id = ?", sent.TransactionId);
+    else
+        // Sent without its id (a payment from the history): the order is found by its invoice.
+        stored = LoadHeader(ctx, "resto_id = ? AND invoice = ? ORDER BY cdt DESC, rowid DESC LIMIT 1",
+                            restoId, sent.Invoice);
+    if (stored && stored->RestoId != restoId)
+        throw ApiError::BadRequest("transaction_id belongs to another restaurant");
+
+    Header h = stored ? *stored : Header{};
+    const std::string previousTableId = h.TableId;
+    if (!stored) {
+        h = sent;
+        if (h.TransactionId.empty())
+            h.TransactionId = BackofficeCrypto::RandomUuid();
+    } else {
+        Merge(h.UserId, sent.UserId);
+        Merge(h.CustomerId, sent.CustomerId);
+        Merge(h.CustomerName, sent.CustomerName);
+        Merge(h.TableId, sent.TableId);
+        Merge(h.TableNumber, sent.TableNumber);
+        Merge(h.Invoice, sent.Invoice);
+        Merge(h.TransactionType, sent.TransactionType);
+        Merge(h.PaymentMethod, sent.PaymentMethod);
+        Merge(h.OrderType, sent.OrderType);
+        Merge(h.OrderProgress, sent.OrderProgress);
+        h.Status = sent.Status;
+        h.Total = sent.Total;
+        h.Discount = sent.Discount;
+        h.Tax = sent.Tax;
+        h.Grand = sent.Grand;
+    }
+    if (h.OrderProgress.empty())
+        h.OrderProgress = "Queue";
+    if (h.Status == "Cancelled")
+        h.OrderProgress = "Cancelled";
+    if (h.OrderType == "Take Away") {
+        h.TableId.clear();
+        h.TableNumber.clear();
+    }
+    if (!h.TableId.empty()) {
+        auto st =
+            ctx.Db().Prepare("SELECT table_number FROM dining_tables WHERE table_id = ? AND resto_id = ?");
+        st.BindAll(h.TableId, restoId);
+        if (!st.Step())
+            throw ApiError::BadRequest("Unknown table_id");
+        if (h.TableNumber.empty())
+            h.TableNumber = st.Text(0);
+    }
+
+    const std::string now = ApiSupport::NowText();
+    if (stored) {
+        ctx.Db()
+            .Prepare(
+                "UPDATE transactions SET user_id = ?, customer_id = ?, customer_name = ?, table_id = ?, "
+                "table_number = ?, invoice = ?, total_amount = ?, discount_amount = ?, tax_amount = ?, "
+                "grand_amount = ?, transaction_type = ?, payment_method = ?, status = ?, order_type = ?, "
+                "order_progress = ?, udt = ? WHERE transaction_id = ?")
+            .BindAll(h.UserId, h.CustomerId, h.CustomerName, h.TableId, h.TableNumber, h.Invoice, h.Total,
+                     h.Discount, h.Tax, h.Grand, h.TransactionType, h.PaymentMethod, h.Status, h.OrderType,
+                     h.OrderProgress, now, h.TransactionId)
+            .Run();
+        ctx.Db()
+            .Prepare("DELETE FROM transaction_lines WHERE transaction_id = ?")
+            .Bind(1, h.TransactionId)
+            .Run();
+    } else {
+        ctx.Db()
+            .Prepare(
+                "INSERT INTO transactions(transaction_id, resto_id, user_id, customer_id, customer_name, "
+                "table_id, table_number, invoice, total_amount, discount_amount, tax_amount, grand_amount, "
+                "transaction_type, payment_method, status, order_type, order_progress, cdt, udt) "
+                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+            .BindAll(h.TransactionId, restoId, h.UserId, h.CustomerId, h.CustomerName, h.TableId,
+                     h.TableNumber, h.Invoice, h.Total, h.Discount, h.Tax, h.Grand, h.TransactionType,
+                     h.PaymentMethod, h.Status, h.OrderType, h.OrderProgress, now, now)
+            .Run();
+    }
+
+    auto insertLine = ctx.Db().Prepare(
+        "INSERT INTO transaction_lines(transaction_id, line_no, item_id, resto_id, item_name, description, "
+        "small_description, price, description_modifier, item_type, parent_item_id, special_note, quantity, "
+        "identifier, index_order, image_name) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    for (std::size_t n = 0; n < lines.size(); ++n) {
+        const Line& l = lines[n];
+        insertLine.Reset();
+        insertLine.BindAll(h.TransactionId, static_cast<std::int64_t>(n + 1), l.Texts[0], l.Texts[1],
+                           l.Texts[2], l.Texts[3], l.Texts[4], l.Price, l.Texts[6], l.Texts[7], l.Texts[8],
+                           l.Texts[9], l.Quantity, l.Texts[11], l.IndexOrder, l.Texts[13]);
+        insertLine.Run();
+    }
+
+    // Tables: a moved order leaves its old table; a cancelled one frees its table whatever
+    // update_table says; otherwise update_table "1" seats the open order at its table.
+    if (!previousTableId.empty() && previousTableId != h.TableId)
+        FreeTableOf(ctx, previousTableId, h.Invoice);
+    const bool closed =
+        h.Status == "Cancelled" || h.OrderProgress == "Cancelled" || h.OrderProgress == "Complete";
+    if (h.Status == "Cancelled")
+        FreeTableOf(ctx, h.TableId, h.Invoice);
+    else if (updateTable && !h.TableId.empty()) {
+        if (closed)
+            FreeTableOf(ctx, h.TableId, h.Invoice);
+        else
+            OccupyTableFor(ctx, h.TableId, h.Invoice);
+    }
+    tx.Commit();
+    return HeaderById(ctx, h.TransactionId);
+}
+
+nlohmann::ordered_json TransactionApi::UpdateOrderProgress(ApiContext& ctx, const RequestBody& body)
+{
+    const std::string id = body.Text("transaction_id");
+    const std::string progress = body.Text("order_progress");
+    if (!IsProgress(progress))
+        throw ApiError::BadRequest("order_progress must be Queue, In Progress, Cancelled, Ready or Complete");
+    const std::string updateTableText = body.TextOr("update_table");
+    const bool updateTable =
+        !updateTableText.empty() && RequestBody::ParseFlag("update_table", updateTableText);
+
+    TransactionScope tx(ctx.Db());
+    auto stored = LoadHeader(ctx, "transaction_id = ?", id);
+    if (!stored)
+        throw ApiError::BadRequest("Unknown transaction_id");
+    ctx.Db()
+        .Prepare("UPDATE transactions SET order_progress = ?, udt = ? WHERE transaction_id = ?")
+        .BindAll(progress, ApiSupport::NowText(), id)
+        .Run();
+    if (updateTable)
+        FreeTableOf(ctx, stored->TableId, stored->Invoice);
+    tx.Commit();
+    return HeaderById(ctx, id);
+}
+
+nlohmann::ordered_json TransactionApi::GetDashboard(ApiContext& ctx, const RequestBody& body)
+{
+    const std::string restoId = ApiSupport::RequireRestaurant(ctx, body);
+    std::string day = body.TextOr("date");
+    if (day.empty())
+        day = ApiSupport::TodayText();
+    const std::string startText = body.TextOr("date_start").empty() ? day : body.Text("date_start");
+    const std::string endText = body.TextOr("date_end").empty() ? day : body.Text("date_end");
+    const std::string start = ApiSupport::DayBound("date_start", startText, false);
+    const std::string end = ApiSupport::DayBound("date_end", endText, true);
+    ApiSupport::DayBound("date", day, false);
+
+    auto count = [&](const char* sql) {
+        auto st = ctx.Db().Prepare(sql);
+        st.BindAll(restoId, start, end);
+        st.Step();
+        nlohmann::ordered_json o;
+        o["total_data"] = st.Integer(0);
+        return o;
+    };
+    auto list = [&](const std::string& sql) {
+        auto st = ctx.Db().Prepare(sql);
+        st.BindAll(restoId, start, end);
+        return ApiSupport::Rows(st);
+    };
+
+    nlohmann::ordered_json row;
+    // New orders are those not paid yet.
+    row["total_new_order"] =
+        count("SELECT COUNT(*) FROM transactions WHERE resto_id = ? AND cdt BETWEEN ? AND ? "
+              "AND status IN ('Pending', 'Unpaid')");
+    row["total_order"] =
+        count("SELECT COUNT(*) FROM transactions WHERE resto_id = ? AND cdt BETWEEN ? AND ?");
+    row["item_order"] = count(R"SQL(
+        SELECT COALESCE(SUM(l.quantity), 0) FROM transaction_lines l
+        JOIN transactions t ON t.transaction_id = l.transaction_id
+        WHERE t.resto_id = ? AND t.cdt BETWEEN ? AND ? AND t.status <> 'Cancelled' AND l.item_type = 'MAIN')SQL");
+    row["list_order"] = list(R"SQL(
+        SELECT t.transaction_id, t.customer_name, t.cdt, t.invoice, t.table_number, t.order_progress,
+               t.order_type, t.status,
+               COALESCE((SELECT SUM(l.quantity) FROM transaction_lines l
+                         WHERE l.transaction_id = t.transaction_id AND l.item_type = 'MAIN'), 0) AS total_item
+        FROM transactions t WHERE t.resto_id = ? AND t.cdt BETWEEN ? AND ?
+        ORDER BY t.cdt DESC, t.rowid DESC)SQL");
+    // Paid and cancelled orders come along (after the unpaid ones) so that the client hides the
+    // tiles it showed for them before; it shows only orders still to be paid.
+    row["payment_order"] = list(R"SQL(
+        SELECT t.transaction_id, t.customer_name, t.cdt, t.invoice, t.table_number, t.status
+        FROM transactions t WHERE t.resto_id = ? AND t.cdt BETWEEN ? AND ?
+        ORDER BY t.status IN ('Pending', 'Unpaid') DESC, t.cdt DESC, t.rowid DESC)SQL");
+    row["popular_order"] = list(R"SQL(
+        SELECT l.item_id, COALESCE(MAX(i.item_name), MAX(l.item_name)) AS item_name,
+               COALESCE(MAX(i.image_name), '') AS image_name, SUM(l.quantity) AS total_order
+        FROM transaction_lines l
+        JOIN transactions t ON t.transaction_id = l.transaction_id
+        LEFT JOIN items i ON i.item_id = l.item_id
+        WHERE t.resto_id = ? AND t.cdt BETWEEN ? AND ? AND t.status <> 'Cancelled' AND l.item_type = 'MAIN'
+        GROUP BY l.item_id ORDER BY total_order DESC, item_name LIMIT 10)SQL");
+    {
+        auto st = ctx.Db().Prepare("SELECT item_name FROM items WHERE resto_id = ? AND active = 1 AND "
+                                   "available = 0 ORDER BY item_name");
+        st.Bind(1, restoId);
+        row["out_of_stock"] = ApiSupport::Rows(st);
+    }
+    return nlohmann::ordered_json::array({row});
+}
+
+} // namespace backoffice

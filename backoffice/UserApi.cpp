@@ -1,0 +1,52 @@
+#include "UserApi.h"
+
+#include "ApiError.h"
+#include "BackofficeCrypto.h"
+#include "RequestBody.h"
+
+#include <nlohmann/json.hpp>
+
+namespace backoffice
+{
+
+nlohmann::ordered_json UserApi::Login(ApiContext& ctx, const RequestBody& body)
+{
+    const std::string username = body.Text("username");
+    const std::string passwordHash = body.Text("password_hash");
+
+    std::string userId, stored;
+    {
+        auto st =
+            ctx.Db().Prepare("SELECT user_id, password_hash FROM users WHERE username = ? AND active = 1");
+        st.Bind(1, username);
+        if (st.Step()) {
+            userId = st.Text(0);
+            stored = st.Text(1);
+        }
+    }
+    // The slow hash runs without holding the database; an unknown user costs the same time.
+    ctx.Lock.unlock();
+    static const std::string dummy = BackofficeCrypto::HashPassword("karvel-no-such-user");
+    const bool ok =
+        BackofficeCrypto::VerifyPassword(passwordHash, userId.empty() ? dummy : stored) && !userId.empty();
+    ctx.Lock.lock();
+    if (!ok)
+        throw ApiError(401, InvalidLogin);
+
+    auto st = ctx.Db().Prepare(R"SQL(
+        SELECT u.user_id, u.username, u.position_name, u.resto_id,
+               m.frame_id, m.frame_name, m.frame_alias, m.frame_level, m.sub_from, m.frame_index,
+               m.image_default, m.image_selected
+        FROM users u
+        JOIN user_menu g ON g.user_id = u.user_id
+        JOIN menu_entries m ON m.frame_id = g.frame_id
+        WHERE u.user_id = ?
+        ORDER BY m.frame_index, m.frame_id)SQL");
+    st.Bind(1, userId);
+    auto rows = ApiSupport::Rows(st);
+    if (rows.empty())
+        throw ApiError(403, "This user has no screens granted");
+    return rows;
+}
+
+} // namespace backoffice
