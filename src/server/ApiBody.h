@@ -1,0 +1,55 @@
+#pragma once
+
+// The request bodies of the back-office API as ordered name=value lists, one function per body
+// shape. Member order is part of the wire format; HelperJSONRequest::toJSON turns a list into the
+// flat JSON object that is sent. Values read from the server settings (resto_id) are taken when the
+// body is built.
+
+#include "foundation/OrvHelperMemoryTable.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+class TRecordSet;
+
+class ApiBody
+{
+public:
+    // User/Login: the password is sent only as its HMAC-SHA256 hash.
+    static TNameValueList UserLogin(const QString& username, const QString& password);
+
+    // The list query of the management screens: resto_id, keyword, page "0",
+    // [only_item_not_null "0"], limit "1000", order "DESC".
+    static TNameValueList ListQuery(const QString& keyword, bool onlyItemNotNull);
+    static TNameValueList RestoOnly();
+
+    static TNameValueList CategoryInsert(const QString& categoryName, const QString& categoryIndex);
+    static TNameValueList ItemsOfCategory(const QString& categoryId);
+    static TNameValueList ItemInsert(const QString& itemName, const QString& description,
+                                     const QString& price, const QString& categoryId,
+                                     const QString& imageName);
+    static TNameValueList ModifiersOfItem(const QString& itemId);
+    static TNameValueList ModifierInsert(const QString& description, const QString& min, const QString& max);
+    static TNameValueList TableInsert(const QString& tableNumber, const QString& status);
+
+    // Every field of the current row of `row`, in field order and as its text, with the fields named
+    // in `replaced` ("name=value" lines) given their new values; a replaced name the row lacks is
+    // added at the end. The row itself is not changed.
+    static TNameValueList WholeRow(TRecordSet& row, const TNameValueList& replaced);
+
+    // Transaction/GetData for the history: from the first day 00:00:00 to the last day 23:59:59.
+    static TNameValueList TransactionHistory(const QDate& first, const QDate& last, const QString& keyword);
+    static TNameValueList Dashboard(const QDate& day);
+    static TNameValueList TransactionDetail(const QString& transactionId);
+    // The order header members in their wire order.
+    static const QStringList& TransactionHeaderNames();
+    // The header's values taken by name in the order of TransactionHeaderNames (a missing one is
+    // sent empty, names outside it are left out), then "data": the cart's rows as JSON array text.
+    static TNameValueList TransactionInsert(const TNameValueList& header, TRecordSet& cart);
+    static TNameValueList OrderProgress(const QString& transactionId, const QString& orderProgress,
+                                        bool updateTable);
+
+    // The value of the first "name=value" line with that name; empty when there is none.
+    static QString ValueOf(const TNameValueList& list, const QString& name);
+};

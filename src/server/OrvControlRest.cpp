@@ -1,0 +1,391 @@
+#include "server/OrvControlRest.h"
+
+#include "foundation/OrvGlobalVariable.h"
+#if __has_include("foundation/OrvLog.h")
+#include "foundation/OrvLog.h"
+#define KARVEL_HAS_LOG 1
+#endif
+#include "foundation/RecordSet.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QMimeDatabase>
+#include <QUrl>
+
+#include <curl/curl.h>
+
+#include <mutex>
+
+namespace
+{
+
+QString Tr(const char* text)
+{
+    return QCoreApplication::translate("HelperRest", text);
+}
+
+struct CurlEasyDeleter {
+    void operator()(CURL* h) const { curl_easy_cleanup(h); }
+};
+struct CurlListDeleter {
+    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+struct CurlMimeDeleter {
+    void operator()(curl_mime* m) const { curl_mime_free(m); }
+};
+using CurlEasy = std::unique_ptr<CURL, CurlEasyDeleter>;
+using CurlList = std::unique_ptr<curl_slist, CurlListDeleter>;
+using CurlMime = std::unique_ptr<curl_mime, CurlMimeDeleter>;
+
+void EnsureCurlGlobalInit()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+size_t CollectBody(char* data, size_t size, size_t count, void* target)
+{
+    static_cast<QByteArray*>(target)->append(data, static_cast<qsizetype>(size * count));
+    return size * count;
+}
+
+// A header line built from outside text must stay one line.
+bool IsSafeHeaderText(const QString& text)
+{
+    for (QChar c : text)
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar(0))
+            return false;
+    return true;
+}
+
+void AppendRawHeader(CurlList& list, const QByteArray& line);
+
+void AppendHeader(CurlList& list, const QString& name, const QString& value)
+{
+    if (name.isEmpty() || name.contains(QLatin1Char(':')) || !IsSafeHeaderText(name) ||
+        !IsSafeHeaderText(value))
+        throw ERestError(Tr("Invalid HTTP header: %1").arg(name));
+    // libcurl drops a header written "Name:" and sends "Name;" as one with an empty value.
+    const QByteArray line = value.isEmpty() ? name.toUtf8() + ';' : name.toUtf8() + ": " + value.toUtf8();
+    AppendRawHeader(list, line);
+}
+
+void AppendRawHeader(CurlList& list, const QByteArray& line)
+{
+    curl_slist* grown = curl_slist_append(list.get(), line.constData());
+    if (!grown)
+        throw ERestError(Tr("Out of memory"));
+    list.release();
+    list.reset(grown);
+}
+
+QByteArray UrlEncoded(const QString& text)
+{
+    return QUrl::toPercentEncoding(text);
+}
+
+void LogDebug(const QString& message)
+{
+#ifdef KARVEL_HAS_LOG
+    if (Globals::Log)
+        Globals::Log->Debug(message);
+#else
+    Q_UNUSED(message);
+#endif
+}
+
+} // namespace
+
+ERestError::ERestError(const QString& message) : std::runtime_error(message.toStdString()) {}
+
+TRequestAPI::TRequestAPI()
+    : ConnectTimeoutMs(TRestTimeouts::RequestMs.load()), ResponseTimeoutMs(TRestTimeouts::RequestMs.load())
+{
+    EnsureCurlGlobalInit();
+}
+
+TRequestAPI::~TRequestAPI() = default;
+
+void TRequestAPI::AddParameter(const QString& name, const QString& value)
+{
+    AddParameter(name, value, TRESTRequestParameterKind::pkGETorPOST);
+}
+
+void TRequestAPI::AddParameter(const QString& name, const QString& value, TRESTRequestParameterKind kind)
+{
+    if (kind == TRESTRequestParameterKind::pkREQUESTBODY) {
+        AddBody(value, FHasBody ? FBodyContentType : QStringLiteral("text/plain; charset=utf-8"));
+        return;
+    }
+    FParameters.append({name, value, kind});
+}
+
+void TRequestAPI::AddBody(const QString& bodyContent, const QString& contentType)
+{
+    FBody = bodyContent.toUtf8();
+    FBodyContentType = contentType;
+    FHasBody = true;
+}
+
+void TRequestAPI::ClearParameters()
+{
+    FParameters.clear();
+    FBody.clear();
+    FBodyContentType.clear();
+    FHasBody = false;
+}
+
+void TRequestAPI::Execute(bool clearRootElement)
+{
+    // The whole body is always the content here; there is no root element to select.
+    Q_UNUSED(clearRootElement);
+    FStatusCode = 0;
+    FContent.clear();
+
+    CurlEasy curl(curl_easy_init());
+    if (!curl)
+        throw ERestError(Tr("REST request failed: %1").arg(Tr("cannot create an HTTP client")));
+    CURL* h = curl.get();
+
+    QString url = URL;
+    QByteArray query;
+    QByteArray form;
+    QStringList cookies;
+    CurlList headers;
+    CurlMime mime;
+    const bool isGet = Method == TRESTRequestMethod::rmGET;
+
+    bool hasFiles = false;
+    for (const auto& p : FParameters)
+        hasFiles = hasFiles || p.Kind == TRESTRequestParameterKind::pkFILE;
+    if (hasFiles)
+        mime.reset(curl_mime_init(h));
+
+    auto addQuery = [&query](const QString& name, const QString& value) {
+        if (!query.isEmpty())
+            query += '&';
+        query += UrlEncoded(name) + '=' + UrlEncoded(value);
+    };
+
+    for (const auto& p : FParameters) {
+        switch (p.Kind) {
+        case TRESTRequestParameterKind::pkHTTPHEADER:
+            AppendHeader(headers, p.Name, p.Value);
+            break;
+        case TRESTRequestParameterKind::pkCOOKIE:
+            cookies << QString::fromUtf8(UrlEncoded(p.Name)) + QLatin1Char('=') +
+                           QString::fromUtf8(UrlEncoded(p.Value));
+            break;
+        case TRESTRequestParameterKind::pkURLSEGMENT:
+            url.replace(QLatin1Char('{') + p.Name + QLatin1Char('}'), QString::fromUtf8(UrlEncoded(p.Value)));
+            break;
+        case TRESTRequestParameterKind::pkQUERY:
+            addQuery(p.Name, p.Value);
+            break;
+        case TRESTRequestParameterKind::pkGETorPOST:
+            if (isGet) {
+                addQuery(p.Name, p.Value);
+            } else if (mime) {
+                curl_mimepart* part = curl_mime_addpart(mime.get());
+                curl_mime_name(part, p.Name.toUtf8().constData());
+                const QByteArray v = p.Value.toUtf8();
+                curl_mime_data(part, v.constData(), static_cast<size_t>(v.size()));
+            } else {
+                if (!form.isEmpty())
+                    form += '&';
+                form += UrlEncoded(p.Name) + '=' + UrlEncoded(p.Value);
+            }
+            break;
+        case TRESTRequestParameterKind::pkFILE: {
+            const QFileInfo info(p.Value);
+            if (!info.isFile() || !info.isReadable())
+                throw ERestError(Tr("File not found: %1").arg(p.Value));
+            curl_mimepart* part = curl_mime_addpart(mime.get());
+            curl_mime_name(part, p.Name.toUtf8().constData());
+            if (curl_mime_filedata(part, QFile::encodeName(info.absoluteFilePath()).constData()) != CURLE_OK)
+                throw ERestError(Tr("File not found: %1").arg(p.Value));
+            const QString type = QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchExtension).name();
+            curl_mime_type(part, type.toUtf8().constData());
+            break;
+        }
+        case TRESTRequestParameterKind::pkREQUESTBODY:
+            break; // stored as the body when added
+        }
+    }
+    if (!cookies.isEmpty())
+        AppendHeader(headers, QStringLiteral("Cookie"), cookies.join(QStringLiteral("; ")));
+
+    QByteArray fullUrl = url.toUtf8();
+    if (!query.isEmpty())
+        fullUrl += (fullUrl.contains('?') ? '&' : '?') + query;
+
+    char errorText[CURL_ERROR_SIZE] = {0};
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
+    curl_easy_setopt(h, CURLOPT_URL, fullUrl.constData());
+#if LIBCURL_VERSION_NUM >= 0x075500
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+#else
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS, CURLPROTO_HTTP | CURLPROTO_HTTPS);
+#endif
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L); // time-outs must not use signals in worker threads
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(qMax(1, ConnectTimeoutMs)));
+    // The reply time-out runs after the connection is made; libcurl counts the whole transfer.
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS,
+                     static_cast<long>(qMax(1, ConnectTimeoutMs) + qMax(1, ResponseTimeoutMs)));
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &CollectBody);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &FContent);
+
+    // Without this, libcurl waits for a "100 Continue" before sending larger bodies.
+    AppendRawHeader(headers, "Expect:");
+
+    QByteArray body;
+    bool sendBody = false;
+    if (mime) {
+        curl_easy_setopt(h, CURLOPT_MIMEPOST, mime.get());
+    } else if (FHasBody) {
+        body = FBody;
+        sendBody = true;
+        if (!FBodyContentType.isEmpty())
+            AppendHeader(headers, QStringLiteral("Content-Type"), FBodyContentType);
+    } else if (!form.isEmpty()) {
+        body = form;
+        sendBody = true;
+        AppendHeader(headers, QStringLiteral("Content-Type"),
+                     QStringLiteral("application/x-www-form-urlencoded"));
+    }
+    if (sendBody || (!mime && !isGet)) {
+        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+        curl_easy_setopt(h, CURLOPT_COPYPOSTFIELDS, body.constData());
+    }
+
+    switch (Method) {
+    case TRESTRequestMethod::rmGET:
+        if (!sendBody)
+            curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+        else
+            curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, "GET");
+        break;
+    case TRESTRequestMethod::rmPOST:
+        break;
+    case TRESTRequestMethod::rmPUT:
+        curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, "PUT");
+        break;
+    case TRESTRequestMethod::rmDELETE:
+        curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, "DELETE");
+        break;
+    case TRESTRequestMethod::rmPATCH:
+        curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, "PATCH");
+        break;
+    }
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+
+    const CURLcode rc = curl_easy_perform(h);
+    if (rc != CURLE_OK) {
+        const QString why =
+            errorText[0] ? QString::fromUtf8(errorText) : QString::fromUtf8(curl_easy_strerror(rc));
+        throw ERestError(Tr("REST request failed: ") + why);
+    }
+    long status = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    FStatusCode = static_cast<int>(status);
+    if (RaiseOnServerError && FStatusCode >= 500)
+        throw ERestError(Tr("Server error (HTTP %1)").arg(FStatusCode));
+}
+
+bool HelperRest::Request(TRecordSet& AData, const QString& AURL, const QString& ABodyJSON)
+{
+    return DoRequest(AData, AURL, ABodyJSON, false);
+}
+
+bool HelperRest::RequestAPI(TRecordSet& AData, const QString& AURL, const QString& ABodyJSON)
+{
+    return DoRequest(AData, AURL, ABodyJSON, true);
+}
+
+bool HelperRest::DoRequest(TRecordSet& AData, const QString& AURL, const QString& ABodyJSON, bool withKey)
+{
+    try {
+        TRequestAPI request;
+        request.ConnectTimeoutMs = TRestTimeouts::RequestMs.load();
+        request.ResponseTimeoutMs = TRestTimeouts::RequestMs.load();
+        request.URL = AURL;
+        request.Method = TRESTRequestMethod::rmPOST;
+        if (withKey && Globals::ConfigApp && !Globals::ConfigApp->Server().KeyName.isEmpty()) {
+            const TConfigServer& server = Globals::ConfigApp->Server();
+            request.AddParameter(server.KeyName, server.KeyValue, TRESTRequestParameterKind::pkHTTPHEADER);
+        }
+        request.AddBody(ABodyJSON, QStringLiteral("application/json"));
+        request.Execute(true);
+
+        LoadFromJSON(AData, request.Content(), true);
+        if (request.StatusCode() != 200)
+            return false;
+        // A reply that did not convert holds the error layout without rows: its status reads as none.
+        const int envelopeStatus = AData.IsEmpty() && AData.HasField(QStringLiteral("status"))
+                                       ? 0
+                                       : AData.FieldByName(QStringLiteral("status")).AsInteger();
+        if (envelopeStatus != 200)
+            return false;
+        const QString payload = AData.FieldByName(QStringLiteral("data")).AsString();
+        LoadFromJSON(AData, payload, true);
+        return true;
+    } catch (const ERestError& e) {
+        HelperFunctionMemoryTable::FillErrorData(AData, e.Message(), false);
+    } catch (const EJSONConversionError& e) {
+        HelperFunctionMemoryTable::FillErrorData(AData, e.Message(), false);
+    } catch (const ERecordSetError& e) {
+        HelperFunctionMemoryTable::FillErrorData(AData, e.Message(), false);
+    } catch (const std::exception& e) {
+        HelperFunctionMemoryTable::FillErrorData(AData, QString::fromUtf8(e.what()), false);
+    }
+    return false;
+}
+
+bool HelperRest::UploadFile(const QString& AURL, const QString& AFileName)
+{
+    TRequestAPI request;
+    request.ConnectTimeoutMs = TRestTimeouts::UploadMs.load();
+    request.ResponseTimeoutMs = TRestTimeouts::UploadMs.load();
+    LogDebug(AURL);
+    LogDebug(AFileName);
+    try {
+        request.URL = AURL;
+        request.Method = TRESTRequestMethod::rmPOST;
+        if (Globals::ConfigApp && !Globals::ConfigApp->Server().KeyName.isEmpty()) {
+            const TConfigServer& server = Globals::ConfigApp->Server();
+            request.AddParameter(server.KeyName, server.KeyValue, TRESTRequestParameterKind::pkHTTPHEADER);
+        }
+        request.AddParameter(QStringLiteral("file"), AFileName, TRESTRequestParameterKind::pkFILE);
+        request.Execute(true);
+        LogDebug(request.Content());
+        return request.StatusCode() == 200;
+    } catch (const std::exception& e) {
+        LogDebug(QString::fromUtf8(e.what()));
+    }
+    return false;
+}
+
+void HelperRest::DatasetToStringList(TRecordSet& ADataset, TNameValueList& AStringList)
+{
+    ::DatasetToStringList(ADataset, AStringList);
+}
+
+bool HelperRest::IsPlainFileName(const QString& name)
+{
+    if (name.isEmpty() || name.contains(QLatin1String("..")))
+        return false;
+    for (QChar c : name) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || u == 0x7f || c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':'))
+            return false;
+    }
+    return true;
+}
+
+QString HelperRest::FileURL(const QString& base, const QString& folder, const QString& name)
+{
+    return base + folder + QString::fromLatin1(QUrl::toPercentEncoding(name));
+}

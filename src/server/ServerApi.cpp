@@ -1,0 +1,199 @@
+#include "server/ServerApi.h"
+
+#include "foundation/OrvGlobalFunc.h"
+#include "foundation/OrvGlobalVariable.h"
+#include "server/ApiBody.h"
+#include "server/OrvControlRest.h"
+
+#include <QFileInfo>
+
+#include <functional>
+
+namespace
+{
+
+// Building a body can fail too (a whole-row update of an empty record set): that becomes the
+// error row like any request failure, never an exception in a screen.
+bool Call(TRecordSet& data, const QString& path, const std::function<TNameValueList()>& build)
+{
+    QString body;
+    try {
+        body = HelperJSONRequest::toJSON(build());
+    } catch (const std::exception& e) {
+        HelperFunctionMemoryTable::FillErrorData(data, QString::fromUtf8(e.what()), false);
+        return false;
+    }
+    return HelperRest::RequestAPI(data, ServerApi::URL(path), body);
+}
+
+bool DownloadOnce(const QString& name, const QString& url)
+{
+    if (!HelperRest::IsPlainFileName(name))
+        return false;
+    if (QFileInfo::exists(GlobalFunction::LoadFile(name)))
+        return true;
+    return GlobalFunction::DownloadFile(url, name);
+}
+
+} // namespace
+
+QString ServerApi::URL(const QString& path)
+{
+    return (Globals::ConfigApp ? Globals::ConfigApp->Server().Host : QString()) + path;
+}
+
+bool ServerApi::UserLogin(TRecordSet& data, const QString& username, const QString& password)
+{
+    return Call(data, QStringLiteral("User/Login"), [&] { return ApiBody::UserLogin(username, password); });
+}
+
+bool ServerApi::CategoryGetData(TRecordSet& data, const QString& keyword)
+{
+    return Call(data, QStringLiteral("Category/GetData"), [&] { return ApiBody::ListQuery(keyword, true); });
+}
+
+bool ServerApi::CategoryGetDataForOrder(TRecordSet& data)
+{
+    return Call(data, QStringLiteral("Category/GetData"), [] { return ApiBody::RestoOnly(); });
+}
+
+bool ServerApi::CategoryInsertData(TRecordSet& data, const QString& categoryName,
+                                   const QString& categoryIndex)
+{
+    return Call(data, QStringLiteral("Category/InsertData"),
+                [&] { return ApiBody::CategoryInsert(categoryName, categoryIndex); });
+}
+
+bool ServerApi::CategoryUpdateData(TRecordSet& data, TRecordSet& row, const TNameValueList& replaced)
+{
+    return Call(data, QStringLiteral("Category/UpdateData"),
+                [&] { return ApiBody::WholeRow(row, replaced); });
+}
+
+bool ServerApi::ItemGetData(TRecordSet& data, const QString& keyword)
+{
+    return Call(data, QStringLiteral("Item/GetData"), [&] { return ApiBody::ListQuery(keyword, false); });
+}
+
+bool ServerApi::ItemGetDataByCategory(TRecordSet& data, const QString& categoryId)
+{
+    return Call(data, QStringLiteral("Item/GetData"), [&] { return ApiBody::ItemsOfCategory(categoryId); });
+}
+
+bool ServerApi::ItemInsertData(TRecordSet& data, const QString& itemName, const QString& description,
+                               const QString& price, const QString& categoryId, const QString& imageName)
+{
+    return Call(data, QStringLiteral("Item/InsertData"),
+                [&] { return ApiBody::ItemInsert(itemName, description, price, categoryId, imageName); });
+}
+
+bool ServerApi::ItemUpdateData(TRecordSet& data, TRecordSet& row, const TNameValueList& replaced)
+{
+    return Call(data, QStringLiteral("Item/UpdateData"), [&] { return ApiBody::WholeRow(row, replaced); });
+}
+
+bool ServerApi::ModifierGetData(TRecordSet& data, const QString& itemId)
+{
+    return Call(data, QStringLiteral("Modifier/GetData"), [&] { return ApiBody::ModifiersOfItem(itemId); });
+}
+
+bool ServerApi::ModifierGetDataModifier(TRecordSet& data, const QString& keyword)
+{
+    return Call(data, QStringLiteral("Modifier/GetDataModifier"),
+                [&] { return ApiBody::ListQuery(keyword, true); });
+}
+
+bool ServerApi::ModifierInsertData(TRecordSet& data, const QString& description, const QString& min,
+                                   const QString& max)
+{
+    return Call(data, QStringLiteral("Modifier/InsertData"),
+                [&] { return ApiBody::ModifierInsert(description, min, max); });
+}
+
+bool ServerApi::ModifierUpdateData(TRecordSet& data, TRecordSet& row, const TNameValueList& replaced)
+{
+    return Call(data, QStringLiteral("Modifier/UpdateData"),
+                [&] { return ApiBody::WholeRow(row, replaced); });
+}
+
+bool ServerApi::TableGetData(TRecordSet& data)
+{
+    return Call(data, QStringLiteral("Table/GetData"), [] { return ApiBody::RestoOnly(); });
+}
+
+bool ServerApi::TableInsertData(TRecordSet& data, const QString& tableNumber, const QString& status)
+{
+    return Call(data, QStringLiteral("Table/InsertData"),
+                [&] { return ApiBody::TableInsert(tableNumber, status); });
+}
+
+bool ServerApi::TableUpdateData(TRecordSet& data, TRecordSet& row, const TNameValueList& replaced)
+{
+    return Call(data, QStringLiteral("Table/UpdateData"), [&] { return ApiBody::WholeRow(row, replaced); });
+}
+
+bool ServerApi::TransactionGetData(TRecordSet& data, const QDate& first, const QDate& last,
+                                   const QString& keyword)
+{
+    return Call(data, QStringLiteral("Transaction/GetData"),
+                [&] { return ApiBody::TransactionHistory(first, last, keyword); });
+}
+
+bool ServerApi::TransactionGetDataList(TRecordSet& data, const QString& keyword)
+{
+    return Call(data, QStringLiteral("Transaction/GetData"),
+                [&] { return ApiBody::ListQuery(keyword, false); });
+}
+
+bool ServerApi::TransactionGetDashboard(TRecordSet& data, const QDate& day)
+{
+    return Call(data, QStringLiteral("Transaction/GetDashboard"), [&] { return ApiBody::Dashboard(day); });
+}
+
+bool ServerApi::TransactionGetTransactionDetail(TRecordSet& data, const QString& transactionId)
+{
+    return Call(data, QStringLiteral("Transaction/GetTransactionDetail"),
+                [&] { return ApiBody::TransactionDetail(transactionId); });
+}
+
+bool ServerApi::TransactionInsertData(TRecordSet& data, const TNameValueList& header, TRecordSet& cart)
+{
+    return Call(data, QStringLiteral("Transaction/InsertData"),
+                [&] { return ApiBody::TransactionInsert(header, cart); });
+}
+
+bool ServerApi::TransactionUpdateOrderProgress(TRecordSet& data, const QString& transactionId,
+                                               const QString& orderProgress, bool updateTable)
+{
+    return Call(data, QStringLiteral("Transaction/UpdateOrderProgress"),
+                [&] { return ApiBody::OrderProgress(transactionId, orderProgress, updateTable); });
+}
+
+QString ServerApi::ItemPictureURL(const QString& imageName)
+{
+    return HelperRest::FileURL(URL(QString()), QStringLiteral("assets/itemproducts/"), imageName);
+}
+
+QString ServerApi::IconURL(const QString& iconName)
+{
+    return HelperRest::FileURL(URL(QString()), QStringLiteral("assets/icons/"), iconName);
+}
+
+bool ServerApi::UploadItemPicture(const QString& imageName)
+{
+    if (!HelperRest::IsPlainFileName(imageName))
+        return false;
+    return HelperRest::UploadFile(
+        HelperRest::FileURL(URL(QString()), QStringLiteral("Upload/itemproducts/"), imageName),
+        GlobalFunction::LoadFile(imageName));
+}
+
+bool ServerApi::DownloadItemPicture(const QString& imageName)
+{
+    return DownloadOnce(imageName, ItemPictureURL(imageName));
+}
+
+bool ServerApi::DownloadIcon(const QString& iconName)
+{
+    return DownloadOnce(iconName, IconURL(iconName));
+}
