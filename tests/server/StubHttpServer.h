@@ -1,0 +1,59 @@
+#pragma once
+
+// A one-connection-at-a-time HTTP listener on 127.0.0.1 for the replies the real back-office never
+// gives: bodies that are not JSON, odd envelopes, server errors, a reply cut short, silence.
+// It records every request it reads.
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QString>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+struct RecordedRequest {
+    QByteArray Method;
+    QByteArray Path;
+    QMap<QByteArray, QByteArray> Headers; // names in lower case
+    QByteArray Body;
+};
+
+class StubHttpServer
+{
+public:
+    enum class Mode {
+        Answer,      // send the canned reply and close
+        NeverAnswer, // read the request, keep the connection open, send nothing
+        CutShort     // announce the canned body's length plus 1000 bytes, send the body, close
+    };
+
+    StubHttpServer();
+    ~StubHttpServer();
+    StubHttpServer(const StubHttpServer&) = delete;
+    StubHttpServer& operator=(const StubHttpServer&) = delete;
+
+    int Port() const { return FPort; }
+    QString Host() const; // "http://127.0.0.1:PORT/"
+
+    void SetReply(int status, const QByteArray& body,
+                  const QByteArray& contentType = QByteArrayLiteral("application/json"));
+    void SetMode(Mode mode);
+    std::vector<RecordedRequest> Requests() const;
+
+    // A loopback port on which nothing listens: connecting is refused at once.
+    static int ClosedPort();
+
+private:
+    int FPort = 0;
+    std::atomic<bool> FStop{false};
+    std::thread FThread;
+    mutable std::mutex FMutex;
+    int FStatus = 200;
+    QByteArray FBody;
+    QByteArray FContentType;
+    Mode FMode = Mode::Answer;
+    std::vector<RecordedRequest> FRequests;
+};
