@@ -203,7 +203,9 @@ bool GlobalFunction::SaveSettingString(const QString& section, const QString& na
         if (sectionStart < 0)
             continue;
         if (IsKeyLine(lines[i], name)) {
-            lines[i] = newLine;
+            // Keep the key as the file spells it.
+            const QByteArray key = lines[i].left(lines[i].indexOf('=')).trimmed();
+            lines[i] = key + '=' + value.toUtf8();
             done = true;
         } else if (!lines[i].trimmed().isEmpty()) {
             insertAt = i + 1;

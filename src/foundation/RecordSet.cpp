@@ -350,6 +350,11 @@ ERecordSetError::ERecordSetError(const QString& message) : std::runtime_error(me
 
 TField::TField(TRecordSet* owner, int index) : FOwner(owner), FIndex(index) {}
 
+const QVariant& TField::Read() const
+{
+    return static_cast<const TRecordSet*>(FOwner)->Cell(FIndex);
+}
+
 QString TField::FieldName() const
 {
     FOwner->RequireField(FIndex);
@@ -380,7 +385,7 @@ void TField::Clear()
 
 QString TField::AsString() const
 {
-    const QVariant& v = FOwner->Cell(FIndex);
+    const QVariant& v = Read();
     if (!v.isValid())
         return QString();
     switch (DataType()) {
@@ -442,7 +447,7 @@ void TField::SetAsString(const QString& value)
 
 int TField::AsInteger() const
 {
-    const QVariant& v = FOwner->Cell(FIndex);
+    const QVariant& v = Read();
     if (!v.isValid())
         return 0;
     switch (DataType()) {
@@ -485,7 +490,7 @@ void TField::SetAsInteger(int value)
 
 double TField::AsFloat() const
 {
-    const QVariant& v = FOwner->Cell(FIndex);
+    const QVariant& v = Read();
     if (!v.isValid())
         return 0;
     switch (DataType()) {
@@ -527,7 +532,7 @@ void TField::SetAsFloat(double value)
 
 bool TField::AsBoolean() const
 {
-    const QVariant& v = FOwner->Cell(FIndex);
+    const QVariant& v = Read();
     if (!v.isValid())
         return false;
     switch (DataType()) {

@@ -60,6 +60,8 @@ public:
 private:
     TRecordSet* FOwner;
     int FIndex;
+
+    const QVariant& Read() const; // the value, or null when there is no current row
 };
 
 class TRecordSet

@@ -1,0 +1,49 @@
+#include "foundation/HelperFormat.h"
+
+#include "foundation/OrvGlobalVariable.h"
+#include "foundation/ProcessFormat.h"
+
+namespace
+{
+
+// The configuration's values, or its defaults when none exists yet.
+QString CurrencyPattern()
+{
+    return Globals::ConfigApp ? Globals::ConfigApp->Currency : QStringLiteral("###,##0.00");
+}
+QString CurrencySymbol()
+{
+    return Globals::ConfigApp ? Globals::ConfigApp->CurrencySymbol : QStringLiteral("IDR");
+}
+QString DateTimePattern()
+{
+    return Globals::ConfigApp ? Globals::ConfigApp->DateTime : QStringLiteral("yyyy-mm-dd hh:nn:ss");
+}
+
+} // namespace
+
+QString HelperFormat::Currency(float value, bool isAddSymbol)
+{
+    QString text = ProcessFormat::FormatFloat(CurrencyPattern(), double(value));
+    if (isAddSymbol)
+        text += QLatin1Char(' ') + CurrencySymbol();
+    return text;
+}
+
+QString HelperFormat::Currency(const QString& value, bool isAddSymbol)
+{
+    float number = 0;
+    if (!ProcessFormat::TextToSingle(value, number))
+        number = 0;
+    return Currency(number, isAddSymbol);
+}
+
+QString HelperFormat::DateTime(const QDateTime& value, const QString& format)
+{
+    return ProcessFormat::FormatDateTime(format, value);
+}
+
+QString HelperFormat::DateTime(const QDateTime& value)
+{
+    return DateTime(value, DateTimePattern());
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+// Money and date texts as the screens show them, following the configuration's formats.
+
+#include <QDateTime>
+#include <QString>
+
+class HelperFormat
+{
+public:
+    // The amount with TConfigApp.Currency ("###,##0.00"), then " " and the currency symbol when
+    // asked. Money is single precision: the value is rounded to what a float holds first.
+    static QString Currency(float value, bool isAddSymbol = false);
+    // The text converted to a number first; text that is not a number shows as 0.
+    static QString Currency(const QString& value, bool isAddSymbol = false);
+    // Format letters: yyyy mm mmm mmmm dd ddd dddd hh nn ss; day and month names of the locale.
+    static QString DateTime(const QDateTime& value, const QString& format);
+    // With TConfigApp.DateTime ("yyyy-mm-dd hh:nn:ss").
+    static QString DateTime(const QDateTime& value);
+};

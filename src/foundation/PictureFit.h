@@ -1,0 +1,36 @@
+#pragma once
+
+// Product pictures into fixed-size boxes: a cover crop that keeps the box's proportions, drawn at
+// the screen's scale. Call where bitmap drawing is allowed (the UI thread).
+
+#include <QImage>
+#include <QString>
+
+#include <stdexcept>
+
+// A picture file that could not be read or decoded.
+class EPictureError : public std::runtime_error
+{
+public:
+    explicit EPictureError(const QString& message);
+    QString Message() const { return QString::fromUtf8(what()); }
+};
+
+class PictureFit
+{
+public:
+    // The screen scale the boxes are drawn at; set at start-up from the main window's screen.
+    static void SetScreenScale(double scale);
+    static double ScreenScale();
+};
+
+// Loads `fileName` into `bitmap` as a round(width × scale) by round(height × scale) picture, the
+// centred part of the file's picture with the box's proportions, smoothly scaled. Raises
+// EPictureError when the file cannot be decoded.
+void LoadPictureFit(QImage& bitmap, const QString& fileName, double width, double height);
+// 150 × 150; a missing file shows the placeholder "imgnotfound.jpg" of the image folder, and a
+// missing placeholder leaves a transparent box.
+void LoadPictureFit(QImage& bitmap, const QString& fileName);
+void ResizeToHeight(QImage& bitmap, int height);
+void ResizeToWidth(QImage& bitmap, int width);
+bool IsLandscape(const QImage& bitmap);

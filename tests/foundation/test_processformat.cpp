@@ -1,0 +1,165 @@
+// Number and date texts of the process-wide format, and the money and date helpers on top.
+
+#include "FoundationTestPrint.h"
+#include "TestSupport.h"
+
+#include "foundation/HelperFormat.h"
+#include "foundation/OrvGlobalVariable.h"
+#include "foundation/ProcessFormat.h"
+
+#include <cmath>
+
+TEST(ProcessFormat, FloatTextIsShortestGeneralForm)
+{
+    const struct {
+        double Value;
+        const char* Text;
+    } cases[] = {{15000, "15000"},  {12.5, "12.5"},     {0, "0"},
+                 {-2.5, "-2.5"},    {0.1, "0.1"},       {0.1 + 0.2, "0.3"},
+                 {1e20, "1E20"},    {1.5e-5, "1.5E-5"}, {123456789012345.0, "123456789012345"},
+                 {0.0001, "0.0001"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ProcessFormat::FloatToText(c.Value), QLatin1String(c.Text)) << c.Text;
+}
+
+TEST(ProcessFormat, SingleAmountIsTheWidenedValue)
+{
+    const float tax = 35.5f * 12.0f / 100.0f;
+    EXPECT_EQ(ProcessFormat::SingleToText(tax), "4.26000022888184");
+    EXPECT_EQ(ProcessFormat::SingleToText(15000.0f), "15000");
+    EXPECT_EQ(ProcessFormat::SingleToText(0.1f), "0.100000001490116");
+}
+
+TEST(ProcessFormat, TextToNumbers)
+{
+    const struct {
+        const char* Text;
+        bool Float;
+        bool Single;
+        bool Int;
+    } cases[] = {
+        {"12", true, true, true},          {"-5", true, true, true},
+        {"007", true, true, true},         {"+5", true, true, true},
+        {" 12 ", true, true, true},        {"12.5", true, true, false},
+        {"1e3", true, true, false},        {".5", true, true, false},
+        {"1E39", true, false, false},      {"", false, false, false},
+        {"abc", false, false, false},      {"1,000", false, false, false},
+        {"12,5", false, false, false},     {"inf", false, false, false},
+        {"nan", false, false, false},      {"0x10", false, false, false},
+        {"--1", false, false, false},      {"2147483647", true, true, true},
+        {"2147483648", true, true, false}, {"-2147483648", true, true, true},
+        {"1 2", false, false, false},
+    };
+    for (const auto& c : cases) {
+        double d = 0;
+        float f = 0;
+        int i = 0;
+        const QString text = QLatin1String(c.Text);
+        EXPECT_EQ(ProcessFormat::TextToFloat(text, d), c.Float) << c.Text;
+        EXPECT_EQ(ProcessFormat::TextToSingle(text, f), c.Single) << c.Text;
+        EXPECT_EQ(ProcessFormat::TextToInt(text, i), c.Int) << c.Text;
+    }
+    double d = 0;
+    ASSERT_TRUE(ProcessFormat::TextToFloat(" -1.25e2 ", d));
+    EXPECT_EQ(d, -125.0);
+}
+
+TEST(ProcessFormat, FormatFloatPatterns)
+{
+    const struct {
+        const char* Pattern;
+        double Value;
+        const char* Text;
+    } cases[] = {
+        {"###,##0.00", 15000, "15,000.00"},
+        {"###,##0.00", 0, "0.00"},
+        {"###,##0.00", -2500.5, "-2,500.50"},
+        {"###,##0.00", 1234567.891, "1,234,567.89"},
+        {"###,##0.00", 0.125, "0.13"},
+        {"###,##0.00", -0.001, "0.00"},
+        {"###,##0.00", 999.996, "1,000.00"},
+        {"#,##0", 999.5, "1,000"},
+        {"0", 2.5, "3"},
+        {"#.##", 0.5, ".5"},
+        {"0.##", 1.2, "1.2"},
+        {"000", 7, "007"},
+        {"Rp #,##0", 1500, "Rp 1,500"},
+        {"0.00", 1e20, "100000000000000000000.00"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ProcessFormat::FormatFloat(QLatin1String(c.Pattern), c.Value), QLatin1String(c.Text))
+            << c.Pattern << " " << c.Value;
+}
+
+TEST(ProcessFormat, DatesAndFormatLetters)
+{
+    ProcessFormat::SetNamesLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    const QDateTime t(QDate(2024, 11, 20), QTime(9, 5, 7));
+    EXPECT_EQ(ProcessFormat::DateToText(t.date()), "2024-11-20");
+    EXPECT_EQ(ProcessFormat::DateTimeToText(t), "2024-11-20 09:05:07");
+    EXPECT_EQ(ProcessFormat::TextToDateTime("2024-11-20 09:05:07"), t);
+    EXPECT_EQ(ProcessFormat::TextToDateTime("2024-11-20"), QDateTime(QDate(2024, 11, 20), QTime(0, 0)));
+    EXPECT_FALSE(ProcessFormat::TextToDateTime("20/11/2024").isValid());
+
+    const struct {
+        const char* Format;
+        const char* Text;
+    } cases[] = {
+        {"yyyy-mm-dd hh:nn:ss", "2024-11-20 09:05:07"},
+        {"dddd, dd mmmm yyyy", "Wednesday, 20 November 2024"},
+        {"dddd, dd mmmm yyyy hh:nn", "Wednesday, 20 November 2024 09:05"},
+        {"ddd, mmm dd yyyy hh:nn", "Wed, Nov 20 2024 09:05"},
+        {"hh:mm", "09:05"},           // "mm" after "hh" is minutes
+        {"yyyy/mm/dd", "2024-11-20"}, // "/" is the date separator
+        {"d-m-yy 'at' h", "20-11-24 at 9"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ProcessFormat::FormatDateTime(QLatin1String(c.Format), t), QLatin1String(c.Text))
+            << c.Format;
+
+    ProcessFormat::SetNamesLocale(QLocale(QLocale::Indonesian, QLocale::Indonesia));
+    EXPECT_EQ(ProcessFormat::FormatDateTime("dddd, dd mmmm yyyy", t), "Rabu, 20 November 2024");
+    ProcessFormat::SetNamesLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+}
+
+TEST(HelperFormat, CurrencyOfSingleAndText)
+{
+    EXPECT_EQ(HelperFormat::Currency(15000.0f, false), "15,000.00");
+    EXPECT_EQ(HelperFormat::Currency(15000.0f, true), "15,000.00 IDR");
+    EXPECT_EQ(HelperFormat::Currency(0.0f, false), "0.00");
+    EXPECT_EQ(HelperFormat::Currency(-2500.5f, false), "-2,500.50");
+    // Single precision: 123456789.12 is held as 123456792.
+    EXPECT_EQ(HelperFormat::Currency(123456789.12f, false), "123,456,792.00");
+    EXPECT_EQ(HelperFormat::Currency(QStringLiteral("39.76"), true), "39.76 IDR");
+    EXPECT_EQ(HelperFormat::Currency(QStringLiteral("abc"), true), "0.00 IDR");
+    EXPECT_EQ(HelperFormat::Currency(QString(), false), "0.00");
+}
+
+TEST(HelperFormat, FollowsTheConfiguration)
+{
+    TConfigApp config;
+    Globals::ConfigApp = &config;
+    config.CurrencySymbol = "Rp";
+    config.Currency = "#,##0";
+    EXPECT_EQ(HelperFormat::Currency(15000.4f, true), "15,000 Rp");
+    config.DateTime = "dd/mm/yyyy";
+    EXPECT_EQ(HelperFormat::DateTime(QDateTime(QDate(2024, 1, 2), QTime(3, 4))), "02-01-2024");
+    Globals::ConfigApp = nullptr;
+    EXPECT_EQ(HelperFormat::DateTime(QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5))), "2024-01-02 03:04:05");
+}
+
+TEST(HelperFormat, ConfigurationDefaults)
+{
+    TConfigApp config;
+    EXPECT_FLOAT_EQ(config.Tax, 12.0f);
+    EXPECT_EQ(config.CurrencySymbol, "IDR");
+    EXPECT_EQ(config.Currency, "###,##0.00");
+    EXPECT_EQ(config.Date, "yyyy-mm-dd");
+    EXPECT_EQ(config.DateTime, "yyyy-mm-dd hh:nn:ss");
+    EXPECT_EQ(config.LongDate, "dddd, dd mmmm yyyy");
+    EXPECT_EQ(config.LongDateTime, "dddd, dd mmmm yyyy hh:nn");
+    EXPECT_EQ(config.CustomDate, "ddd, mmm dd yyyy hh:nn");
+    EXPECT_FALSE(config.PricePlusVAT);
+    EXPECT_FALSE(config.User().Active());
+    EXPECT_TRUE(config.Server().Host.isEmpty());
+}
