@@ -105,11 +105,14 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto parse = reporter.Times.find("BM_NlohmannParse");
-    const auto load = reporter.Times.find("BM_LoadFromJSON");
-    if (parse != reporter.Times.end() && load != reporter.Times.end() && parse->second > 0)
-        std::printf("\nLoadFromJSON / bare parse (%zu bytes, 1000 rows): %.2f (target <= 2)\n",
-                    ReplyText().size(), load->second / parse->second);
+    auto ratio = [](const std::map<std::string, double>& times) {
+        const auto parse = times.find("BM_NlohmannParse");
+        const auto load = times.find("BM_LoadFromJSON");
+        return parse != times.end() && load != times.end() && parse->second > 0 ? load->second / parse->second
+                                                                                : 0.0;
+    };
+    std::printf("\nLoadFromJSON / bare parse (%zu bytes, 1000 rows): %.2f wall, %.2f CPU (target <= 2)\n",
+                ReplyText().size(), ratio(reporter.Times), ratio(reporter.CpuTimes));
     benchmark::Shutdown();
     return 0;
 }
