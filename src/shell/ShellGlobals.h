@@ -8,6 +8,7 @@ class TMainHelper;
 class TGoFrame;
 class TFListMenu;
 class TDM;
+class TPushNotif;
 
 namespace Globals
 {
@@ -16,4 +17,6 @@ inline TMainHelper* MainHelper = nullptr;
 inline TGoFrame* Frame = nullptr;
 inline TFListMenu* Sidebar = nullptr;
 inline TDM* DM = nullptr;
+// Push notifications; not created in the desktop configuration.
+inline TPushNotif* PushNotif = nullptr;
 } // namespace Globals

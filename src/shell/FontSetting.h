@@ -1,0 +1,24 @@
+#pragma once
+
+// The default-font service: the font every control starts from, family "SF Pro Text" at 12.25
+// (design pixels). Where that family is not installed the platform's own default family is used
+// at the same size, so nothing falls back to an odd substitute.
+
+#include <QFont>
+
+class QWidget;
+
+class TFontSetting
+{
+public:
+    static QString DefaultFamily(); // "SF Pro Text"
+    static double DefaultSize();    // 12.25
+
+    // The default font as it can be drawn here.
+    static QFont DefaultFont();
+    // Makes DefaultFont the application's font. Needs the application object.
+    static void Install();
+
+    // `font` at `size` design pixels; point sizes keep the fraction that pixel sizes would lose.
+    static QFont WithSize(QFont font, double size);
+};

@@ -1,0 +1,394 @@
+#include "shell/OrvControlFormMessage.h"
+
+#include "foundation/HelperFunction.h"
+#include "shell/ActivityIndicator.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFrame>
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPauseAnimation>
+#include <QPropertyAnimation>
+#include <QSequentialAnimationGroup>
+#include <QVBoxLayout>
+
+namespace
+{
+
+const QString ToastLayerName = QStringLiteral("loToast");
+const QString PopupLayerName = QStringLiteral("loPopUp");
+const QString LoadingLayerName = QStringLiteral("FLayout");
+
+// Card geometry shared by toasts and popups: a colour bar, the title and message beside it, and a
+// "Close" column on the right.
+constexpr int BarWidth = 10;
+constexpr int CloseWidth = 60;
+constexpr int TextLeft = BarWidth + 8;
+constexpr int TitleTop = 8;
+constexpr int TitleHeight = 20;
+constexpr int MessageGap = 4;
+constexpr int TextInset = BarWidth + CloseWidth + 16; // card width minus text width
+
+QString ColorCss(const QColor& color)
+{
+    return color.name(QColor::HexRgb);
+}
+
+// A label that reacts to a click; toasts and popups use it for "Close".
+class TClickLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+    std::function<void()> OnClick;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        event->accept();
+        if (OnClick && rect().contains(event->position().toPoint()))
+            OnClick();
+    }
+};
+
+// The parts of a message card, built the same way for toasts and popups.
+struct TMessageCard {
+    QFrame* Card;
+    QFrame* Bar;
+    TClickLabel* Close;
+    QLabel* Title;
+    QLabel* Message;
+};
+
+TMessageCard BuildCard(QWidget* parent, const QString& prefix, const QString& message, TTypeMessage kind)
+{
+    TMessageCard parts;
+    const QColor color = TypeMessageColor(kind);
+    parts.Card = new QFrame(parent);
+    parts.Card->setObjectName(prefix + QStringLiteral("Card"));
+    parts.Bar = new QFrame(parts.Card);
+    parts.Bar->setObjectName(prefix + QStringLiteral("Bar"));
+    parts.Bar->setStyleSheet(QStringLiteral("background-color: %1;").arg(ColorCss(color)));
+    parts.Close = new TClickLabel(QCoreApplication::translate("TMainHelper", "Close"), parts.Card);
+    parts.Close->setObjectName(prefix + QStringLiteral("Close"));
+    parts.Close->setAlignment(Qt::AlignCenter);
+    parts.Title = new QLabel(TypeMessageTitle(kind), parts.Card);
+    parts.Title->setObjectName(prefix + QStringLiteral("Title"));
+    parts.Title->setStyleSheet(QStringLiteral("color: %1;").arg(ColorCss(color)));
+    parts.Message = new QLabel(message, parts.Card);
+    parts.Message->setObjectName(prefix + QStringLiteral("Message"));
+    parts.Message->setWordWrap(true);
+    parts.Message->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    parts.Message->setTextFormat(Qt::PlainText);
+    parts.Title->setTextFormat(Qt::PlainText);
+    return parts;
+}
+
+// Places the parts in a card `width` wide and returns the card's height (title + message + 20).
+int LayOutCard(const TMessageCard& parts, int width)
+{
+    const int textWidth = qMax(40, width - TextInset);
+    parts.Title->ensurePolished();
+    parts.Message->ensurePolished();
+    const int messageHeight =
+        qMax(parts.Message->heightForWidth(textWidth), parts.Message->sizeHint().height());
+    const int height = TitleHeight + messageHeight + 20;
+    parts.Bar->setGeometry(0, 0, BarWidth, height);
+    parts.Close->setGeometry(width - CloseWidth, 0, CloseWidth, height);
+    parts.Title->setGeometry(TextLeft, TitleTop, textWidth, TitleHeight);
+    parts.Message->setGeometry(TextLeft, TitleTop + TitleHeight + MessageGap, textWidth, messageHeight);
+    return height;
+}
+
+// The popup layer: dims the window, catches every click, and holds one card 16 from the left,
+// 32 from the top, as wide as the window less 32.
+class TPopupLayer : public QWidget
+{
+public:
+    TPopupLayer(QWidget* form, const QString& message, TTypeMessage kind) : QWidget(form)
+    {
+        setObjectName(PopupLayerName);
+        FDim = new QFrame(this);
+        FDim->setObjectName(QStringLiteral("popupDim"));
+        FParts = BuildCard(this, QStringLiteral("popup"), message, kind);
+        FParts.Close->setCursor(Qt::PointingHandCursor);
+        setGeometry(form->rect());
+    }
+    TMessageCard& Parts() { return FParts; }
+
+protected:
+    void resizeEvent(QResizeEvent*) override
+    {
+        FDim->setGeometry(rect());
+        const int cardWidth = qMax(120, width() - 32);
+        const int height = LayOutCard(FParts, cardWidth);
+        FParts.Card->setGeometry(16, 32, cardWidth, height);
+    }
+    // Nothing below the layer can be touched while it is open.
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
+    void wheelEvent(QWheelEvent* event) override { event->accept(); }
+
+private:
+    QFrame* FDim;
+    TMessageCard FParts;
+};
+
+// The loading overlay: a veil over the window that catches every click, a centred indicator and
+// the text 16 below it.
+class TLoadingLayer : public QWidget
+{
+public:
+    explicit TLoadingLayer(QWidget* form) : QWidget(form)
+    {
+        setObjectName(LoadingLayerName);
+        setAttribute(Qt::WA_StyledBackground);
+        FAni = new TActivityIndicator(this);
+        FAni->setObjectName(QStringLiteral("FAni"));
+        FLabel = new QLabel(this);
+        FLabel->setObjectName(QStringLiteral("labelLoading"));
+        FLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        FLabel->setWordWrap(true);
+        FLabel->setTextFormat(Qt::PlainText);
+        setGeometry(form->rect());
+    }
+    TActivityIndicator* Indicator() const { return FAni; }
+    void SetText(const QString& text)
+    {
+        FLabel->setText(text);
+        LayOut();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { LayOut(); }
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
+    void wheelEvent(QWheelEvent* event) override { event->accept(); }
+
+private:
+    void LayOut()
+    {
+        const QSize indicator = FAni->sizeHint();
+        FAni->setGeometry((width() - indicator.width()) / 2, (height() - indicator.height()) / 2,
+                          indicator.width(), indicator.height());
+        FLabel->ensurePolished();
+        const int labelWidth = qMax(40, width() - 32);
+        const int labelHeight = FLabel->text().isEmpty() ? 0 : FLabel->heightForWidth(labelWidth);
+        FLabel->setGeometry(16, FAni->geometry().bottom() + 1 + 16, labelWidth, labelHeight);
+    }
+
+    TActivityIndicator* FAni;
+    QLabel* FLabel;
+};
+
+} // namespace
+
+TMainHelper::TMainHelper(QObject* parent) : QObject(parent) {}
+
+TMainHelper::~TMainHelper()
+{
+    ReleaseToasts();
+    ReleasePopups();
+    if (FSetForm)
+        FSetForm->removeEventFilter(this);
+}
+
+void TMainHelper::SetForm(QWidget* form)
+{
+    if (FSetForm)
+        FSetForm->removeEventFilter(this);
+    FSetForm = form;
+    if (FSetForm)
+        FSetForm->installEventFilter(this);
+}
+
+void TMainHelper::SetToastTiming(int delayMs, int fadeMs)
+{
+    FToastDelayMs = delayMs;
+    FToastFadeMs = fadeMs;
+}
+
+bool TMainHelper::eventFilter(QObject* watched, QEvent* event)
+{
+    // The layers fill the window; they follow it when it is resized.
+    if (watched == FSetForm && event->type() == QEvent::Resize) {
+        for (const QString& name : {ToastLayerName, PopupLayerName, LoadingLayerName})
+            for (QWidget* layer : FSetForm->findChildren<QWidget*>(name, Qt::FindDirectChildrenOnly))
+                layer->setGeometry(FSetForm->rect());
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+QWidget* TMainHelper::FindLayer(const QString& name) const
+{
+    if (!FSetForm)
+        return nullptr;
+    return FSetForm->findChild<QWidget*>(name, Qt::FindDirectChildrenOnly);
+}
+
+QWidget* TMainHelper::ToastContainer() const
+{
+    return FindLayer(ToastLayerName);
+}
+
+QList<QWidget*> TMainHelper::Toasts() const
+{
+    QList<QWidget*> cards;
+    QWidget* container = ToastContainer();
+    if (!container || !container->layout())
+        return cards;
+    for (int i = 0; i < container->layout()->count(); ++i)
+        if (QWidget* card = container->layout()->itemAt(i)->widget())
+            cards.append(card);
+    return cards;
+}
+
+QWidget* TMainHelper::PopupLayer() const
+{
+    return FStatePopup ? FTransLayoutPopup.data() : nullptr;
+}
+
+QWidget* TMainHelper::LoadingLayer() const
+{
+    return FindLayer(LoadingLayerName);
+}
+
+void TMainHelper::ReleaseToasts()
+{
+    for (const QPointer<QWidget>& card : std::as_const(FListTemporaryToast))
+        delete card.data();
+    FListTemporaryToast.clear();
+}
+
+void TMainHelper::ReleasePopups()
+{
+    for (const QPointer<QWidget>& layer : std::as_const(FListTemporaryPopup))
+        delete layer.data();
+    FListTemporaryPopup.clear();
+}
+
+void TMainHelper::ShowToastMessage(const QString& message, TTypeMessage kind)
+{
+    ReleaseToasts();
+    if (!FSetForm)
+        return;
+
+    QWidget* container = ToastContainer();
+    if (!container) {
+        // Toasts never take a click: the screen below stays usable while they fade.
+        container = new QWidget(FSetForm);
+        container->setObjectName(ToastLayerName);
+        container->setAttribute(Qt::WA_TransparentForMouseEvents);
+        auto* stack = new QVBoxLayout(container);
+        stack->setContentsMargins(16, 12, 0, 0);
+        stack->setSpacing(12);
+        stack->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+        container->setGeometry(FSetForm->rect());
+        container->show();
+    }
+    container->raise();
+
+    const int formWidth = FSetForm->width();
+    const int cardWidth = formWidth > 391 ? 376 : qMax(120, formWidth - 40);
+    TMessageCard parts = BuildCard(container, QStringLiteral("toast"), message, kind);
+    parts.Close->hide();
+    const int height = LayOutCard(parts, cardWidth);
+    parts.Card->setFixedSize(cardWidth, height);
+    container->layout()->addWidget(parts.Card);
+    parts.Card->show();
+
+    auto* opacity = new QGraphicsOpacityEffect(parts.Card);
+    opacity->setOpacity(1.0);
+    parts.Card->setGraphicsEffect(opacity);
+    auto* fade = new QSequentialAnimationGroup(parts.Card);
+    fade->addPause(FToastDelayMs);
+    auto* fadeOut = new QPropertyAnimation(opacity, "opacity", fade);
+    fadeOut->setStartValue(1.0);
+    fadeOut->setEndValue(0.0);
+    fadeOut->setDuration(FToastFadeMs);
+    fade->addAnimation(fadeOut);
+    QFrame* card = parts.Card;
+    connect(fade, &QAbstractAnimation::finished, this, [this, card] { FinishToast(card); });
+    fade->start();
+
+    emit ToastShown(message, kind);
+}
+
+void TMainHelper::FinishToast(QWidget* card)
+{
+    if (QWidget* container = card->parentWidget(); container && container->layout())
+        container->layout()->removeWidget(card);
+    card->hide();
+    FListTemporaryToast.append(card);
+}
+
+void TMainHelper::ShowPopUpMessage(const QString& message, TTypeMessage kind, std::function<void()> proc)
+{
+    if (FStatePopup)
+        return;
+    FTransProccess = nullptr;
+    ReleasePopups();
+    if (!FSetForm)
+        return;
+
+    auto* layer = new TPopupLayer(FSetForm, message, kind);
+    layer->Parts().Close->OnClick = [this] { ClosePopup(); };
+    layer->show();
+    layer->raise();
+
+    FTransProccess = std::move(proc);
+    FTransLayoutPopup = layer;
+    FStatePopup = true;
+}
+
+void TMainHelper::ClosePopup()
+{
+    if (!FStatePopup)
+        return;
+    FStatePopup = false;
+    if (FTransLayoutPopup) {
+        FTransLayoutPopup->hide();
+        FListTemporaryPopup.append(FTransLayoutPopup);
+    }
+    // Taken out before it runs: the action may open the next popup with an action of its own.
+    std::function<void()> proc = std::move(FTransProccess);
+    FTransProccess = nullptr;
+    if (proc)
+        proc();
+}
+
+void TMainHelper::Loading(bool state, const QString& text)
+{
+    FStateLoading = state;
+    auto* layer = static_cast<TLoadingLayer*>(FindLayer(LoadingLayerName));
+    if (state) {
+        if (!FSetForm)
+            return;
+        if (!layer)
+            layer = new TLoadingLayer(FSetForm);
+        layer->setGeometry(FSetForm->rect());
+        layer->show();
+        layer->Indicator()->Start();
+        layer->raise();
+        layer->SetText(text);
+        return;
+    }
+    if (layer) {
+        // Renamed at once so that a start right after this stop builds a fresh layer.
+        layer->setObjectName(QString());
+        layer->hide();
+        layer->deleteLater();
+    }
+}
+
+void TMainHelper::StartLoading(const QString& text)
+{
+    HelperFunction::RunOnUiThread([this, text] { Loading(true, text); });
+}
+
+void TMainHelper::StopLoading()
+{
+    HelperFunction::RunOnUiThread([this] { Loading(false); });
+}

@@ -1,0 +1,202 @@
+#include "shell/frLoading.h"
+
+#include "foundation/HelperFunction.h"
+#include "foundation/OrvGlobalVariable.h"
+#include "shell/OrvControlFrame.h"
+#include "shell/ShellGlobals.h"
+#include "shell/TMultiView.h"
+#include "shell/frListMenu.h"
+
+#include <QFrame>
+#include <QFutureWatcher>
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <QSvgRenderer>
+#include <QThread>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <cstdio>
+
+namespace
+{
+constexpr int WaitBeforeFadeMs = 250;
+constexpr int FadeMs = 750;
+constexpr int MoveAfterMs = 800;
+constexpr int LogoCardSide = 160;
+
+QPixmap RenderSvg(const QString& path, QSize size)
+{
+    QSvgRenderer renderer(path);
+    QPixmap pixmap(size);
+    pixmap.fill(Qt::transparent);
+    if (renderer.isValid()) {
+        QPainter painter(&pixmap);
+        renderer.render(&painter);
+    }
+    return pixmap;
+}
+} // namespace
+
+TFLoading::TFLoading(QWidget* parent) : TFrame(parent)
+{
+    setObjectName(QStringLiteral("FLoading"));
+    setAttribute(Qt::WA_StyledBackground);
+    resize(1080, 720);
+    FTile = RenderSvg(QStringLiteral(":/image/splash-tile.svg"), {96, 96});
+
+    loMain = new QWidget(this);
+    loMain->setObjectName(QStringLiteral("loMain"));
+    ciLogo = new QFrame(loMain);
+    ciLogo->setObjectName(QStringLiteral("ciLogo"));
+    ciLogo->setFixedSize(LogoCardSide, LogoCardSide);
+    logo = new QLabel(ciLogo);
+    logo->setObjectName(QStringLiteral("logo"));
+    logo->setPixmap(RenderSvg(QStringLiteral(":/image/logo.svg"), {96, 96}));
+    logo->setGeometry((LogoCardSide - 96) / 2, (LogoCardSide - 96) / 2 - 4, 96, 96);
+    Label1 = new QLabel(loMain);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setAlignment(Qt::AlignCenter);
+    Label1->setText(tr("Hello World"));
+    Label1->installEventFilter(this);
+
+    Image1 = new QLabel(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image2 = new QLabel(this);
+    Image2->setObjectName(QStringLiteral("Image2"));
+    Image3 = new QLabel(this);
+    Image3->setObjectName(QStringLiteral("Image3"));
+    for (QLabel* image : {Image1, Image2, Image3})
+        image->hide();
+
+    FOpacity = new QGraphicsOpacityEffect(loMain);
+    FOpacity->setOpacity(0.0);
+    faOpa = new QPropertyAnimation(FOpacity, "opacity", this);
+    faOpa->setObjectName(QStringLiteral("faOpa"));
+    faOpa->setStartValue(0.0);
+    faOpa->setEndValue(1.0);
+    faOpa->setDuration(FadeMs);
+    connect(faOpa, &QPropertyAnimation::finished, this, &TFLoading::faOpaFinish);
+
+    tiMove = new QTimer(this);
+    tiMove->setObjectName(QStringLiteral("tiMove"));
+    tiMove->setInterval(MoveAfterMs);
+    connect(tiMove, &QTimer::timeout, this, &TFLoading::tiMoveTimer);
+
+    FWait = new QFutureWatcher<void>(this);
+    connect(FWait, &QFutureWatcher<void>::finished, this, &TFLoading::StartFadeIn);
+
+    LayOut();
+}
+
+TFLoading::~TFLoading()
+{
+    // The wait runs on the thread pool; its end must not reach a splash that is gone.
+    FWait->disconnect(this);
+}
+
+void TFLoading::Show()
+{
+    if (Globals::ConfigApp) {
+        try {
+            // A missing file reports itself; the login screen asks for the settings.
+            Globals::ConfigApp->Server().LoadConfig();
+        } catch (const std::exception& error) {
+            HelperFunction::ShowToastMessage(QString::fromUtf8(error.what()), TTypeMessage::Error);
+        }
+    }
+    faOpa->stop();
+    tiMove->stop();
+    loMain->hide();
+    FReportPending = qEnvironmentVariableIntValue("KARVEL_REPORT_SPLASH") == 1;
+    // The wait runs in a background task; the fade-in is handed back to the UI thread when it ends.
+    FWait->setFuture(QtConcurrent::run([] { QThread::msleep(WaitBeforeFadeMs); }));
+}
+
+void TFLoading::StartFadeIn()
+{
+    FOpacity->setOpacity(0.0);
+    loMain->setGraphicsEffect(FOpacity);
+    loMain->show();
+    faOpa->start();
+}
+
+void TFLoading::faOpaFinish()
+{
+    faOpa->stop();
+    // Fully shown now: drawing through the opacity effect would only cost time.
+    FOpacity = new QGraphicsOpacityEffect(loMain);
+    FOpacity->setOpacity(1.0);
+    faOpa->setTargetObject(FOpacity);
+    loMain->setGraphicsEffect(nullptr);
+
+    if (Globals::Sidebar) {
+        try {
+            Globals::Sidebar->LoadListMenu();
+        } catch (const std::exception& error) {
+            // Without a menu the program cannot go on: the splash stays with the error shown.
+            HelperFunction::ShowMessage(QString::fromUtf8(error.what()));
+            return;
+        }
+        if (TMultiView* panel = Globals::Sidebar->MultiView())
+            panel->setEnabled(false);
+    }
+    tiMove->start();
+}
+
+void TFLoading::tiMoveTimer()
+{
+    tiMove->stop();
+    if (!Globals::Frame)
+        return;
+    try {
+        Globals::Frame->GoFrame(QStringLiteral("LOGIN"));
+    } catch (const std::exception& error) {
+        HelperFunction::ShowMessage(QString::fromUtf8(error.what()));
+    }
+}
+
+void TFLoading::Label1Click()
+{
+    HelperFunction::ShowMessage(QString::fromLatin1(metaObject()->className()));
+}
+
+bool TFLoading::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Label1 && event->type() == QEvent::MouseButtonRelease) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton && Label1->rect().contains(mouse->position().toPoint()))
+            Label1Click();
+        return true;
+    }
+    return TFrame::eventFilter(watched, event);
+}
+
+void TFLoading::paintEvent(QPaintEvent* event)
+{
+    TFrame::paintEvent(event);
+    QPainter painter(this);
+    painter.fillRect(rect(), QBrush(FTile));
+    if (FReportPending) {
+        // Start-up timing: the first frame with the splash on screen.
+        FReportPending = false;
+        std::fputs("karvel: splash shown\n", stdout);
+        std::fflush(stdout);
+    }
+}
+
+void TFLoading::resizeEvent(QResizeEvent* event)
+{
+    TFrame::resizeEvent(event);
+    LayOut();
+}
+
+void TFLoading::LayOut()
+{
+    loMain->setGeometry(rect());
+    ciLogo->move((width() - LogoCardSide) / 2, (height() - LogoCardSide) / 2 - 20);
+    Label1->setGeometry(0, height() - 72, width(), 32);
+}

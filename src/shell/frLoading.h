@@ -1,0 +1,55 @@
+#pragma once
+
+// The splash screen: the logo card fades in on the amber background, the sidebar menu is read,
+// and the program moves on to the login screen. It has a Show and no Back.
+
+#include "shell/TFrame.h"
+
+#include <QPixmap>
+
+class QFrame;
+class QLabel;
+class QPropertyAnimation;
+class QGraphicsOpacityEffect;
+class QTimer;
+template <typename T> class QFutureWatcher;
+
+class TFLoading : public TFrame
+{
+    Q_OBJECT
+public:
+    explicit TFLoading(QWidget* parent = nullptr);
+    ~TFLoading() override;
+
+    bool HasBack() const override { return false; }
+    void Show() override;
+
+    QWidget* loMain;
+    QFrame* ciLogo;
+    QLabel* logo;
+    QLabel* Label1;
+    QLabel* Image1;
+    QLabel* Image2;
+    QLabel* Image3;
+    QPropertyAnimation* faOpa;
+    QTimer* tiMove;
+
+public slots:
+    void faOpaFinish();
+    void tiMoveTimer();
+    void Label1Click();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void StartFadeIn();
+    void LayOut();
+
+    QGraphicsOpacityEffect* FOpacity = nullptr;
+    QFutureWatcher<void>* FWait;
+    QPixmap FTile;
+    bool FReportPending = false;
+};
