@@ -97,7 +97,7 @@ public:
     bool IsYear = false;
 
     QDateTime DateTimeSelected() const { return FDateTimeSelected; }
-    QDate DateSelected() const { return FDateTimeSelected.date(); }
+    QDate SelectedDate() const { return FDateTimeSelected.date(); }
     // Opens the picker on `value`'s month with that day selected.
     void SetDateTimeSelected(const QDateTime& value);
 

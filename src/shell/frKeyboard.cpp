@@ -29,19 +29,16 @@ QPushButton[styleLookup="btnNumber"] {
     color: #FAB12F;
     font-weight: bold;
     border: none;
-    border-bottom: 3px solid #B85F12;
     border-radius: 10px;
     min-height: 0;
     padding: 0;
 }
 QPushButton[styleLookup="btnNumber"]:pressed {
     background-color: #FFE3C4;
-    border-bottom: 1px solid #B85F12;
 }
 QPushButton#btnClearText {
     background-color: #E53935;
     color: #FFFFFF;
-    border-bottom: 3px solid #9E1F1C;
 }
 QPushButton#btnClearText:pressed {
     background-color: #C62828;

@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -114,7 +115,7 @@ TEST_F(CalenderTest, OpensOnTheCurrentMonthWithOnlyTheTodayMark)
     EXPECT_TRUE(Calender->IsDate);
     EXPECT_EQ(Calender->YearShown(), today.year());
     EXPECT_EQ(Calender->MonthShown(), today.month());
-    EXPECT_EQ(Calender->DateSelected(), today);
+    EXPECT_EQ(Calender->SelectedDate(), today);
     EXPECT_TRUE(Calender->ciSelected->isHidden());
     EXPECT_EQ(Calender->lbDate->Tag, today.day());
 
@@ -147,7 +148,7 @@ TEST_F(CalenderTest, TappingADaySelectsItAndNextStepsByMonthFromThirtyFirstJanua
     Tap(DayCell(31));
     ASSERT_EQ(picked.size(), 1);
     EXPECT_EQ(picked.at(0).at(0).toDate(), QDate(2025, 1, 31));
-    EXPECT_EQ(Calender->DateSelected(), QDate(2025, 1, 31));
+    EXPECT_EQ(Calender->SelectedDate(), QDate(2025, 1, 31));
     EXPECT_EQ(Calender->lbDate->Tag, 31);
     EXPECT_EQ(Calender->ciSelected->parentWidget(), DayCell(31));
     EXPECT_TRUE(Calender->ciSelected->isVisible());
@@ -163,7 +164,7 @@ TEST_F(CalenderTest, TappingADaySelectsItAndNextStepsByMonthFromThirtyFirstJanua
     EXPECT_EQ(Days(), 31);
     EXPECT_EQ(Calender->lblMonth->text(),
               ProcessFormat::FormatDateTime(QStringLiteral("mmmm"), QDate(2025, 3, 1).startOfDay()));
-    EXPECT_EQ(Calender->DateSelected(), QDate(2025, 1, 31)) << "stepping does not change the choice";
+    EXPECT_EQ(Calender->SelectedDate(), QDate(2025, 1, 31)) << "stepping does not change the choice";
 
     // Back in January the selection shows again; across the year boundary the year follows.
     Tap(Calender->Previous);

@@ -32,7 +32,7 @@ TEST(TListColor, SixtyFourIdentifiersGetSixtyFourPaletteColours)
     for (int i = 1; i <= 64; ++i) {
         const QString id = QString::number(i);
         const quint32 color = colors.Add(id);
-        EXPECT_TRUE(IsPaletteColour(color)) << Qt::hex << color;
+        EXPECT_TRUE(IsPaletteColour(color)) << std::hex << color;
         EXPECT_EQ(colors.GetColor(id), color);
         EXPECT_EQ(colors.GetID(color), id);
         seen.insert(color);
@@ -53,7 +53,7 @@ TEST(TListColor, OnceAllAreTakenColoursAreSharedOutEvenly)
         ++uses[colors.GetColor(QStringLiteral("T%1").arg(i))];
     EXPECT_EQ(uses.size(), 64);
     for (auto it = uses.cbegin(); it != uses.cend(); ++it)
-        EXPECT_EQ(it.value(), 3) << Qt::hex << it.key();
+        EXPECT_EQ(it.value(), 3) << std::hex << it.key();
     // GetID answers with the first identifier that has the colour.
     EXPECT_EQ(colors.GetID(colors.GetColor(QStringLiteral("T0"))), QStringLiteral("T0"));
 }
