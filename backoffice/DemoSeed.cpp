@@ -301,16 +301,15 @@ DemoSeedResult DemoSeed::Run(Storage& store, const fs::path& assetsDir, const fs
 {
     DemoSeedResult result;
     result.Usernames = {"cashier", "manager"};
-    // Hashing is slow: done before taking the database.
-    const std::string secret = BackofficeCrypto::HmacSha256Hex(password);
-    const std::string cashierHash = BackofficeCrypto::HashPassword(secret);
-    const std::string managerHash = BackofficeCrypto::HashPassword(secret);
-
+    // Runs before the server accepts requests, so holding the database while hashing is harmless.
     std::lock_guard<std::mutex> lock(store.Mutex());
     if (auto existing = store.FirstRestaurantId()) {
         result.RestoId = *existing;
         return result;
     }
+    const std::string secret = BackofficeCrypto::HmacSha256Hex(password);
+    const std::string cashierHash = BackofficeCrypto::HashPassword(secret);
+    const std::string managerHash = BackofficeCrypto::HashPassword(secret);
     Database& db = store.Db();
     TransactionScope tx(db);
     // Order lines are written before their header, whose amounts they give.

@@ -114,7 +114,7 @@ struct HttpService::Impl {
                 return httplib::Server::HandlerResponse::Unhandled;
             if (KeyAccepted(req))
                 return httplib::Server::HandlerResponse::Unhandled;
-            const bool missing = !req.has_header(Options.KeyName.c_str());
+            const bool missing = req.get_header_value(Options.KeyName.c_str()).empty();
             res.status = 401;
             res.set_content(EnvelopeText(401, missing ? "Missing API key" : "Invalid API key",
                                          nlohmann::ordered_json::array()),
@@ -128,8 +128,8 @@ struct HttpService::Impl {
             res.set_content(body, JsonType);
         });
 
-        Server.Post(R"(/Upload/([A-Za-z]+)/(.+))", [this](const httplib::Request& req,
-                                                          httplib::Response& res) {
+        Server.Post(R"(/Upload/([A-Za-z]+)/([\s\S]+))", [this](const httplib::Request& req,
+                                                               httplib::Response& res) {
             const std::string folder = req.matches[1].str();
             const std::string name = req.matches[2].str();
             try {
@@ -150,7 +150,7 @@ struct HttpService::Impl {
         });
 
         Server.Get(
-            R"(/assets/([A-Za-z]+)/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
+            R"(/assets/([A-Za-z]+)/([\s\S]+))", [this](const httplib::Request& req, httplib::Response& res) {
                 const std::string name = req.matches[2].str();
                 auto content = AssetFiles::Read(Options.AssetsDir, req.matches[1].str(), name);
                 if (!content) {

@@ -1,0 +1,79 @@
+#pragma once
+
+// An in-process back-office on a free loopback port, over a copy of a demo database seeded once
+// per test program, plus helpers to post JSON and read the envelope.
+
+#include "HttpService.h"
+#include "Storage.h"
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace backoffice::test
+{
+
+using json = nlohmann::ordered_json;
+
+struct Reply {
+    int HttpStatus = 0;
+    json Envelope;
+    const json& Data() const { return Envelope.at("data"); }
+    int Status() const { return Envelope.at("status").get<int>(); }
+    std::string Messages() const { return Envelope.at("messages").get<std::string>(); }
+};
+
+// A private temporary folder, removed afterwards.
+class TempFolder
+{
+public:
+    TempFolder();
+    ~TempFolder();
+    const std::filesystem::path& Path() const { return FPath; }
+
+private:
+    std::filesystem::path FPath;
+};
+
+class BackofficeTest : public ::testing::Test
+{
+public:
+    static std::filesystem::path SeedDir();
+
+protected:
+    static constexpr const char* KeyName = "x-api-key";
+    static constexpr const char* KeyValue = "test-key-0123456789";
+    static constexpr const char* Resto = "KRV0001";
+
+    void SetUp() override;
+    void TearDown() override;
+
+    // POST of a JSON body with the key.
+    Reply Post(const std::string& endpoint, const json& body);
+    Reply PostText(const std::string& endpoint, const std::string& body, bool withKey = true,
+                   const std::string& key = KeyValue);
+    // Posts and expects envelope status 200; returns "data".
+    json Ok(const std::string& endpoint, const json& body);
+    // Number of rows of a table, straight from the database.
+    int Count(const std::string& sqlCountQuery);
+    std::string ScalarText(const std::string& sql, const std::string& param = {});
+
+    // First row of Category/GetData (order screen form) with this name, or null.
+    json CategoryNamed(const std::string& name);
+    json ItemNamed(const std::string& name);
+    json TableNumbered(const std::string& number);
+
+    std::unique_ptr<TempFolder> Folder;
+    std::unique_ptr<Storage> Store;
+    std::unique_ptr<HttpService> Service;
+    std::unique_ptr<httplib::Client> Client;
+    std::filesystem::path AssetsDir;
+    int Port = 0;
+};
+
+} // namespace backoffice::test

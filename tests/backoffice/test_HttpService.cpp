@@ -1,0 +1,219 @@
+// The HTTP face: envelope, API key, unknown endpoints, unreadable bodies, picture transfers.
+
+#include "BackofficeTestFixture.h"
+
+#include <fstream>
+
+using namespace backoffice::test;
+using namespace std::string_literals;
+namespace fs = std::filesystem;
+
+namespace
+{
+class HttpServiceTest : public BackofficeTest
+{
+protected:
+    httplib::Result Upload(const std::string& urlName, const std::string& content, bool withKey = true,
+                           const std::string& part = "file")
+    {
+        httplib::MultipartFormDataItems items{{part, content, "picture.jpg", "image/jpeg"}};
+        httplib::Headers headers;
+        if (withKey)
+            headers.emplace(KeyName, KeyValue);
+        return Client->Post(("/Upload/itemproducts/" + urlName).c_str(), headers, items);
+    }
+
+    int FilesUnder(const fs::path& dir)
+    {
+        int n = 0;
+        for (const auto& e : fs::recursive_directory_iterator(dir))
+            n += e.is_regular_file() ? 1 : 0;
+        return n;
+    }
+};
+} // namespace
+
+TEST_F(HttpServiceTest, JsonEndpointsNeedTheKeyAndAnswerAnEnvelope)
+{
+    const std::string body = json{{"resto_id", Resto}}.dump();
+    struct Case {
+        bool WithKey;
+        std::string Key;
+        int Status;
+        std::string Message;
+    };
+    const Case cases[] = {{false, "", 401, "Missing API key"},
+                          {true, "wrong", 401, "Invalid API key"},
+                          {true, std::string(KeyValue) + "x", 401, "Invalid API key"},
+                          {true, "", 401, "Missing API key"},
+                          {true, KeyValue, 200, "Success"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Key);
+        Reply r = PostText("Table/GetData", body, c.WithKey, c.Key);
+        EXPECT_EQ(r.HttpStatus, c.Status);
+        EXPECT_EQ(r.Status(), c.Status);
+        EXPECT_EQ(r.Messages(), c.Message);
+        EXPECT_TRUE(r.Data().is_array());
+        EXPECT_EQ(r.Data().empty(), c.Status != 200);
+    }
+    // The header name is matched without regard to case, as HTTP wants.
+    auto res =
+        Client->Post("/Table/GetData", httplib::Headers{{"X-API-KEY", KeyValue}}, body, "application/json");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+}
+
+TEST_F(HttpServiceTest, UnreadableRequestsGet400AndTheServerKeepsAnswering)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"Table/GetData", "not json"},
+        {"Table/GetData", ""},
+        {"Table/GetData", "[1,2]"},
+        {"Table/GetData", "\"text\""},
+        {"Table/GetData", "{\"resto_id\": {\"nested\": 1}}"},
+        {"Table/GetData", "{\"resto_id\": [\"KRV0001\"]}"},
+        {"Table/GetData", "{}"},
+        {"Table/GetData", "{\"resto_id\": \"NOPE\"}"},
+        {"Table/GetData", "{\"resto_id\": \"123456789012\"}"},
+        {"Category/GetData", "{\"resto_id\": \"KRV0001\", \"page\": \"x\"}"},
+        {"Category/GetData", "{\"resto_id\": \"KRV0001\", \"limit\": \"-1\"}"},
+        {"Category/GetData", "{\"resto_id\": \"KRV0001\", \"order\": \"DESC; DROP TABLE items\"}"},
+        {"Category/GetData", "{\"resto_id\": \"KRV0001\", \"only_item_not_null\": \"maybe\"}"},
+        {"Transaction/GetData", "{\"resto_id\": \"KRV0001\", \"date_start\": \"yesterday\"}"},
+    };
+    for (const auto& [endpoint, body] : cases) {
+        SCOPED_TRACE(endpoint + " " + body);
+        Reply r = PostText(endpoint, body);
+        EXPECT_EQ(r.HttpStatus, 400);
+        EXPECT_EQ(r.Status(), 400);
+        EXPECT_FALSE(r.Messages().empty());
+    }
+    EXPECT_EQ(Ok("Table/GetData", {{"resto_id", Resto}}).size(), 12u);
+}
+
+TEST_F(HttpServiceTest, UnknownEndpointsAndMethodsAnswerAnEnvelope)
+{
+    Reply r = PostText("Nothing/Here", "{}");
+    EXPECT_EQ(r.HttpStatus, 404);
+    EXPECT_EQ(r.Status(), 404);
+
+    auto res = Client->Get("/Table/GetData", httplib::Headers{{KeyName, KeyValue}});
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 404);
+    EXPECT_EQ(json::parse(res->body).at("status"), 404);
+}
+
+TEST_F(HttpServiceTest, NumbersAndBooleansAreAcceptedWhereTextsAreExpected)
+{
+    const json category = CategoryNamed("Drinks");
+    json row =
+        Ok("Category/InsertData",
+           {{"resto_id", Resto}, {"category_name", "Coffee"}, {"category_index", 7}, {"active", true}})[0];
+    EXPECT_EQ(row.at("category_index"), 7);
+    EXPECT_EQ(row.at("active"), 1);
+    json item = Ok("Item/InsertData", {{"resto_id", Resto},
+                                       {"item_name", "Flat White"},
+                                       {"description", ""},
+                                       {"small_description", ""},
+                                       {"price", 27500.5},
+                                       {"category_id", category.at("category_id")},
+                                       {"image_name", ""},
+                                       {"active", 1}})[0];
+    EXPECT_DOUBLE_EQ(item.at("price").get<double>(), 27500.5);
+}
+
+TEST_F(HttpServiceTest, PicturesAndIconsAreServedWithoutTheKey)
+{
+    for (const std::string path :
+         {"/assets/itemproducts/dish_nasi_goreng.jpg", "/assets/icons/menu_dashboard.png"}) {
+        auto res = Client->Get(path.c_str());
+        ASSERT_TRUE(res) << path;
+        EXPECT_EQ(res->status, 200) << path;
+        EXPECT_GT(res->body.size(), 100u);
+        std::ifstream file(AssetsDir / fs::path(path).parent_path().filename() / fs::path(path).filename(),
+                           std::ios::binary);
+        const std::string onDisk((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(res->body, onDisk);
+    }
+    EXPECT_EQ(Client->Get("/assets/itemproducts/dish_nasi_goreng.jpg")->get_header_value("Content-Type"),
+              "image/jpeg");
+    for (const std::string path :
+         {"/assets/itemproducts/missing.jpg", "/assets/other/x.png",
+          "/assets/itemproducts/..%2F..%2Fkarvel.db", "/assets/icons/%2e%2e%2fkarvel.db"}) {
+        auto res = Client->Get(path.c_str());
+        ASSERT_TRUE(res) << path;
+        EXPECT_EQ(res->status, 404) << path;
+    }
+}
+
+TEST_F(HttpServiceTest, UploadStoresThePictureForDownload)
+{
+    const std::string content = "\xff\xd8\xff\xe0 a small jpeg body \x00\x01"s;
+    auto res = Upload("3f2504e0-4f89-11d3-9a0c-0305e82c3301.jpg", content);
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    EXPECT_EQ(json::parse(res->body).at("status"), 200);
+
+    auto back = Client->Get("/assets/itemproducts/3f2504e0-4f89-11d3-9a0c-0305e82c3301.jpg");
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->status, 200);
+    EXPECT_EQ(back->body, content);
+
+    // A second upload under the same name replaces the picture.
+    ASSERT_EQ(Upload("3f2504e0-4f89-11d3-9a0c-0305e82c3301.jpg", "new")->status, 200);
+    EXPECT_EQ(Client->Get("/assets/itemproducts/3f2504e0-4f89-11d3-9a0c-0305e82c3301.jpg")->body, "new");
+}
+
+TEST_F(HttpServiceTest, UploadRefusesHostileNamesAndWritesNothing)
+{
+    const int before = FilesUnder(Folder->Path());
+    const std::string tooLong = std::string(201, 'a');
+    const std::pair<std::string, int> cases[] = {
+        {"..%2Fkarvel.db", 400},
+        {"..%2F..%2Fescape.jpg", 400},
+        {"sub%2Fpicture.jpg", 400},
+        {"back%5Cslash.jpg", 400},
+        {"..", 400},
+        {"c%3Apicture.jpg", 400},
+        {"a..b.jpg", 400},
+        {tooLong, 400},
+        {"line%0Abreak.jpg", 400},
+        {"sub/picture.jpg", 400},
+        {"%2Fetc%2Fpasswd", 400},
+    };
+    for (const auto& [name, status] : cases) {
+        SCOPED_TRACE(name);
+        auto res = Upload(name, "payload");
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, status);
+        EXPECT_EQ(json::parse(res->body).at("status"), status);
+    }
+    EXPECT_EQ(FilesUnder(Folder->Path()), before);
+    EXPECT_FALSE(fs::exists(Folder->Path().parent_path() / "escape.jpg"));
+    // 200 characters is still fine.
+    EXPECT_EQ(Upload(std::string(196, 'b') + ".jpg", "ok")->status, 200);
+}
+
+TEST_F(HttpServiceTest, UploadNeedsTheKeyAFilePartAndAModestSize)
+{
+    auto noKey = Upload("nokey.jpg", "x", false);
+    ASSERT_TRUE(noKey);
+    EXPECT_EQ(noKey->status, 401);
+
+    auto wrongPart = Upload("part.jpg", "x", true, "picture");
+    ASSERT_TRUE(wrongPart);
+    EXPECT_EQ(wrongPart->status, 400);
+
+    auto tooBig = Upload("big.jpg", std::string(10 * 1024 * 1024 + 1, 'x'));
+    ASSERT_TRUE(tooBig);
+    EXPECT_EQ(tooBig->status, 413);
+
+    auto wrongFolder = Client->Post("/Upload/icons/x.png", httplib::Headers{{KeyName, KeyValue}},
+                                    httplib::MultipartFormDataItems{{"file", "x", "x.png", "image/png"}});
+    ASSERT_TRUE(wrongFolder);
+    EXPECT_EQ(wrongFolder->status, 404);
+
+    for (const char* name : {"nokey.jpg", "part.jpg", "big.jpg"})
+        EXPECT_FALSE(fs::exists(AssetsDir / "itemproducts" / name)) << name;
+    EXPECT_EQ(Upload("exactly10mb.jpg", std::string(10 * 1024 * 1024, 'x'))->status, 200);
+}
