@@ -136,12 +136,13 @@ bool ProcessFormat::TextToInt(const QString& text, int& value)
         return false;
     const char* begin = ascii.data();
     const char* end = begin + ascii.size();
+    // One optional sign, then digits only; from_chars takes the "-" itself.
+    const char* digits = begin;
     if (*begin == '+')
-        ++begin;
-    if (begin == end)
-        return false;
-    // from_chars accepts a leading "-" only, which is what we want after dropping "+".
-    if (*begin == '-' && (begin + 1 == end || !std::isdigit(static_cast<unsigned char>(begin[1]))))
+        digits = ++begin;
+    else if (*begin == '-')
+        ++digits;
+    if (digits == end || !std::isdigit(static_cast<unsigned char>(*digits)))
         return false;
     int parsed = 0;
     const auto result = std::from_chars(begin, end, parsed, 10);

@@ -46,7 +46,8 @@ TEST(ProcessFormat, TextToNumbers)
         {"abc", false, false, false},      {"1,000", false, false, false},
         {"12,5", false, false, false},     {"inf", false, false, false},
         {"nan", false, false, false},      {"0x10", false, false, false},
-        {"--1", false, false, false},      {"2147483647", true, true, true},
+        {"--1", false, false, false},      {"+-5", false, false, false},
+        {"-", false, false, false},        {"2147483647", true, true, true},
         {"2147483648", true, true, false}, {"-2147483648", true, true, true},
         {"1 2", false, false, false},
     };
@@ -120,6 +121,15 @@ TEST(ProcessFormat, DatesAndFormatLetters)
     ProcessFormat::SetNamesLocale(QLocale(QLocale::Indonesian, QLocale::Indonesia));
     EXPECT_EQ(ProcessFormat::FormatDateTime("dddd, dd mmmm yyyy", t), "Rabu, 20 November 2024");
     ProcessFormat::SetNamesLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+}
+
+TEST(ProcessFormat, ApplyGivesQtTheSameSeparators)
+{
+    ProcessFormat::Apply();
+    EXPECT_EQ(QLocale().toString(1234.5, 'f', 1).remove(QLocale().groupSeparator()), "1234.5");
+    EXPECT_EQ(QLocale().decimalPoint(), ".");
+    EXPECT_EQ(ProcessFormat::DecimalSeparator, QLatin1Char('.'));
+    EXPECT_EQ(ProcessFormat::ThousandSeparator, QLatin1Char(','));
 }
 
 TEST(HelperFormat, CurrencyOfSingleAndText)
