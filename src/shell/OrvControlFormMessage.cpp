@@ -93,7 +93,7 @@ int LayOutCard(const TMessageCard& parts, int width)
     parts.Title->ensurePolished();
     parts.Message->ensurePolished();
     const int messageHeight =
-        qMax(parts.Message->heightForWidth(textWidth), parts.Message->sizeHint().height());
+        qMax(parts.Message->heightForWidth(textWidth), parts.Message->fontMetrics().height());
     const int height = TitleHeight + messageHeight + 20;
     parts.Bar->setGeometry(0, 0, BarWidth, height);
     parts.Close->setGeometry(width - CloseWidth, 0, CloseWidth, height);

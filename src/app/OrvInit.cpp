@@ -1,0 +1,146 @@
+#include "app/OrvInit.h"
+
+#include "app/frMain.h"
+#include "foundation/HelperFunction.h"
+#include "foundation/OrvGlobalVariable.h"
+#include "foundation/OrvLog.h"
+#include "sales/frLogin.h"
+#include "shell/OrvControlFormMessage.h"
+#include "shell/OrvControlFrame.h"
+#include "shell/OrvControlKeyboard.h"
+#include "shell/OrvControlPushNotification.h"
+#include "shell/ShellGlobals.h"
+#include "shell/ShellUserInterface.h"
+#include "shell/TMultiView.h"
+#include "shell/frListMenu.h"
+#include "shell/frLoading.h"
+#include "shell/frPlaceholder.h"
+
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace
+{
+
+// Routes HelperFunction to the presenter, navigation and sidebar for the whole run.
+TShellUserInterface ShellUserInterface;
+
+// A screen whose own work has not been built yet: a titled, empty frame in its place.
+TFrameFactory Scaffold(const QString& formName, const QString& title)
+{
+    return
+        [formName, title](QWidget* parent) -> TFrame* { return new TFPlaceholder(formName, title, parent); };
+}
+
+template <class T> TFrameFactory Screen()
+{
+    return [](QWidget* parent) -> TFrame* { return new T(parent); };
+}
+
+} // namespace
+
+void TInitControls::InitFunction(TFMain* form)
+{
+    Globals::ConfigApp = new TConfigApp();
+    InitKeyboard(form);
+    InitToastMessage(form);
+    InitFrame(form);
+    InitSidebar(form);
+    Globals::Log = new TLogClient();
+    InitPrinter();
+}
+
+void TInitControls::InitKeyboard(TFMain* form)
+{
+    Globals::Keyboard = new TKeyboardShow(form, form->vsMain, form->loFrame, true);
+}
+
+void TInitControls::InitToastMessage(TFMain* form)
+{
+    Globals::MainHelper = new TMainHelper();
+    Globals::MainHelper->SetForm(form);
+    HelperFunction::SetUserInterface(&ShellUserInterface);
+}
+
+void TInitControls::InitFrame(TFMain* form)
+{
+    auto* frame = new TGoFrame();
+    Globals::Frame = frame;
+    frame->SetControlParent(form->loFrame);
+    frame->SetCloseAppWhenDoubleTap(true);
+    frame->SetMainHelper(Globals::MainHelper);
+    // Ending the program closes the main window; shut-down follows from its destruction.
+    frame->SetQuitHook([form] { QTimer::singleShot(0, form, &QWidget::close); });
+
+    frame->RegisterClassesFrame({Screen<TFLoading>()}, {QStringLiteral("LOADING")});
+    const QList<QPair<TFrameFactory, QString>> screens = {
+        {Screen<TFLogin>(), QStringLiteral("LOGIN")},
+        {Scaffold(QStringLiteral("FDashboard"), QObject::tr("Dashboard")), QStringLiteral("DASHBOARD")},
+        {Screen<TFMenu>(), QStringLiteral("MENU")},
+        {Scaffold(QStringLiteral("FOrders"), QObject::tr("Orders")), QStringLiteral("ORDERS")},
+        {Scaffold(QStringLiteral("FTable"), QObject::tr("Table")), QStringLiteral("TABLE")},
+        {Screen<TFAccounting>(), QStringLiteral("ACCOUNTING")},
+        {Screen<TFSettings>(), QStringLiteral("SETTINGS")},
+        {Scaffold(QStringLiteral("FTransactionHistory"), QObject::tr("Transaction History")),
+         QStringLiteral("TRANSACTIONHISTORY")},
+        {Scaffold(QStringLiteral("FCategory"), QObject::tr("Category")), QStringLiteral("CATEGORY")},
+        {Scaffold(QStringLiteral("FProduct"), QObject::tr("Product")), QStringLiteral("PRODUCT")},
+        {Scaffold(QStringLiteral("FModClass"), QObject::tr("Modifier Class")),
+         QStringLiteral("MODIFIERCLASS")},
+        {Scaffold(QStringLiteral("FModItem"), QObject::tr("Modifier Item")), QStringLiteral("MODIFIERITEM")},
+        {Scaffold(QStringLiteral("FModList"), QObject::tr("Modifier List")), QStringLiteral("MODIFIERLIST")},
+        {Screen<TFAccount>(), QStringLiteral("ACCOUNT")},
+        {Screen<TFFormatValue>(), QStringLiteral("FORMATVALUE")},
+        {Screen<TFPrinter>(), QStringLiteral("PRINTER")},
+        {Screen<TFVAT>(), QStringLiteral("VAT")},
+    };
+    for (const auto& [factory, alias] : screens)
+        frame->RegisterClassFrame(factory, alias);
+    frame->AddDoubleTapBackExit({QStringLiteral("LOADING"), QStringLiteral("DASHBOARD")});
+}
+
+void TInitControls::InitSidebar(TFMain* form)
+{
+    auto* sidebar = new TFListMenu(form->loSidebar);
+    form->loSidebar->layout()->addWidget(sidebar);
+    sidebar->SetMultiView(form->mvMain);
+    sidebar->SetBaseColor(QColor(0xFA, 0xB1, 0x2F, 0xFF));
+    sidebar->SetVisibleSearchbar(false);
+    sidebar->SetFontSizeDefault(15);
+    sidebar->SetFontSizeSelected(17);
+    Globals::Sidebar = sidebar;
+}
+
+void TInitControls::InitPrinter()
+{
+    // The receipt printer (font "Merchant Copy Doublesize", 58 mm paper) is created here once
+    // the printing library exists.
+}
+
+void TInitControls::InitPushNotification(TFMain* form)
+{
+    Globals::PushNotif = new TPushNotif(
+        [form](TApplicationEvent event, QObject* context) { return form->AppEventProc(event, context); });
+}
+
+void TInitControls::ReleaseVariable()
+{
+    if (HelperFunction::UserInterface() == &ShellUserInterface)
+        HelperFunction::SetUserInterface(nullptr);
+    delete Globals::Keyboard;
+    Globals::Keyboard = nullptr;
+    // The receipt printer goes here, once it exists.
+    delete Globals::Frame;
+    Globals::Frame = nullptr;
+    delete Globals::PushNotif;
+    Globals::PushNotif = nullptr;
+    delete Globals::MainHelper;
+    Globals::MainHelper = nullptr;
+    delete Globals::Sidebar;
+    Globals::Sidebar = nullptr;
+    delete Globals::ConfigApp;
+    Globals::ConfigApp = nullptr;
+    delete Globals::Log;
+    Globals::Log = nullptr;
+}

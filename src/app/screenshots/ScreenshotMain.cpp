@@ -1,0 +1,88 @@
+// Draws the program's screens to PNG files, on the offscreen platform, for people to look at:
+//   karvel-screenshots DIR [scene ...]
+// It runs the real main window in a fresh working folder with a demo server.config.
+
+#include "app/ShippedDefaults.h"
+#include "app/frMain.h"
+#include "app/screenshots/ScreenshotScenes.h"
+#include "foundation/OrvGlobalFunc.h"
+#include "shell/FontSetting.h"
+#include "shell/ShellGlobals.h"
+#include "shell/StyleBook.h"
+#include "shell/uDM.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 2) {
+        std::fprintf(stderr, "usage: karvel-screenshots DIR [scene ...]\n");
+        return 2;
+    }
+    const QString outDir = QDir(args[1]).absolutePath();
+    const QStringList only = args.mid(2);
+    if (!QDir().mkpath(outDir)) {
+        std::fprintf(stderr, "cannot create %s\n", qPrintable(outDir));
+        return 1;
+    }
+
+    QTemporaryDir work;
+    QDir::setCurrent(work.path());
+    qputenv("XDG_CONFIG_HOME", work.filePath(QStringLiteral("xdg")).toLocal8Bit());
+
+    TFontSetting::Install();
+    StyleBook::Install();
+    ShippedDefaults::Install();
+    QFile config(GlobalFunction::LoadFile(QStringLiteral("server.config")));
+    if (config.open(QIODevice::WriteOnly))
+        config.write(
+            R"({"resto_id":"DEMO-0001","host":"http://127.0.0.1:8080/","keyname":"x-api-key","keyvalue":"demo"})");
+    config.close();
+
+    TFMain form;
+    TDM dataModule;
+    Globals::DM = &dataModule;
+    form.show();
+    QApplication::setActiveWindow(&form);
+
+    TScreenshotStage stage(&form);
+    int failures = 0;
+    QList<TScreenshotScene> scenes;
+    for (const TScreenshotScene& scene : ScreenshotScenes())
+        if (only.isEmpty() || only.contains(scene.Name))
+            scenes.append(scene);
+    std::stable_sort(scenes.begin(), scenes.end(),
+                     [](const auto& a, const auto& b) { return a.DuringStartUp && !b.DuringStartUp; });
+    bool started = false;
+    for (const TScreenshotScene& scene : scenes) {
+        if (!scene.DuringStartUp && !started) {
+            started = true;
+            if (!stage.WaitForStartUp()) {
+                std::fprintf(stderr, "the program did not reach the login screen\n");
+                return 1;
+            }
+            stage.Wait(100);
+        }
+        stage.Reset();
+        scene.Prepare(stage);
+        const QString file = QDir(outDir).filePath(scene.Name + QStringLiteral(".png"));
+        if (form.grab().save(file)) {
+            std::printf("%s\n", qPrintable(file));
+        } else {
+            std::fprintf(stderr, "could not write %s\n", qPrintable(file));
+            ++failures;
+        }
+    }
+    Globals::DM = nullptr;
+    return failures == 0 ? 0 : 1;
+}

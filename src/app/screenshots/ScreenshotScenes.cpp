@@ -1,0 +1,168 @@
+#include "app/screenshots/ScreenshotScenes.h"
+
+#include "app/frMain.h"
+#include "shell/OrvControlFormMessage.h"
+#include "shell/OrvControlFrame.h"
+#include "shell/ShellGlobals.h"
+#include "shell/TMultiView.h"
+#include "shell/frConfirmation.h"
+#include "shell/frListMenu.h"
+#include "shell/frLoading.h"
+
+#include <QAbstractAnimation>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QPropertyAnimation>
+#include <QThread>
+#include <QTimer>
+
+void TScreenshotStage::Wait(int ms) const
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool TScreenshotStage::WaitFor(const std::function<bool()>& done, int ms) const
+{
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+void TScreenshotStage::Go(const QString& alias) const
+{
+    Globals::Frame->GoFrame(alias);
+    Globals::Sidebar->SetSelectedMenu(alias);
+}
+
+void TScreenshotStage::EnableSidebar() const
+{
+    Globals::Sidebar->MultiView()->setEnabled(true);
+}
+
+bool TScreenshotStage::WaitForStartUp() const
+{
+    return WaitFor([] { return Globals::Frame->FrameAliasNow() == QLatin1String("LOGIN"); }, 15000);
+}
+
+void TScreenshotStage::Reset() const
+{
+    Globals::MainHelper->ClosePopup();
+    Globals::MainHelper->Loading(false);
+    if (QWidget* toasts = Globals::MainHelper->ToastContainer())
+        delete toasts;
+    qDeleteAll(Form->findChildren<TFConfirmation*>());
+    Globals::Sidebar->MultiView()->HideMaster();
+    Wait(50);
+}
+
+namespace
+{
+
+// Every placeholder screen, docked beside the sidebar with its own entry marked.
+void AddPlaceholders(QList<TScreenshotScene>& scenes)
+{
+    const QStringList aliases = {"MENU",        "ACCOUNTING", "SETTINGS", "ACCOUNT",
+                                 "FORMATVALUE", "PRINTER",    "VAT"};
+    for (const QString& alias : aliases)
+        scenes.append({QStringLiteral("placeholder-") + alias.toLower(), [alias](TScreenshotStage& stage) {
+                           stage.EnableSidebar();
+                           stage.Go(alias);
+                           stage.Wait(300);
+                       }});
+}
+
+} // namespace
+
+QList<TScreenshotScene> ScreenshotScenes()
+{
+    QList<TScreenshotScene> scenes;
+
+    scenes.append({QStringLiteral("splash"),
+                   [](TScreenshotStage& stage) {
+                       if (Globals::Frame->FrameAliasNow() != QLatin1String("LOADING"))
+                           Globals::Frame->GoFrame(QStringLiteral("LOADING"));
+                       auto* splash = qobject_cast<TFLoading*>(Globals::Frame->LastControl());
+                       // Pictured once the logo has faded in, before it moves on.
+                       stage.WaitFor([splash] {
+                           return splash->loMain->isVisible() &&
+                                  splash->faOpa->state() == QAbstractAnimation::Stopped;
+                       });
+                   },
+                   true});
+
+    AddPlaceholders(scenes);
+
+    scenes.append({QStringLiteral("sidebar-group-open"), [](TScreenshotStage& stage) {
+                       stage.EnableSidebar();
+                       stage.Go(QStringLiteral("PRODUCT"));
+                       for (TListMenuSideBar* entry : Globals::Sidebar->ListMenu())
+                           if (entry->IsHaveSubMenu && !entry->IsExpand) {
+                               Globals::Sidebar->lbMenuItemClick(entry->ListBoxItem);
+                               break;
+                           }
+                       stage.Wait(300);
+                   }});
+
+    scenes.append({QStringLiteral("sidebar-drawer"), [](TScreenshotStage& stage) {
+                       stage.EnableSidebar();
+                       Globals::Frame->GoFrame(QStringLiteral("LOGIN"));
+                       Globals::MainHelper->ClosePopup(); // the login screen's welcome note
+                       Globals::Sidebar->SetVisibleSidebar(false);
+                       Globals::Sidebar->MultiView()->ShowMaster();
+                       stage.Wait(500);
+                   }});
+
+    scenes.append({QStringLiteral("toasts"), [](TScreenshotStage& stage) {
+                       stage.EnableSidebar();
+                       stage.Go(QStringLiteral("ACCOUNT"));
+                       Globals::MainHelper->ShowToastMessage(
+                           QStringLiteral("Order INV.20261215093012 saved."), TTypeMessage::Success);
+                       Globals::MainHelper->ShowToastMessage(
+                           QStringLiteral("Please select payment method first!"), TTypeMessage::Information);
+                       Globals::MainHelper->ShowToastMessage(
+                           QStringLiteral("Could not reach the server: connection refused. Check the host in "
+                                          "the server settings and try again."),
+                           TTypeMessage::Error);
+                       stage.Wait(200);
+                   }});
+
+    scenes.append({QStringLiteral("popup"), [](TScreenshotStage& stage) {
+                       stage.EnableSidebar();
+                       stage.Go(QStringLiteral("ACCOUNT"));
+                       Globals::MainHelper->ShowPopUpMessage(
+                           QStringLiteral("Payment received. The receipt is being printed."),
+                           TTypeMessage::Success);
+                       stage.Wait(200);
+                   }});
+
+    scenes.append({QStringLiteral("loading"), [](TScreenshotStage& stage) {
+                       stage.EnableSidebar();
+                       stage.Go(QStringLiteral("ACCOUNT"));
+                       Globals::MainHelper->Loading(true, QStringLiteral("Loading data..."));
+                       stage.Wait(400);
+                   }});
+
+    scenes.append(
+        {QStringLiteral("confirmation"), [](TScreenshotStage& stage) {
+             stage.EnableSidebar();
+             stage.Go(QStringLiteral("ACCOUNT"));
+             auto* confirmation = new TFConfirmation(stage.Form);
+             confirmation->setObjectName(QStringLiteral("FConfirmation") + Globals::Frame->FrameAliasNow());
+             confirmation->SetTypePopup(TTypeMessage::Error);
+             confirmation->SetTitle(QStringLiteral("CONFIRMATION"));
+             confirmation->SetCaption(QStringLiteral("Delete Category"));
+             confirmation->SetDescription(QStringLiteral("Are you sure you want to delete \"Drinks\"?"));
+             confirmation->Show([] {});
+             stage.Wait(200);
+         }});
+
+    return scenes;
+}
