@@ -15,9 +15,10 @@
 
 enum class TTypeJSON { ArrayData, ObjectData, None };
 
-// The conversion failures that reach the caller of LoadFromJSON instead of ending in the error
-// layout: a field list that cannot be built from an object (two members with one name), and an
-// array that has no first element. The request routines turn them into an error row.
+// The conversion failure that reaches the caller of LoadFromJSON instead of ending in the error
+// layout: a field list that cannot be built from an object (two members with one name). The
+// CreateDataset functions also raise it for an array without elements or a text of the wrong
+// shape. The request routines turn it into an error row.
 class EJSONConversionError : public std::runtime_error
 {
 public:
