@@ -71,6 +71,11 @@ struct MonthCase {
     int Year, Month, Blanks, Days;
 };
 
+void PrintTo(const MonthCase& c, std::ostream* os)
+{
+    *os << c.Year << '-' << c.Month;
+}
+
 class CalenderMonthTest : public CalenderTest, public ::testing::WithParamInterface<MonthCase>
 {
 };

@@ -52,6 +52,11 @@ struct EmptyCase {
     bool Filled;
 };
 
+void PrintTo(const EmptyCase& c, std::ostream* os)
+{
+    *os << '"' << c.Text << '"';
+}
+
 class CheckFieldEmptyTest : public ::testing::TestWithParam<EmptyCase>
 {
 };

@@ -68,6 +68,11 @@ struct KeyCase {
     int ExpectedCaret;
 };
 
+void PrintTo(const KeyCase& c, std::ostream* os)
+{
+    *os << '"' << c.Text << "\" caret " << c.Caret << " key " << c.Key;
+}
+
 class KeyboardKeyTest : public KeyboardTest, public ::testing::WithParamInterface<KeyCase>
 {
 };
