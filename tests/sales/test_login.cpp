@@ -1,0 +1,504 @@
+// The sign-in screen against the seeded back-office: the settings panel and when it may close, the
+// saved server settings, the Login button's rule, and the login itself with its failure rows.
+
+#include "TestSupport.h"
+
+#include "foundation/OrvGlobalFunc.h"
+#include "foundation/OrvGlobalVariable.h"
+#include "sales/frLogin.h"
+#include "server/OrvControlRest.h"
+#include "shell/HelperEditText.h"
+#include "shell/OrvControlFormMessage.h"
+#include "shell/OrvControlFrame.h"
+#include "shell/ShellGlobals.h"
+#include "shell/TMultiView.h"
+#include "shell/frListMenu.h"
+#include "shell/frPlaceholder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+#include <memory>
+
+namespace
+{
+
+const QString DemoText = QStringLiteral(
+    "Ini adalah aplikasi demo. Ukuran disarankan untuk PC Desktop (Windows) adalah 1080 x 720 (Landscape) & "
+    "Untuk Android tablet gunakan ukuran minimal dpi 720");
+
+// Records what the program shows, and really switches screens so that the alias can be checked.
+class NavigatingCapture : public MessageCapture
+{
+public:
+    void MoveToFrame(const QString& alias) override
+    {
+        MessageCapture::MoveToFrame(alias);
+        if (Globals::Frame)
+            Globals::Frame->GoFrame(alias);
+    }
+
+    int Count(CapturedMessage::Kind kind, const QString& text = QString()) const
+    {
+        int n = 0;
+        for (const auto& m : Messages())
+            if (m.What == kind && (text.isNull() || m.Text == text))
+                ++n;
+        return n;
+    }
+    QList<CapturedMessage> Errors() const
+    {
+        QList<CapturedMessage> errors;
+        for (const auto& m : Messages())
+            if (m.What == CapturedMessage::Toast && m.Type == TTypeMessage::Error)
+                errors << m;
+        return errors;
+    }
+};
+
+// A stand-in back-office for the replies the real one never gives: it answers every POST with
+// `loginReply` and drops every GET without a word (a transport error for the download).
+class ScriptedBackoffice
+{
+public:
+    explicit ScriptedBackoffice(QByteArray loginReply) : FLoginReply(std::move(loginReply))
+    {
+        FServer.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&FServer, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* socket = FServer.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { Serve(socket); });
+                if (socket->bytesAvailable() > 0)
+                    Serve(socket);
+            }
+        });
+    }
+    QString Host() const { return QStringLiteral("http://127.0.0.1:%1/").arg(FServer.serverPort()); }
+    int Downloads() const { return FDownloads; }
+
+private:
+    void Serve(QTcpSocket* socket)
+    {
+        QByteArray& buffer = FBuffers[socket];
+        buffer += socket->readAll();
+        const int headerEnd = buffer.indexOf("\r\n\r\n");
+        if (headerEnd < 0)
+            return;
+        if (buffer.startsWith("GET ")) {
+            ++FDownloads;
+            socket->abort();
+            socket->deleteLater();
+            return;
+        }
+        int length = 0;
+        for (const QByteArray& line : buffer.left(headerEnd).split('\n'))
+            if (line.toLower().startsWith("content-length:"))
+                length = line.mid(15).trimmed().toInt();
+        if (buffer.size() < headerEnd + 4 + length)
+            return;
+        socket->write(
+            "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
+            QByteArray::number(FLoginReply.size()) + "\r\n\r\n" + FLoginReply);
+        // Closed once the reply is out; deleting it sooner would drop the unsent bytes.
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        socket->disconnectFromHost();
+    }
+
+    QTcpServer FServer;
+    QByteArray FLoginReply;
+    QHash<QTcpSocket*, QByteArray> FBuffers;
+    int FDownloads = 0;
+};
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+// The sign-in screen inside the real navigation and sidebar, with a dashboard stand-in.
+class LoginTest : public WorkDirTest
+{
+protected:
+    void SetUp() override
+    {
+        Globals::ConfigApp = new TConfigApp();
+        FSavedTimeout = TRestTimeouts::RequestMs.load();
+        TRestTimeouts::RequestMs = 5000;
+
+        Host = std::make_unique<QWidget>();
+        Host->resize(1080, 720);
+        auto* content = new QWidget(Host.get());
+        content->setGeometry(0, 0, 1080, 720);
+        Panel = new TMultiView(Host.get(), content);
+        Sidebar = new TFListMenu(Panel);
+        Sidebar->SetMultiView(Panel);
+        Globals::Sidebar = Sidebar;
+
+        Frame = std::make_unique<TGoFrame>();
+        Frame->SetControlParent(content);
+        Globals::Frame = Frame.get();
+        Frame->RegisterClassFrame([](QWidget* parent) -> TFrame* { return new TFLogin(parent); },
+                                  QStringLiteral("LOGIN"));
+        Frame->RegisterClassFrame([](QWidget* parent) -> TFrame* { return new TFMenu(parent); },
+                                  QStringLiteral("DASHBOARD"));
+        Login = qobject_cast<TFLogin*>(Frame->GetFrame(QStringLiteral("LOGIN")));
+        ASSERT_NE(Login, nullptr);
+        Host->show();
+    }
+
+    void TearDown() override
+    {
+        if (Login)
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !Login->IsLogin(); }, 60000));
+        Capture.reset();
+        Globals::Frame = nullptr;
+        Globals::Sidebar = nullptr;
+        Frame.reset();
+        Host.reset();
+        delete Globals::ConfigApp;
+        Globals::ConfigApp = nullptr;
+        TRestTimeouts::RequestMs = FSavedTimeout;
+    }
+
+    // Opens the sign-in screen the way the splash screen does.
+    void OpenLogin()
+    {
+        Frame->GoFrame(QStringLiteral("LOGIN"));
+        ASSERT_EQ(Frame->FrameAliasNow(), QStringLiteral("LOGIN"));
+    }
+
+    void StartServer()
+    {
+        Server = std::make_unique<BackofficeServer>();
+        ASSERT_TRUE(Server->Running()) << Server->Output().toStdString();
+        Server->WriteServerConfig();
+    }
+
+    // Types both fields, presses Login and waits for the background task to end.
+    void SignIn(const QString& username, const QString& password)
+    {
+        Login->edUsername->setText(username);
+        Login->edPassword->setText(password);
+        ASSERT_TRUE(Login->btnLogin->isEnabled());
+        QTest::mouseClick(Login->btnLogin, Qt::LeftButton);
+        ASSERT_TRUE(Login->IsLogin());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !Login->IsLogin(); }, 60000));
+    }
+
+    QStringList UserColumn(const QString& field)
+    {
+        QStringList values;
+        TRecordSet& user = Globals::ConfigApp->User();
+        for (user.First(); !user.Eof(); user.Next())
+            values << user.FieldByName(field).AsString();
+        user.First();
+        return values;
+    }
+
+    std::unique_ptr<NavigatingCapture> Capture = std::make_unique<NavigatingCapture>();
+    std::unique_ptr<BackofficeServer> Server;
+    std::unique_ptr<QWidget> Host;
+    std::unique_ptr<TGoFrame> Frame;
+    TMultiView* Panel = nullptr;
+    TFListMenu* Sidebar = nullptr;
+    TFLogin* Login = nullptr;
+
+private:
+    int FSavedTimeout = 15000;
+};
+
+TEST_F(LoginTest, GoodLoginOpensTheDashboardWithTheUsersMenuPinned)
+{
+    StartServer();
+    OpenLogin();
+    ASSERT_EQ(Capture->Count(CapturedMessage::Popup, DemoText), 1);
+    ASSERT_FALSE(Login->loConfig->isVisible());
+
+    SignIn(QStringLiteral("cashier"), Server->DemoPassword());
+
+    EXPECT_TRUE(Capture->Errors().isEmpty());
+    EXPECT_EQ(Frame->FrameAliasNow(), QStringLiteral("DASHBOARD"));
+    EXPECT_EQ(Frame->History(), (QStringList{QStringLiteral("LOGIN"), QStringLiteral("DASHBOARD")}));
+
+    // The user's record holds the granted rows; the sidebar shows exactly those entries.
+    const QStringList names = UserColumn(QStringLiteral("frame_name"));
+    ASSERT_FALSE(names.isEmpty());
+    EXPECT_EQ(UserColumn(QStringLiteral("username")).first(), QStringLiteral("cashier"));
+    QStringList shown;
+    for (const TListMenuSideBar* entry : Sidebar->ListMenu())
+        shown << entry->LabelText->text();
+    EXPECT_EQ(QSet<QString>(shown.begin(), shown.end()), QSet<QString>(names.begin(), names.end()));
+    EXPECT_EQ(shown.size(), names.size());
+    EXPECT_TRUE(Sidebar->Pined());
+    EXPECT_TRUE(Panel->isEnabled());
+    EXPECT_TRUE(Panel->Docked());
+
+    // The overlay says what is happening and goes only after the hand-over.
+    QStringList steps;
+    for (const auto& m : Capture->Messages())
+        if (m.What == CapturedMessage::LoadingOn || m.What == CapturedMessage::LoadingOff ||
+            m.What == CapturedMessage::Move)
+            steps << (m.What == CapturedMessage::LoadingOff ? QStringLiteral("off") : m.Text);
+    EXPECT_EQ(steps, (QStringList{QStringLiteral("Login user"), QStringLiteral("check file assets"),
+                                  QStringLiteral("DASHBOARD"), QStringLiteral("off")}));
+}
+
+TEST_F(LoginTest, RefusedOrUnreachableLoginToastsTheReasonAndStays)
+{
+    StartServer();
+    OpenLogin();
+
+    SignIn(QStringLiteral("cashier"), QStringLiteral("not-the-password"));
+    ASSERT_EQ(Capture->Errors().size(), 1);
+    EXPECT_EQ(Capture->Errors().first().Text, QStringLiteral("Invalid username or password"));
+    EXPECT_EQ(Frame->FrameAliasNow(), QStringLiteral("LOGIN"));
+    EXPECT_EQ(Login->edUsername->text(), QStringLiteral("cashier"));
+    EXPECT_EQ(Login->edPassword->text(), QStringLiteral("not-the-password"));
+    EXPECT_EQ(Capture->Count(CapturedMessage::LoadingOff), 1);
+    EXPECT_EQ(Capture->Count(CapturedMessage::Move), 0);
+
+    Capture->Clear();
+    Server->Stop();
+    SignIn(QStringLiteral("cashier"), Server->DemoPassword());
+    ASSERT_EQ(Capture->Errors().size(), 1);
+    EXPECT_TRUE(Capture->Errors().first().Text.startsWith(QStringLiteral("REST request failed")))
+        << Capture->Errors().first().Text.toStdString();
+    EXPECT_EQ(Frame->FrameAliasNow(), QStringLiteral("LOGIN"));
+    EXPECT_EQ(Capture->Count(CapturedMessage::LoadingOff), 1);
+    EXPECT_EQ(Capture->Count(CapturedMessage::Move), 0);
+}
+
+TEST_F(LoginTest, IconsAreDownloadedOnlyWhenMissing)
+{
+    StartServer();
+    OpenLogin();
+    SignIn(QStringLiteral("cashier"), Server->DemoPassword());
+    ASSERT_EQ(Frame->FrameAliasNow(), QStringLiteral("DASHBOARD"));
+
+    const QStringList defaults = UserColumn(QStringLiteral("image_default"));
+    const QStringList selected = UserColumn(QStringLiteral("image_selected"));
+    ASSERT_GE(defaults.size(), 2);
+    QStringList icons = defaults + selected;
+    for (const QString& icon : icons) {
+        ASSERT_TRUE(QFileInfo::exists(GlobalFunction::LoadFile(icon))) << icon.toStdString();
+        EXPECT_EQ(ReadAll(GlobalFunction::LoadFile(icon)), ReadAll(Server->AssetsPath() + "/icons/" + icon));
+    }
+
+    // Local copies marked so that a second download would show; one selected icon removed here,
+    // another removed here and on the server (a 404: the login goes on without it).
+    for (const QString& icon : icons)
+        WriteAll(GlobalFunction::LoadFile(icon), "local copy");
+    const QString refetched = selected.at(0);
+    const QString gone = selected.at(1);
+    QFile::remove(GlobalFunction::LoadFile(refetched));
+    QFile::remove(GlobalFunction::LoadFile(gone));
+    ASSERT_TRUE(QFile::remove(Server->AssetsPath() + "/icons/" + gone));
+
+    Capture->Clear();
+    OpenLogin();
+    SignIn(QStringLiteral("cashier"), Server->DemoPassword());
+    EXPECT_EQ(Frame->FrameAliasNow(), QStringLiteral("DASHBOARD"));
+    EXPECT_TRUE(Capture->Errors().isEmpty());
+    for (const QString& icon : icons) {
+        if (icon == refetched || icon == gone)
+            continue;
+        EXPECT_EQ(ReadAll(GlobalFunction::LoadFile(icon)), QByteArray("local copy")) << icon.toStdString();
+    }
+    EXPECT_EQ(ReadAll(GlobalFunction::LoadFile(refetched)),
+              ReadAll(Server->AssetsPath() + "/icons/" + refetched));
+    EXPECT_FALSE(QFileInfo::exists(GlobalFunction::LoadFile(gone)));
+}
+
+TEST_F(LoginTest, ADownloadThatCannotReachTheServerEndsTheLoginQuietly)
+{
+    ScriptedBackoffice fake(R"({"status":200,"messages":"ok","data":[{"user_id":"u1","username":"cashier",
+        "position_name":"Cashier","frame_id":"M01","frame_name":"Dashboard","frame_alias":"DASHBOARD",
+        "frame_level":0,"sub_from":"","frame_index":1,"image_default":"fake_icon.png",
+        "image_selected":"fake_icon_selected.png"}]})");
+    Globals::ConfigApp->Server().Host = fake.Host();
+    Globals::ConfigApp->Server().KeyName = QStringLiteral("x-api-key");
+    Globals::ConfigApp->Server().KeyValue = QStringLiteral("k");
+    OpenLogin();
+    Capture->Clear();
+
+    SignIn(QStringLiteral("cashier"), QStringLiteral("secret"));
+
+    EXPECT_EQ(fake.Downloads(), 1); // the first failure stops the icon loop
+    EXPECT_EQ(Capture->Count(CapturedMessage::Toast), 0) << Capture->Toasts().join('|').toStdString();
+    EXPECT_EQ(Capture->Count(CapturedMessage::Move), 0);
+    EXPECT_EQ(Capture->Count(CapturedMessage::LoadingOff), 1);
+    EXPECT_FALSE(Sidebar->Pined());
+    EXPECT_TRUE(Sidebar->ListMenu().isEmpty());
+}
+
+TEST_F(LoginTest, AReplyThatMakesNoMenuLeavesTheUserOnTheSignInScreen)
+{
+    // Granted nothing: the sidebar cannot build a menu from an empty list.
+    ScriptedBackoffice fake(R"({"status":200,"messages":"ok","data":[]})");
+    Globals::ConfigApp->Server().Host = fake.Host();
+    OpenLogin();
+    Capture->Clear();
+
+    SignIn(QStringLiteral("cashier"), QStringLiteral("secret"));
+
+    EXPECT_EQ(Capture->Count(CapturedMessage::Toast), 0);
+    EXPECT_EQ(Capture->Count(CapturedMessage::Move), 0);
+    EXPECT_EQ(Capture->Count(CapturedMessage::LoadingOff), 1);
+    EXPECT_EQ(Frame->FrameAliasNow(), QStringLiteral("LOGIN"));
+    EXPECT_FALSE(Sidebar->Pined());
+}
+
+TEST_F(LoginTest, ASecondPressWhileSigningInStartsNothing)
+{
+    StartServer();
+    OpenLogin();
+    Login->edUsername->setText(QStringLiteral("cashier"));
+    Login->edPassword->setText(Server->DemoPassword());
+    Login->btnLoginClick();
+    Login->btnLoginClick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Login->IsLogin(); }, 60000));
+    EXPECT_EQ(Capture->Count(CapturedMessage::LoadingOn, QStringLiteral("Login user")), 1);
+    EXPECT_EQ(Capture->Count(CapturedMessage::Move), 1);
+}
+
+TEST_F(LoginTest, SavedHostAlwaysEndsWithOneSlash)
+{
+    const struct {
+        QString Typed;
+        QString Saved;
+    } cases[] = {
+        {QStringLiteral("http://127.0.0.1:8080"), QStringLiteral("http://127.0.0.1:8080/")},
+        {QStringLiteral("http://127.0.0.1:8080/"), QStringLiteral("http://127.0.0.1:8080/")},
+        {QString(), QStringLiteral("/")},
+    };
+    OpenLogin();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Typed.toStdString());
+        Capture->Clear();
+        Login->btnServerClick();
+        ASSERT_TRUE(Login->loConfig->isVisible());
+        Login->edRestoSerial->setText(QStringLiteral(" resto-1 "));
+        Login->edHost->setText(c.Typed);
+        Login->edHeaderKeyname->setText(QStringLiteral("x-api-key"));
+        Login->edHeaderValue->setText(QStringLiteral("key value"));
+        QTest::mouseClick(Login->btnSaveSetting, Qt::LeftButton);
+
+        EXPECT_FALSE(Login->loConfig->isVisible());
+        EXPECT_EQ(Capture->Toasts().last(), QStringLiteral("Config server saved"));
+        const QByteArray text = ReadAll(GlobalFunction::LoadFile(QStringLiteral("server.config")));
+        const QJsonObject saved = QJsonDocument::fromJson(text).object();
+        EXPECT_EQ(saved.value(QStringLiteral("host")).toString(), c.Saved);
+        EXPECT_EQ(saved.value(QStringLiteral("resto_id")).toString(), QStringLiteral(" resto-1 "));
+        EXPECT_EQ(saved.value(QStringLiteral("keyvalue")).toString(), QStringLiteral("key value"));
+        EXPECT_EQ(saved.keys().size(), 4);
+        // Members in their fixed order, indented.
+        EXPECT_LT(text.indexOf("\"resto_id\""), text.indexOf("\"host\""));
+        EXPECT_LT(text.indexOf("\"host\""), text.indexOf("\"keyname\""));
+        EXPECT_LT(text.indexOf("\"keyname\""), text.indexOf("\"keyvalue\""));
+        EXPECT_TRUE(text.contains("\n    \"host\""));
+        EXPECT_EQ(Globals::ConfigApp->Server().Host, c.Saved);
+    }
+}
+
+TEST_F(LoginTest, LoginIsEnabledOnlyWhenBothFieldsHoldText)
+{
+    const struct {
+        QString User;
+        QString Password;
+        bool Enabled;
+    } cases[] = {
+        {QString(), QString(), false},
+        {QStringLiteral("a"), QString(), false},
+        {QString(), QStringLiteral("b"), false},
+        {QStringLiteral(" "), QStringLiteral(" "), true},
+        {QStringLiteral("cashier"), QStringLiteral("karvel"), true},
+    };
+    OpenLogin();
+    for (const auto& c : cases) {
+        SCOPED_TRACE((c.User + "|" + c.Password).toStdString());
+        Login->edUsername->clear();
+        Login->edPassword->clear();
+        QTest::keyClicks(Login->edUsername, c.User);
+        QTest::keyClicks(Login->edPassword, c.Password);
+        EXPECT_EQ(Login->btnLogin->isEnabled(), c.Enabled);
+    }
+
+    // Typing shows the floating caption in its colour; emptying the field hides it again.
+    Login->edUsername->clear();
+    QTest::keyClicks(Login->edUsername, QStringLiteral("x"));
+    QLabel* caption = HelperEditText::FieldLabel(Login->edUsername);
+    ASSERT_NE(caption, nullptr);
+    EXPECT_TRUE(caption->isVisible());
+    EXPECT_EQ(caption->text(), QStringLiteral("Username"));
+    EXPECT_EQ(caption->palette().color(QPalette::WindowText), QColor(0xFF9094B8));
+    QTest::keyClick(Login->edUsername, Qt::Key_Backspace);
+    EXPECT_FALSE(caption->isVisible());
+    EXPECT_FALSE(Login->btnLogin->isEnabled());
+}
+
+TEST_F(LoginTest, SettingsPanelStaysUntilAConfigurationIsComplete)
+{
+    OpenLogin();
+    EXPECT_TRUE(Login->loConfig->isVisible());
+    EXPECT_EQ(Capture->Toasts(), QStringList{QStringLiteral("Config not found!")});
+    EXPECT_EQ(Capture->Count(CapturedMessage::Popup), 0);
+
+    QTest::mouseClick(Login->reConfig, Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_TRUE(Login->loConfig->isVisible());
+
+    // Back closes only the panel; the next one goes to the navigation.
+    Frame->GoFrame(QStringLiteral("DASHBOARD"));
+    OpenLogin();
+    ASSERT_TRUE(Login->loConfig->isVisible());
+    Login->Back();
+    EXPECT_FALSE(Login->loConfig->isVisible());
+    EXPECT_EQ(Frame->FrameAliasNow(), QStringLiteral("LOGIN"));
+    Login->Back();
+    EXPECT_EQ(Frame->FrameAliasNow(), QStringLiteral("DASHBOARD"));
+
+    // With a complete file the panel shows the stored values (the key masked) and a tap closes it.
+    WriteAll(GlobalFunction::LoadFile(QStringLiteral("server.config")),
+             R"({"resto_id":"R1","host":"http://127.0.0.1:9/","keyname":"x-api-key","keyvalue":"s3cret"})");
+    OpenLogin();
+    EXPECT_FALSE(Login->loConfig->isVisible());
+    Capture->Clear();
+    QTest::mouseClick(Login->btnServer, Qt::LeftButton);
+    EXPECT_TRUE(Login->loConfig->isVisible());
+    EXPECT_EQ(Capture->Toasts(), QStringList{QStringLiteral("Config server loaded")});
+    EXPECT_EQ(Login->edRestoSerial->text(), QStringLiteral("R1"));
+    EXPECT_EQ(Login->edHost->text(), QStringLiteral("http://127.0.0.1:9/"));
+    EXPECT_EQ(Login->edHeaderKeyname->text(), QStringLiteral("x-api-key"));
+    EXPECT_EQ(Login->edHeaderValue->text(), QStringLiteral("s3cret"));
+    EXPECT_EQ(Login->edHeaderValue->echoMode(), QLineEdit::Password);
+    QTest::mouseClick(Login->reConfig, Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_FALSE(Login->loConfig->isVisible());
+}
+
+TEST_F(LoginTest, AnUnreadableConfigurationOpensTheSettingsPanel)
+{
+    WriteAll(GlobalFunction::LoadFile(QStringLiteral("server.config")), "{ this is not json");
+    OpenLogin();
+    EXPECT_TRUE(Login->loConfig->isVisible());
+    ASSERT_EQ(Capture->Errors().size(), 1);
+    EXPECT_FALSE(Capture->Errors().first().Text.isEmpty());
+    EXPECT_EQ(Capture->Count(CapturedMessage::Popup), 0);
+}
+
+} // namespace
