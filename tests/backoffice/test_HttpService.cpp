@@ -2,7 +2,9 @@
 
 #include "BackofficeTestFixture.h"
 
+#include <atomic>
 #include <fstream>
+#include <thread>
 
 using namespace backoffice::test;
 using namespace std::string_literals;
@@ -216,4 +218,39 @@ TEST_F(HttpServiceTest, UploadNeedsTheKeyAFilePartAndAModestSize)
     for (const char* name : {"nokey.jpg", "part.jpg", "big.jpg"})
         EXPECT_FALSE(fs::exists(AssetsDir / "itemproducts" / name)) << name;
     EXPECT_EQ(Upload("exactly10mb.jpg", std::string(10 * 1024 * 1024, 'x'))->status, 200);
+}
+
+TEST_F(HttpServiceTest, ConcurrentReadsAndWritesAllGetAnswers)
+{
+    const int categoriesBefore = Count("SELECT COUNT(*) FROM categories");
+    std::atomic<int> answered{0}, failed{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 6; ++t) {
+        threads.emplace_back([&, t] {
+            httplib::Client client("127.0.0.1", Port);
+            client.set_read_timeout(30);
+            for (int i = 0; i < 15; ++i) {
+                const bool write = (i % 3) == 0;
+                const json body =
+                    write ? json{{"resto_id", Resto},
+                                 {"category_name", "C" + std::to_string(t) + "-" + std::to_string(i)},
+                                 {"category_index", std::to_string(i)},
+                                 {"active", "1"}}
+                          : json{{"resto_id", Resto}};
+                auto res =
+                    client.Post(write ? "/Category/InsertData" : "/Item/GetData",
+                                httplib::Headers{{KeyName, KeyValue}}, body.dump(), "application/json");
+                // Item/GetData without a category is a list request with the default rules.
+                if (res && res->status == 200)
+                    ++answered;
+                else
+                    ++failed;
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(answered, 90);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM categories"), categoriesBefore + 30);
 }

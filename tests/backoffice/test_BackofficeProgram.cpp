@@ -1,0 +1,204 @@
+// The karvel-backoffice program itself: command line, start-up lines, key handling, shutdown.
+
+#include "BackofficeTestFixture.h"
+
+#include "BackofficeCrypto.h"
+
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+
+using namespace backoffice;
+using namespace backoffice::test;
+
+namespace
+{
+// One run of the program; Start() reads its lines up to "listening on ...".
+class ProgramRun
+{
+public:
+    explicit ProgramRun(const QStringList& args,
+                        const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
+    {
+        FProcess.setProcessEnvironment(env);
+        FProcess.setProcessChannelMode(QProcess::SeparateChannels);
+        FProcess.start(QStringLiteral(KARVEL_BACKOFFICE_PATH), args);
+    }
+    ~ProgramRun()
+    {
+        if (FProcess.state() != QProcess::NotRunning) {
+            FProcess.kill();
+            FProcess.waitForFinished(5000);
+        }
+    }
+
+    bool WaitListening()
+    {
+        static const QRegularExpression listening(
+            QStringLiteral("^listening on http://127\\.0\\.0\\.1:(\\d+)/$"));
+        QDeadlineTimer deadline(30000);
+        while (!deadline.hasExpired() && FProcess.state() != QProcess::NotRunning) {
+            if (!FProcess.canReadLine() && !FProcess.waitForReadyRead(200))
+                continue;
+            while (FProcess.canReadLine()) {
+                const QString line = QString::fromUtf8(FProcess.readLine()).trimmed();
+                Lines << line;
+                if (auto m = listening.match(line); m.hasMatch()) {
+                    Port = m.captured(1).toInt();
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
+    QString Value(const QString& prefix) const
+    {
+        for (const QString& line : Lines)
+            if (line.startsWith(prefix))
+                return line.mid(prefix.size());
+        return {};
+    }
+
+    // SIGTERM, then the exit code (-1 when it did not stop).
+    int Terminate()
+    {
+        FProcess.terminate();
+        if (!FProcess.waitForFinished(10000))
+            return -1;
+        return FProcess.exitStatus() == QProcess::NormalExit ? FProcess.exitCode() : -1;
+    }
+
+    int WaitExit()
+    {
+        FProcess.waitForFinished(10000);
+        return FProcess.exitCode();
+    }
+
+    QStringList Lines;
+    int Port = 0;
+    QProcess FProcess;
+};
+
+int TableCall(int port, const std::string& keyName, const std::string& key)
+{
+    httplib::Client client("127.0.0.1", port);
+    client.set_keep_alive(false);
+    auto res = client.Post("/Table/GetData", httplib::Headers{{keyName, key}}, R"({"resto_id":"KRV0001"})",
+                           "application/json");
+    return res ? res->status : -1;
+}
+
+QStringList Args(const TempFolder& folder, QStringList extra)
+{
+    return QStringList{"--host", "127.0.0.1", "--port",
+                       "0",      "--db",      QString::fromStdString((folder.Path() / "karvel.db").string())}
+           << extra;
+}
+
+QProcessEnvironment WithoutKeyVariable()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("KARVEL_API_KEY"));
+    return env;
+}
+} // namespace
+
+TEST(BackofficeProgram, SeededStartPrintsWhatScriptsNeedAndStopsCleanly)
+{
+    TempFolder folder;
+    ProgramRun run(Args(folder, {"--seed", "demo", "--demo-password", "s3cret-pass"}), WithoutKeyVariable());
+    ASSERT_TRUE(run.WaitListening()) << run.Lines.join('\n').toStdString();
+    ASSERT_EQ(run.Lines.size(), 5);
+    EXPECT_EQ(run.Lines[0], "resto_id: KRV0001");
+    EXPECT_TRUE(run.Lines[1].startsWith("key: x-api-key="));
+    EXPECT_EQ(run.Lines[2], "login: cashier / s3cret-pass");
+    EXPECT_EQ(run.Lines[3], "login: manager / s3cret-pass");
+    const std::string key = run.Value("key: x-api-key=").toStdString();
+    EXPECT_GE(key.size(), 32u);
+
+    EXPECT_EQ(TableCall(run.Port, "x-api-key", key), 200);
+    EXPECT_EQ(TableCall(run.Port, "x-api-key", key + "0"), 401);
+    httplib::Client client("127.0.0.1", run.Port);
+    auto login = client.Post(
+        "/User/Login", httplib::Headers{{"x-api-key", key}},
+        json{{"username", "manager"}, {"password_hash", BackofficeCrypto::HmacSha256Hex("s3cret-pass")}}
+            .dump(),
+        "application/json");
+    ASSERT_TRUE(login);
+    EXPECT_EQ(login->status, 200);
+    // The pictures are beside the database.
+    EXPECT_TRUE(
+        std::filesystem::is_regular_file(folder.Path() / "assets" / "itemproducts" / "dish_bakso.jpg"));
+
+    EXPECT_EQ(run.Terminate(), 0);
+    // The key made for the demo is kept and printed again on the next demo start.
+    ProgramRun again(Args(folder, {"--seed", "demo"}), WithoutKeyVariable());
+    ASSERT_TRUE(again.WaitListening());
+    EXPECT_EQ(again.Value("key: x-api-key=").toStdString(), key);
+    EXPECT_EQ(again.Value("resto_id: "), "KRV0001");
+    EXPECT_EQ(TableCall(again.Port, "x-api-key", key), 200);
+    EXPECT_EQ(again.Terminate(), 0);
+}
+
+TEST(BackofficeProgram, AMadeKeyIsShownOnceAndKeptOnlyAsItsHash)
+{
+    TempFolder folder;
+    std::string key;
+    {
+        ProgramRun first(Args(folder, {}), WithoutKeyVariable());
+        ASSERT_TRUE(first.WaitListening());
+        ASSERT_EQ(first.Lines.size(), 2);
+        key = first.Value("key: x-api-key=").toStdString();
+        ASSERT_FALSE(key.empty());
+        EXPECT_EQ(first.Terminate(), 0);
+    }
+    {
+        Storage store((folder.Path() / "karvel.db").string());
+        EXPECT_EQ(store.Setting("api_key_sha256"), BackofficeCrypto::Sha256Hex(key));
+        EXPECT_FALSE(store.Setting("api_key_demo").has_value());
+    }
+    ProgramRun second(Args(folder, {"--key-name", "x-karvel"}), WithoutKeyVariable());
+    ASSERT_TRUE(second.WaitListening());
+    EXPECT_EQ(second.Lines.size(), 1); // only the listening line
+    EXPECT_EQ(TableCall(second.Port, "x-karvel", key),
+              400); // accepted; the empty database knows no restaurant
+    EXPECT_EQ(TableCall(second.Port, "x-api-key", key), 401);
+    EXPECT_EQ(second.Terminate(), 0);
+}
+
+TEST(BackofficeProgram, KeyFromTheOptionOrTheEnvironment)
+{
+    TempFolder folder;
+    {
+        ProgramRun run(Args(folder, {"--seed", "demo", "--key-value", "from-option"}), WithoutKeyVariable());
+        ASSERT_TRUE(run.WaitListening());
+        EXPECT_EQ(run.Value("key: x-api-key="), "from-option");
+        EXPECT_EQ(TableCall(run.Port, "x-api-key", "from-option"), 200);
+        EXPECT_EQ(run.Terminate(), 0);
+    }
+    QProcessEnvironment env = WithoutKeyVariable();
+    env.insert(QStringLiteral("KARVEL_API_KEY"), QStringLiteral("from-environment"));
+    ProgramRun run(Args(folder, {"--seed", "demo"}), env);
+    ASSERT_TRUE(run.WaitListening());
+    EXPECT_EQ(run.Value("key: x-api-key="), "from-environment");
+    EXPECT_EQ(TableCall(run.Port, "x-api-key", "from-environment"), 200);
+    EXPECT_EQ(TableCall(run.Port, "x-api-key", "from-option"), 401);
+    EXPECT_EQ(run.Terminate(), 0);
+}
+
+TEST(BackofficeProgram, BadCommandLinesStopWithAMessage)
+{
+    TempFolder folder;
+    const QStringList cases[] = {{"--port", "70000"}, {"--port", "http"}, {"--seed", "production"},
+                                 {"--unknown"},       {"--db"},           {"--key-value", "has space"}};
+    for (const QStringList& args : cases) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        ProgramRun run(QStringList{"--db", QString::fromStdString((folder.Path() / "k.db").string())}
+                       << args);
+        EXPECT_EQ(run.WaitExit(), 2);
+        EXPECT_FALSE(run.FProcess.readAllStandardError().isEmpty());
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder.Path() / "k.db"));
+}
