@@ -26,6 +26,9 @@ constexpr int kGridMargin = 8;  // the grid's left and right margin in the card
 constexpr int kGridTop = 72;    // where the grid starts; the header's title row is above it
 constexpr int kCardBottom = 16; // room below the grid, inside the card's rounded bottom
 constexpr int kArrowSize = 44;
+// On a wide window the card stays a picker's size, centred, rather than growing cells too tall
+// to fit the window.
+constexpr int kMaxCardWidth = 420;
 
 const char* const kTag = "tag";
 
@@ -290,7 +293,7 @@ TFCalender::TFCalender(QWidget* owner) : QWidget(owner)
     tiResize->setInterval(10);
     connect(tiResize, &QTimer::timeout, this, &TFCalender::tiResizeTimer);
 
-    loDate->setGeometry(0, 0, width(), 420);
+    loDate->setGeometry(CardRect(420));
     LayoutHeader();
 
     const QDateTime now = QDateTime::currentDateTime();
@@ -326,6 +329,12 @@ int TFCalender::YearShown() const
 int TFCalender::MonthShown() const
 {
     return Tag(lblMonth);
+}
+
+QRect TFCalender::CardRect(int height) const
+{
+    const int cardWidth = std::min(width(), kMaxCardWidth);
+    return QRect((width() - cardWidth) / 2, 0, cardWidth, height);
 }
 
 void TFCalender::ResetMode()
@@ -533,7 +542,7 @@ void TFCalender::tiResizeTimer()
 {
     tiResize->stop();
     const int height = lbDate->ContentHeight() + lbDate->y() + kCardBottom;
-    loDate->setGeometry(0, 0, width(), height);
+    loDate->setGeometry(CardRect(height));
     reDate->setGeometry(0, 0, loDate->width(), height);
     lbDate->resize(lbDate->width(), lbDate->ContentHeight());
 }
@@ -598,9 +607,9 @@ void TFCalender::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     background->setGeometry(rect());
-    loDate->setGeometry(0, 0, width(), loDate->height());
+    loDate->setGeometry(CardRect(loDate->height()));
     if (IsDate)
-        FHeaderHeight = kGridTop + static_cast<int>(std::lround((width() - 2 * kGridMargin) / 7.0));
+        FHeaderHeight = kGridTop + static_cast<int>(std::lround((loDate->width() - 2 * kGridMargin) / 7.0));
     LayoutHeader();
     tiResize->start();
 }

@@ -150,6 +150,7 @@ private:
     void PlaceSelection(TCalenderItem* cell, int day);
     void PlaceTodayMark(TCalenderItem* cell, int day);
     void SetHeaderHeight(int height);
+    QRect CardRect(int height) const;
     void LayoutHeader();
 
     QDateTime FDateTimeSelected;

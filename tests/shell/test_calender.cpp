@@ -304,3 +304,17 @@ TEST_F(CalenderTest, TappingTheBackgroundClosesThePickerButTheCardDoesNot)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(Calender.isNull());
 }
+
+TEST_F(CalenderTest, OnAWideWindowTheCardKeepsAPickersWidthCentred)
+{
+    Calender->resize(1080, 720);
+    Calender->ShowDays(QDate(2026, 8, 1)); // the tallest month: six weeks
+    Calender->tiResizeTimer();
+    EXPECT_EQ(Calender->loDate->geometry(), QRect(330, 0, 420, Calender->loDate->height()));
+    EXPECT_LE(Calender->loDate->height(), 720);
+    EXPECT_EQ(Calender->background->geometry(), QRect(0, 0, 1080, 720));
+    // A tap beside the card closes the picker.
+    QTest::mouseClick(Calender->background, Qt::LeftButton, {}, QPoint(100, 100));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(Calender.isNull());
+}
