@@ -386,6 +386,9 @@ void TFCalender::SetHeaderHeight(int height)
 
 void TFCalender::ShowDays(const QDate& date)
 {
+    // Stepping past the calendar's range (before year 1 or after 9999) leaves the view as it is.
+    if (!date.isValid())
+        return;
     ParkSelection();
     lbDate->Clear();
     lbDate->SetColumns(7);
