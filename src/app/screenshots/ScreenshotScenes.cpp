@@ -7,12 +7,14 @@
 #include "shell/TMultiView.h"
 #include "shell/frConfirmation.h"
 #include "shell/frListMenu.h"
+#include "sales/frLogin.h"
 #include "shell/frLoading.h"
 
 #include <QAbstractAnimation>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QLineEdit>
 #include <QPropertyAnimation>
 #include <QThread>
 #include <QTimer>
@@ -99,6 +101,33 @@ QList<TScreenshotScene> ScreenshotScenes()
                    true});
 
     AddPlaceholders(scenes);
+
+    // The sign-in screen: empty, with the server settings open, and after a login the server
+    // refused (nothing listens on the screenshot program's host, so the attempt fails at once).
+    const auto openLogin = [](TScreenshotStage& stage) {
+        Globals::Frame->GoFrame(QStringLiteral("LOGIN"));
+        Globals::MainHelper->ClosePopup(); // the welcome note
+        auto* login = qobject_cast<TFLogin*>(Globals::Frame->LastControl());
+        login->loConfig->hide();
+        login->edUsername->clear();
+        login->edPassword->clear();
+        stage.Wait(100);
+        return login;
+    };
+    scenes.append({QStringLiteral("login"), [openLogin](TScreenshotStage& stage) { openLogin(stage); }});
+    scenes.append({QStringLiteral("login-settings"), [openLogin](TScreenshotStage& stage) {
+                       TFLogin* login = openLogin(stage);
+                       login->btnServerClick();
+                       stage.Reset(); // the "Config server loaded" toast
+                   }});
+    scenes.append({QStringLiteral("login-failed"), [openLogin](TScreenshotStage& stage) {
+                       TFLogin* login = openLogin(stage);
+                       login->edUsername->setText(QStringLiteral("cashier"));
+                       login->edPassword->setText(QStringLiteral("wrong-password"));
+                       login->btnLoginClick();
+                       stage.WaitFor([login] { return !login->IsLogin(); }, 20000);
+                       stage.Wait(200);
+                   }});
 
     scenes.append({QStringLiteral("sidebar-group-open"), [](TScreenshotStage& stage) {
                        stage.EnableSidebar();
