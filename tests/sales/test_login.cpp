@@ -3,6 +3,8 @@
 
 #include "TestSupport.h"
 
+#include "app/ShippedDefaults.h"
+#include "app/frMain.h"
 #include "foundation/OrvGlobalFunc.h"
 #include "foundation/OrvGlobalVariable.h"
 #include "sales/frLogin.h"
@@ -14,7 +16,9 @@
 #include "shell/TMultiView.h"
 #include "shell/frListMenu.h"
 #include "shell/frPlaceholder.h"
+#include "shell/uDM.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -499,6 +503,46 @@ TEST_F(LoginTest, AnUnreadableConfigurationOpensTheSettingsPanel)
     ASSERT_EQ(Capture->Errors().size(), 1);
     EXPECT_FALSE(Capture->Errors().first().Text.isEmpty());
     EXPECT_EQ(Capture->Count(CapturedMessage::Popup), 0);
+}
+
+// The whole program, as the demo runs it: start-up hands over to the sign-in screen, the demo
+// cashier signs in and lands on the dashboard with the granted menu docked beside it.
+TEST(LoginProgramTest, TheDemoCashierReachesTheDashboard)
+{
+    ScopedWorkDir workDir;
+    ShippedDefaults::Install();
+    BackofficeServer server;
+    ASSERT_TRUE(server.Running()) << server.Output().toStdString();
+    server.WriteServerConfig();
+
+    TFMain form;
+    TDM dataModule;
+    Globals::DM = &dataModule;
+    QStringList errors;
+    QObject::connect(Globals::MainHelper, &TMainHelper::ToastShown,
+                     [&](const QString& text, TTypeMessage kind) {
+                         if (kind == TTypeMessage::Error)
+                             errors << text;
+                     });
+    form.show();
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(
+        QTest::qWaitFor([] { return Globals::Frame->FrameAliasNow() == QLatin1String("LOGIN"); }, 15000));
+
+    auto* login = Globals::Frame->GetFrame<TFLogin>();
+    ASSERT_NE(login, nullptr);
+    EXPECT_FALSE(login->loConfig->isVisible());
+    QTest::keyClicks(login->edUsername, QStringLiteral("cashier"));
+    QTest::keyClicks(login->edPassword, server.DemoPassword());
+    QTest::mouseClick(login->btnLogin, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([login] { return !login->IsLogin(); }, 60000));
+
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
+    EXPECT_EQ(Globals::Frame->FrameAliasNow(), QStringLiteral("DASHBOARD"));
+    EXPECT_EQ(Globals::Sidebar->ListMenu().size(), Globals::ConfigApp->User().RecordCount());
+    EXPECT_TRUE(Globals::Sidebar->Pined());
+    EXPECT_TRUE(form.mvMain->IsShowed());
+    Globals::DM = nullptr;
 }
 
 } // namespace
