@@ -4,8 +4,10 @@
 #include "foundation/OrvGlobalFunc.h"
 #include "foundation/OrvHelperMemoryTable.h"
 #include "foundation/RecordSet.h"
+#include "shell/OrvControlFormMessage.h" // completes TMainHelper for the QPointer in OrvControlFrame.h
 #include "shell/OrvControlFrame.h"
 #include "shell/ShellGlobals.h"
+#include "shell/StyleBook.h"
 #include "shell/TMultiView.h"
 
 #include <QApplication>
@@ -126,6 +128,27 @@ protected:
     }
 };
 
+// A caption that stays legible on the light base colour: the text over a faint dark copy of itself,
+// wrapped onto a second line when it is long.
+class TCaptionLabel : public QLabel
+{
+public:
+    explicit TCaptionLabel(QWidget* parent) : QLabel(parent) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setFont(font());
+        const QRect area = contentsRect();
+        const int flags = int(alignment()) | Qt::TextWordWrap;
+        painter.setPen(QColor(0, 0, 0, 48));
+        painter.drawText(area.translated(0, 1), flags, text());
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(area, flags, text());
+    }
+};
+
 // The rows are drawn by their entry widgets; the list paints nothing of its own under them.
 class TBlankDelegate : public QStyledItemDelegate
 {
@@ -164,23 +187,24 @@ TEntryParts BuildEntryLayout(QWidget* parent, const QColor& baseColor)
     parts.Layout->Marker = parts.SelectedRect;
 
     auto* row = new QHBoxLayout(parts.Layout);
-    row->setContentsMargins(IconInset, IconInset, IconInset, IconInset);
+    // The caption may use the whole height (two lines); the icons sit at 16,16.
+    row->setContentsMargins(IconInset, 0, IconInset, 0);
     row->setSpacing(14);
 
     auto* icons = new QWidget(parts.Layout);
     icons->setObjectName(QStringLiteral("loTempIcon"));
-    icons->setFixedSize(IconSize, IconSize);
+    icons->setFixedSize(IconSize, TemplateHeight);
     parts.ImageDefault = new QLabel(icons);
     parts.ImageDefault->setObjectName(QStringLiteral("imgTempDefault"));
     parts.ImageSelected = new QLabel(icons);
     parts.ImageSelected->setObjectName(QStringLiteral("imgTempSelected"));
     for (QLabel* image : {parts.ImageDefault, parts.ImageSelected}) {
-        image->setGeometry(0, 0, IconSize, IconSize);
+        image->setGeometry(0, IconInset, IconSize, IconSize);
         image->setAlignment(Qt::AlignCenter);
     }
     parts.ImageSelected->hide();
 
-    parts.LabelText = new QLabel(parts.Layout);
+    parts.LabelText = new TCaptionLabel(parts.Layout);
     parts.LabelText->setObjectName(QStringLiteral("lblTempText"));
     parts.LabelText->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     parts.LabelText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -190,7 +214,7 @@ TEntryParts BuildEntryLayout(QWidget* parent, const QColor& baseColor)
     parts.Glyph->setFixedSize(GlyphSize, GlyphSize);
     parts.Glyph->setAlignment(Qt::AlignCenter);
 
-    row->addWidget(icons, 0, Qt::AlignVCenter);
+    row->addWidget(icons, 0, Qt::AlignTop);
     row->addWidget(parts.LabelText, 1);
     row->addWidget(parts.Glyph, 0, Qt::AlignVCenter);
 
@@ -201,15 +225,16 @@ TEntryParts BuildEntryLayout(QWidget* parent, const QColor& baseColor)
     return parts;
 }
 
-// Caption look through the label's own style sheet: it wins over any general label rule.
-void SetCaptionLook(QLabel* label, bool selected, double pointSize)
+// Caption look through the label's own style sheet: it wins over any general label rule. Menu font
+// sizes are in pixels at normal scale (15 is a 15 px caption), written as points for the sheet.
+void SetCaptionLook(QLabel* label, bool selected, double pixelSize)
 {
     const QColor color = selected ? SelectedCaptionColor : CaptionColor;
     label->setProperty("selected", selected);
     label->setStyleSheet(
         QStringLiteral("color: %1; font-size: %2pt; font-weight: %3; background: transparent;")
             .arg(color.name(QColor::HexRgb))
-            .arg(pointSize)
+            .arg(pixelSize * 0.75)
             .arg(selected ? QStringLiteral("bold") : QStringLiteral("normal")));
 }
 
@@ -281,6 +306,11 @@ TFListMenu::TFListMenu(QWidget* parent) : QWidget(parent), QListMenu(std::make_u
     sbSearch->setPlaceholderText(Translate("Find menu..."));
     sbSearch->setClearButtonEnabled(true);
     sbSearch->setMinimumHeight(40);
+    sbSearch->addAction(QIcon(RenderImage(QStringLiteral(":/icons/sidebar-search.svg"), 18)),
+                        QLineEdit::LeadingPosition);
+    QPalette searchPalette = sbSearch->palette();
+    searchPalette.setColor(QPalette::PlaceholderText, QColor(255, 255, 255, 210));
+    sbSearch->setPalette(searchPalette);
     connect(sbSearch, &QLineEdit::textEdited, this, &TFListMenu::sbSearchTyping);
 
     lbMenu = new QListWidget(loMain);
@@ -683,7 +713,7 @@ void TFListMenu::SetPined(bool value)
 {
     FPined = value;
     btnPined->setIcon(QIcon(value ? FPinFilled : FPin));
-    btnPined->setProperty("pined", value);
+    StyleBook::SetStyleProperty(btnPined, "pined", value);
     ApplyDockMode(value);
 }
 

@@ -78,6 +78,8 @@ public:
     void SetBaseColor(const QColor& value);
     bool AddShadow() const { return FAddShadow; }
     void SetAddShadow(bool value) { FAddShadow = value; }
+    // Caption sizes in pixels at normal scale.
+    // Caption sizes in pixels at normal scale.
     double FontSizeDefault() const { return FFontSizeDefault; }
     void SetFontSizeDefault(double value) { FFontSizeDefault = value; }
     double FontSizeSelected() const { return FFontSizeSelected; }

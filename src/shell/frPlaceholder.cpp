@@ -2,6 +2,7 @@
 
 #include "foundation/OrvGlobalVariable.h"
 #include "foundation/ProcessFormat.h"
+#include "shell/OrvControlFormMessage.h" // completes TMainHelper for the QPointer in OrvControlFrame.h
 #include "shell/OrvControlFrame.h"
 #include "shell/ShellGlobals.h"
 #include "shell/StyleBook.h"
