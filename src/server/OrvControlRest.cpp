@@ -1,10 +1,8 @@
 #include "server/OrvControlRest.h"
 
+#include "foundation/JsonTree.h"
 #include "foundation/OrvGlobalVariable.h"
-#if __has_include("foundation/OrvLog.h")
 #include "foundation/OrvLog.h"
-#define KARVEL_HAS_LOG 1
-#endif
 #include "foundation/RecordSet.h"
 
 #include <QCoreApplication>
@@ -14,7 +12,10 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <mutex>
+#include <string_view>
+#include <vector>
 
 namespace
 {
@@ -86,12 +87,32 @@ QByteArray UrlEncoded(const QString& text)
 
 void LogDebug(const QString& message)
 {
-#ifdef KARVEL_HAS_LOG
     if (Globals::Log)
         Globals::Log->Debug(message);
-#else
-    Q_UNUSED(message);
-#endif
+}
+
+// The usual successful reply, recognised without building the envelope's record set: a clean
+// object (no repeated or empty member names), "status" exactly 200, "data" an array or object.
+// Gives the payload text that the envelope's "data" field would hold. Anything else takes the
+// general path, which decides every other case.
+bool SuccessPayload(const QByteArray& content, QString& payload)
+{
+    TJsonNode envelope;
+    if (!TJsonNode::Parse(std::string_view(content.constData(), static_cast<size_t>(content.size())),
+                          envelope) ||
+        !envelope.IsObject())
+        return false;
+    std::vector<std::string_view> keys(envelope.Keys.begin(), envelope.Keys.end());
+    std::sort(keys.begin(), keys.end());
+    if (keys.empty() || keys.front().empty() || std::adjacent_find(keys.begin(), keys.end()) != keys.end())
+        return false;
+    const TJsonNode* status = envelope.Member("status");
+    const TJsonNode* data = envelope.Member("data");
+    if (!status || !data || !data->IsContainer() || status->Text != "200" ||
+        (status->Kind != TJsonNode::TKind::Number && status->Kind != TJsonNode::TKind::String))
+        return false;
+    payload = data->ToJSON();
+    return true;
 }
 
 } // namespace
@@ -320,6 +341,11 @@ bool HelperRest::DoRequest(TRecordSet& AData, const QString& AURL, const QString
         request.AddBody(ABodyJSON, QStringLiteral("application/json"));
         request.Execute(true);
 
+        QString payload;
+        if (request.StatusCode() == 200 && SuccessPayload(request.RawContent(), payload)) {
+            LoadFromJSON(AData, payload, true);
+            return true;
+        }
         LoadFromJSON(AData, request.Content(), true);
         if (request.StatusCode() != 200)
             return false;
@@ -329,7 +355,7 @@ bool HelperRest::DoRequest(TRecordSet& AData, const QString& AURL, const QString
                                        : AData.FieldByName(QStringLiteral("status")).AsInteger();
         if (envelopeStatus != 200)
             return false;
-        const QString payload = AData.FieldByName(QStringLiteral("data")).AsString();
+        payload = AData.FieldByName(QStringLiteral("data")).AsString();
         LoadFromJSON(AData, payload, true);
         return true;
     } catch (const ERestError& e) {

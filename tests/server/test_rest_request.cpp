@@ -122,6 +122,68 @@ TEST_P(EnvelopeTest, ReplyBecomesPayloadOrErrorLayout)
 INSTANTIATE_TEST_SUITE_P(Envelope, EnvelopeTest, ::testing::ValuesIn(EnvelopeCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+// The envelope steps done by hand on a 200 reply: convert the envelope, check "status", convert
+// its "data" field's text.
+bool ConvertEnvelopeByHand(TRecordSet& out, const QString& body)
+{
+    try {
+        LoadFromJSON(out, body, true);
+        const int status = out.IsEmpty() ? 0 : out.FieldByName(QStringLiteral("status")).AsInteger();
+        if (status != 200)
+            return false;
+        const QString payload = out.FieldByName(QStringLiteral("data")).AsString();
+        LoadFromJSON(out, payload, true);
+        return true;
+    } catch (const std::exception& e) {
+        HelperFunctionMemoryTable::FillErrorData(out, QString::fromUtf8(e.what()), false);
+        return false;
+    }
+}
+
+QStringList Dump(TRecordSet& data)
+{
+    QStringList lines;
+    for (const TFieldDef& f : data.FieldList())
+        lines << QStringLiteral("%1:%2:%3").arg(f.Name).arg(int(f.DataType)).arg(f.Size);
+    for (data.First(); !data.Eof(); data.Next()) {
+        QStringList values;
+        for (int i = 0; i < data.FieldCount(); ++i)
+            values << data.Fields(i).AsString();
+        lines << values.join(QLatin1Char('|'));
+    }
+    return lines;
+}
+
+// Whatever shortcut the request routine takes, a 200 reply ends exactly as the envelope steps say.
+TEST_F(RestRequestTest, SuccessRepliesMatchTheEnvelopeSteps)
+{
+    const QByteArray bodies[] = {
+        R"({"status":200,"messages":"","data":[{"name":"Caf\u00e9 \"Bali\"","price":15000.50,"qty":1e3,)"
+        R"("note":null,"on":true,"tags":["a",{"b":1}]},{"name":"Teh","price":"12","qty":2,"note":"x\ny",)"
+        R"("on":false,"tags":[]}]})",
+        "{\n  \"status\" : 200 ,\n  \"messages\" : \"ok\",\n  \"data\" : [ ]\n}",
+        R"({"status":200,"messages":"","data":{}})",
+        R"({"status":200,"messages":"","data":{"total_new_order":{"total_data":3},"list_order":[{"a":"1"}]}})",
+        R"({"status":"200","data":[{"x":"é 中"}],"messages":"reordered"})",
+        R"({"status":200,"status":201,"messages":"","data":[{"a":"1"}]})",
+        R"({"status":200,"messages":"","data":[{"a":"1"}],"data":[{"b":"2"}]})",
+        R"({"status":200.0,"messages":"","data":[{"a":"1"}]})",
+        R"({"status":200,"messages":"","data":"[{\"a\":\"1\"}]"})",
+        R"({"status":200,"messages":"","data":[1,2]})",
+    };
+    for (const QByteArray& body : bodies) {
+        SCOPED_TRACE(body.toStdString());
+        TRecordSet expected;
+        const bool expectedResult = ConvertEnvelopeByHand(expected, QString::fromUtf8(body));
+        Stub.SetReply(200, body);
+        TRecordSet received;
+        EXPECT_EQ(HelperRest::RequestAPI(received, Stub.Host() + QStringLiteral("Item/GetData"),
+                                         QStringLiteral("{}")),
+                  expectedResult);
+        EXPECT_EQ(Dump(received), Dump(expected));
+    }
+}
+
 TEST_F(RestRequestTest, PayloadValuesArriveTyped)
 {
     Stub.SetReply(200,

@@ -1,0 +1,161 @@
+// Item/GetData of 1,000 products through the client code (request, envelope, record set) against
+// karvel-backoffice on loopback. Reports the median and the 99th percentile per request.
+// Target: p99 below 20 ms.
+
+#include "TestSupport.h"
+
+#include "foundation/OrvGlobalVariable.h"
+#include "foundation/OrvHelperMemoryTable.h"
+#include "foundation/RecordSet.h"
+#include "server/ApiBody.h"
+#include "server/OrvControlRest.h"
+#include "server/ServerApi.h"
+
+#include <QCoreApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace
+{
+
+constexpr int kProducts = 1000;
+
+double Percentile(std::vector<double> samples, double p)
+{
+    if (samples.empty())
+        return 0;
+    std::sort(samples.begin(), samples.end());
+    // Nearest rank.
+    const auto rank = static_cast<size_t>(std::ceil(p * static_cast<double>(samples.size())));
+    return samples[std::clamp<size_t>(rank, 1, samples.size()) - 1];
+}
+
+std::vector<double> AllSamples;
+
+void ItemGetData1000(benchmark::State& state)
+{
+    std::vector<double> samples;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        TRecordSet data;
+        const bool ok = ServerApi::ItemGetData(data, QString());
+        const auto end = std::chrono::steady_clock::now();
+        if (!ok || data.RecordCount() != kProducts) {
+            state.SkipWithError("Item/GetData did not answer 1000 rows");
+            break;
+        }
+        samples.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+    }
+    state.counters["p50_ms"] = Percentile(samples, 0.50);
+    state.counters["p99_ms"] = Percentile(samples, 0.99);
+    state.counters["rows"] = kProducts;
+    AllSamples.insert(AllSamples.end(), samples.begin(), samples.end());
+}
+
+// The two halves of one call, to see where the time goes: the HTTP exchange alone (server work
+// included), and the conversion of the captured reply into record sets alone.
+QString ItemListBody()
+{
+    return HelperJSONRequest::toJSON(ApiBody::ListQuery(QString(), false));
+}
+
+void TransferOnly(benchmark::State& state)
+{
+    const QString body = ItemListBody();
+    for (auto _ : state) {
+        TRequestAPI request;
+        request.URL = ServerApi::URL(QStringLiteral("Item/GetData"));
+        request.Method = TRESTRequestMethod::rmPOST;
+        const TConfigServer& server = Globals::ConfigApp->Server();
+        request.AddParameter(server.KeyName, server.KeyValue, TRESTRequestParameterKind::pkHTTPHEADER);
+        request.AddBody(body, QStringLiteral("application/json"));
+        request.Execute(true);
+        benchmark::DoNotOptimize(request.RawContent().size());
+    }
+}
+
+void ConvertOnly(benchmark::State& state)
+{
+    TRequestAPI request;
+    request.URL = ServerApi::URL(QStringLiteral("Item/GetData"));
+    request.Method = TRESTRequestMethod::rmPOST;
+    const TConfigServer& server = Globals::ConfigApp->Server();
+    request.AddParameter(server.KeyName, server.KeyValue, TRESTRequestParameterKind::pkHTTPHEADER);
+    request.AddBody(ItemListBody(), QStringLiteral("application/json"));
+    request.Execute(true);
+    const QString content = request.Content();
+    state.counters["reply_bytes"] = static_cast<double>(content.toUtf8().size());
+    for (auto _ : state) {
+        TRecordSet data;
+        LoadFromJSON(data, content, true);
+        const QString payload = data.FieldByName(QStringLiteral("data")).AsString();
+        LoadFromJSON(data, payload, true);
+        benchmark::DoNotOptimize(data.RecordCount());
+    }
+}
+
+// Tops the demo restaurant's products up to exactly kProducts.
+bool FillProducts()
+{
+    TRecordSet data;
+    int existing = 0;
+    if (ServerApi::ItemGetData(data, QString()))
+        existing = data.RecordCount();
+    if (!ServerApi::CategoryGetDataForOrder(data) || data.IsEmpty()) {
+        std::fprintf(stderr, "bench_rest: no category to put products in\n");
+        return false;
+    }
+    data.First();
+    const QString categoryId = data.FieldByName(QStringLiteral("category_id")).AsString();
+    for (int i = existing; i < kProducts; ++i) {
+        if (!ServerApi::ItemInsertData(data, QStringLiteral("Bench dish %1").arg(i),
+                                       QStringLiteral("A dish made for the benchmark, number %1").arg(i),
+                                       QString::number(10000 + i * 250), categoryId, QString())) {
+            std::fprintf(stderr, "bench_rest: Item/InsertData failed\n");
+            return false;
+        }
+    }
+    return ServerApi::ItemGetData(data, QString()) && data.RecordCount() == kProducts;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    ScopedWorkDir workDir;
+    BackofficeServer server;
+    if (!server.Running()) {
+        std::fprintf(stderr, "bench_rest: karvel-backoffice did not start\n%s\n",
+                     qPrintable(server.Output()));
+        return 1;
+    }
+    server.ApplyToConfig();
+    if (!FillProducts()) {
+        std::fprintf(stderr, "bench_rest: could not set up %d products\n", kProducts);
+        return 1;
+    }
+
+    benchmark::RegisterBenchmark("ItemGetData/1000_products", ItemGetData1000)
+        ->Iterations(500)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("ItemGetData/transfer_only", TransferOnly)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("ItemGetData/convert_only", ConvertOnly)->Unit(benchmark::kMillisecond);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    std::printf(
+        "Item/GetData of %d products over %zu requests: p50 %.2f ms, p99 %.2f ms (target p99 < 20 ms)\n",
+        kProducts, AllSamples.size(), Percentile(AllSamples, 0.50), Percentile(AllSamples, 0.99));
+    return 0;
+}
