@@ -207,6 +207,16 @@ TEST_F(ListMenuTest, OrdersByFrameIndexWhateverTheOrderOfTheText)
     Load({{"3", "Three", "C", 0, "", 3}, {"1", "One", "A", 0, "", 1}, {"2", "Two", "B", 0, "", 2}});
     EXPECT_EQ(Captions(), QStringList({"One", "Two", "Three"}));
 
+    // The menu rebuilt after login carries numbers where the server sent digits: ids, group
+    // references and indexes compare as numbers (10 after 9).
+    Menu->SetJSONListMenu(
+        R"({"data":[{"frame_id":10,"frame_name":"Ten","frame_alias":"T","frame_level":0,"sub_from":0,"frame_index":10},)"
+        R"({"frame_id":11,"frame_name":"Sub","frame_alias":"S","frame_level":1,"sub_from":10,"frame_index":11},)"
+        R"({"frame_id":9,"frame_name":"Nine","frame_alias":"N","frame_level":0,"sub_from":0,"frame_index":9}]})");
+    Menu->LoadListMenu();
+    EXPECT_EQ(Captions(), QStringList({"Nine", "Ten", "Sub"}));
+    EXPECT_TRUE(Entry("Ten")->IsHaveSubMenu);
+
     // A rebuild replaces every entry.
     Load({{"9", "Only", "A", 0, "", 1}});
     EXPECT_EQ(Captions(), QStringList({"Only"}));
