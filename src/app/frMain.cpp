@@ -12,6 +12,7 @@
 #include "shell/TMultiView.h"
 #include "shell/frListMenu.h"
 
+#include <QCoreApplication>
 #include <QGraphicsDropShadowEffect>
 #include <QGuiApplication>
 #include <QInputMethod>
@@ -216,7 +217,10 @@ void TFMain::btnSideBarClick()
 
 void TFMain::tiValidateTimer()
 {
-    update();
+    // Every change to a control already marks its own area for repainting; the tick only makes
+    // sure whatever is marked is on screen within 30 ms. Repainting the whole window on each tick
+    // kept about a quarter of a core busy on an idle program.
+    QCoreApplication::sendPostedEvents(this, QEvent::UpdateRequest);
 }
 
 bool TFMain::AppEventProc(TApplicationEvent, QObject*)

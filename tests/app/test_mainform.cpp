@@ -1,0 +1,299 @@
+// The whole main window on the offscreen platform: start-up order and release, the splash
+// hand-over, the keys' precedence, F1 and the double-tap exit, and the shipped default files.
+
+#include "TestSupport.h"
+
+#include "app/OrvInit.h"
+#include "app/ShippedDefaults.h"
+#include "app/frMain.h"
+#include "foundation/OrvGlobalFunc.h"
+#include "foundation/OrvGlobalVariable.h"
+#include "foundation/OrvLog.h"
+#include "shell/OrvControlFormMessage.h"
+#include "shell/OrvControlFrame.h"
+#include "shell/OrvControlKeyboard.h"
+#include "shell/ShellGlobals.h"
+#include "shell/TMultiView.h"
+#include "shell/frListMenu.h"
+#include "shell/frLoading.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+namespace
+{
+
+class MainFormTest : public WorkDirTest
+{
+protected:
+    void SetUp() override { ShippedDefaults::Install(); }
+
+    void TearDown() override
+    {
+        Capture.reset();
+        Form.reset();
+    }
+
+    // Builds the main window; the capture stands in for message boxes (which would wait for a
+    // click) and records the facade's toasts.
+    void Create()
+    {
+        Form = std::make_unique<TFMain>();
+        Capture = std::make_unique<MessageCapture>();
+        QObject::connect(Globals::MainHelper, &TMainHelper::ToastShown,
+                         [this](const QString& text, TTypeMessage) { PresenterToasts << text; });
+    }
+
+    void Start()
+    {
+        Create();
+        Form->show();
+        QApplication::setActiveWindow(Form.get());
+    }
+
+    bool ReachLogin()
+    {
+        return QTest::qWaitFor([] { return Globals::Frame->FrameAliasNow() == "LOGIN"; }, 10000);
+    }
+
+    void Key(Qt::Key key) { QTest::keyClick(Form.get(), key); }
+
+    QStringList MessageBoxes() const
+    {
+        QStringList texts;
+        for (const auto& message : Capture->Messages())
+            if (message.What == CapturedMessage::MessageBox)
+                texts << message.Text;
+        return texts;
+    }
+
+    std::unique_ptr<TFMain> Form;
+    std::unique_ptr<MessageCapture> Capture;
+    QStringList PresenterToasts;
+};
+
+TEST_F(MainFormTest, StartUpCreatesTheGlobalsAndRegistersEveryScreen)
+{
+    Create();
+    EXPECT_NE(Globals::ConfigApp, nullptr);
+    EXPECT_NE(Globals::Keyboard, nullptr);
+    EXPECT_NE(Globals::MainHelper, nullptr);
+    EXPECT_NE(Globals::Frame, nullptr);
+    EXPECT_NE(Globals::Sidebar, nullptr);
+    EXPECT_NE(Globals::Log, nullptr);
+    EXPECT_EQ(Globals::PushNotif, nullptr);
+
+    EXPECT_EQ(Globals::Frame->Aliases(),
+              QStringList({"LOADING", "LOGIN", "DASHBOARD", "MENU", "ORDERS", "TABLE", "ACCOUNTING",
+                           "SETTINGS", "TRANSACTIONHISTORY", "CATEGORY", "PRODUCT", "MODIFIERCLASS",
+                           "MODIFIERITEM", "MODIFIERLIST", "ACCOUNT", "FORMATVALUE", "PRINTER", "VAT"}));
+    EXPECT_EQ(Globals::Frame->DoubleTapAliases(), QStringList({"LOADING", "DASHBOARD"}));
+    EXPECT_TRUE(Globals::Frame->CloseAppWhenDoubleTap());
+    EXPECT_EQ(Globals::Frame->ControlParent(), Form->loFrame);
+    for (const QString& alias : Globals::Frame->Aliases()) {
+        TFrame* screen = Globals::Frame->GetFrame(alias);
+        ASSERT_NE(screen, nullptr) << alias.toStdString();
+        EXPECT_EQ(screen->parentWidget(), Form->loFrame);
+        EXPECT_TRUE(screen->isHidden()) << alias.toStdString();
+    }
+    EXPECT_NE(Globals::Frame->GetFrame<TFLoading>(), nullptr);
+    EXPECT_EQ(Globals::MainHelper->Form(), Form.get());
+    EXPECT_EQ(Globals::Keyboard->VertScroll(), Form->vsMain);
+    EXPECT_EQ(Globals::Keyboard->Layout(), Form->loFrame);
+
+    TFListMenu* sidebar = Globals::Sidebar;
+    EXPECT_EQ(sidebar->MultiView(), Form->mvMain);
+    EXPECT_EQ(sidebar->parentWidget(), Form->loSidebar);
+    EXPECT_EQ(sidebar->BaseColor().rgba(), 0xFFFAB12Fu);
+    EXPECT_FALSE(sidebar->VisibleSearchbar());
+    EXPECT_EQ(sidebar->FontSizeDefault(), 15);
+    EXPECT_EQ(sidebar->FontSizeSelected(), 17);
+    EXPECT_FALSE(Form->mvMain->isEnabled());
+    EXPECT_TRUE(Form->mvMain->isHidden());
+    EXPECT_EQ(Form->mvMain->PanelWidth(), 250);
+    EXPECT_NE(Form->mvMain->graphicsEffect(), nullptr);
+
+    EXPECT_EQ(Form->windowTitle(), "Main Form");
+    EXPECT_EQ(Form->size(), QSize(1080, 720));
+    EXPECT_EQ(Form->tiValidate->interval(), 30);
+    EXPECT_FALSE(Form->tiValidate->isActive());
+    EXPECT_TRUE(Form->btnSideBar->isHidden());
+    EXPECT_TRUE(Form->loTest->isHidden());
+}
+
+TEST_F(MainFormTest, ShutDownReleasesEverything)
+{
+    Create();
+    Capture.reset();
+    Form.reset();
+    EXPECT_EQ(Globals::ConfigApp, nullptr);
+    EXPECT_EQ(Globals::Keyboard, nullptr);
+    EXPECT_EQ(Globals::MainHelper, nullptr);
+    EXPECT_EQ(Globals::Frame, nullptr);
+    EXPECT_EQ(Globals::Sidebar, nullptr);
+    EXPECT_EQ(Globals::Log, nullptr);
+    EXPECT_EQ(HelperFunction::UserInterface(), nullptr);
+    // The facade does nothing once the presenter is gone.
+    HelperFunction::ShowToastMessage("after shut-down", TTypeMessage::Information);
+}
+
+TEST_F(MainFormTest, TheSplashFadesInLoadsTheMenuAndHandsOverToLogin)
+{
+    Start();
+    EXPECT_EQ(Globals::Frame->FrameAliasNow(), "LOADING");
+    auto* splash = Globals::Frame->GetFrame<TFLoading>();
+    EXPECT_EQ(splash->Label1->text(), "Hello World");
+    EXPECT_TRUE(Form->tiValidate->isActive());
+    EXPECT_EQ(Globals::ConfigApp->Tax, 12);
+    EXPECT_EQ(Globals::ConfigApp->CurrencySymbol, "IDR");
+
+    ASSERT_TRUE(ReachLogin());
+    EXPECT_EQ(Globals::Frame->History(), QStringList({"LOADING", "LOGIN"}));
+    EXPECT_TRUE(splash->loMain->isVisibleTo(splash));
+    EXPECT_FALSE(Globals::Sidebar->ListMenu().isEmpty());
+    EXPECT_FALSE(Form->mvMain->isEnabled());
+    EXPECT_TRUE(MessageBoxes().isEmpty());
+}
+
+TEST_F(MainFormTest, AMenuThatCannotBeReadKeepsTheSplashWithTheError)
+{
+    QFile menu(GlobalFunction::LoadFile("list_menu.json"));
+    ASSERT_TRUE(menu.open(QIODevice::WriteOnly));
+    menu.write("{\"menu\": []}");
+    menu.close();
+
+    Start();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !MessageBoxes().isEmpty(); }, 10000));
+    EXPECT_EQ(MessageBoxes(), QStringList{"config_splitview Not Found"});
+    QTest::qWait(1200); // longer than the hand-over would take
+    EXPECT_EQ(Globals::Frame->FrameAliasNow(), "LOADING");
+}
+
+TEST_F(MainFormTest, EscapeOnTheSplashDoesNothing)
+{
+    Start();
+    Key(Qt::Key_Escape);
+    EXPECT_EQ(Globals::Frame->FrameAliasNow(), "LOADING");
+    EXPECT_EQ(Globals::Frame->History(), QStringList{"LOADING"});
+    EXPECT_TRUE(PresenterToasts.isEmpty());
+}
+
+// Back and Escape act on the innermost thing first: the on-screen keyboard, an open drawer, the
+// overlay, a popup, and only then the screen.
+TEST_F(MainFormTest, BackAndEscapePrecedence)
+{
+    Start();
+    ASSERT_TRUE(ReachLogin());
+    Globals::MainHelper->ClosePopup();
+    Globals::Frame->GoFrame("ACCOUNT");
+    Globals::Frame->GoFrame("VAT");
+    Globals::Frame->GoFrame("ACCOUNT");
+
+    for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Back}) {
+        SCOPED_TRACE(key == Qt::Key_Escape ? "Escape" : "Back");
+        const QString screen = Globals::Frame->FrameAliasNow();
+        const int historySize = Globals::Frame->History().size();
+
+        bool keyboardUp = true;
+        int keyboardHides = 0;
+        Form->VirtualKeyboardVisible = [&] { return keyboardUp; };
+        Form->HideVirtualKeyboard = [&] {
+            keyboardUp = false;
+            ++keyboardHides;
+        };
+        Key(key);
+        EXPECT_EQ(keyboardHides, 1);
+        EXPECT_EQ(Globals::Frame->FrameAliasNow(), screen);
+
+        Globals::Sidebar->SetVisibleSidebar(false);
+        Form->mvMain->setEnabled(true);
+        Form->mvMain->ShowMaster();
+        ASSERT_TRUE(Form->mvMain->IsShowed());
+        Key(key);
+        EXPECT_FALSE(Form->mvMain->IsShowed());
+        EXPECT_EQ(Globals::Frame->FrameAliasNow(), screen);
+
+        Capture->Clear();
+        Globals::MainHelper->Loading(true, "Loading...");
+        Key(key);
+        Key(key);
+        EXPECT_EQ(Capture->Toasts(), QStringList({"Still loading", "Still loading"}));
+        EXPECT_TRUE(Globals::MainHelper->StateLoading());
+        EXPECT_EQ(Globals::Frame->FrameAliasNow(), screen);
+        Globals::MainHelper->Loading(false);
+
+        int popupActions = 0;
+        Globals::MainHelper->ShowPopUpMessage("Saved", TTypeMessage::Success, [&] { ++popupActions; });
+        Key(key);
+        EXPECT_FALSE(Globals::MainHelper->StatePopup());
+        EXPECT_EQ(popupActions, 1);
+        EXPECT_EQ(Globals::Frame->FrameAliasNow(), screen);
+
+        // A docked panel is not a drawer: the key reaches the screen.
+        Globals::Sidebar->SetVisibleSidebar(true);
+        ASSERT_TRUE(Form->mvMain->IsShowed());
+        Key(key);
+        EXPECT_NE(Globals::Frame->FrameAliasNow(), screen);
+        EXPECT_EQ(Globals::Frame->History().size(), historySize - 1);
+        EXPECT_EQ(keyboardHides, 1);
+    }
+    EXPECT_EQ(Globals::Frame->History(), QStringList({"LOADING", "LOGIN", "ACCOUNT"}));
+}
+
+TEST_F(MainFormTest, F1TogglesTheSidebarFromAnyScreen)
+{
+    Start();
+    ASSERT_TRUE(ReachLogin());
+    Capture.reset(); // the real sidebar entry points this time
+    ASSERT_FALSE(Form->mvMain->isEnabled());
+    Key(Qt::Key_F1);
+    EXPECT_TRUE(Form->mvMain->isEnabled());
+    EXPECT_TRUE(Form->mvMain->IsShowed());
+    Key(Qt::Key_F1);
+    EXPECT_FALSE(Form->mvMain->IsShowed());
+
+    QTest::mouseClick(Form->btnSideBar, Qt::LeftButton);
+    EXPECT_TRUE(Form->mvMain->IsShowed());
+}
+
+TEST_F(MainFormTest, BackTwiceOnTheDashboardClosesTheWindow)
+{
+    Start();
+    ASSERT_TRUE(ReachLogin());
+    Globals::MainHelper->ClosePopup();
+    Globals::Frame->GoFrame("DASHBOARD");
+    Key(Qt::Key_Escape);
+    EXPECT_TRUE(PresenterToasts.contains("Tap twice to exit application"));
+    EXPECT_TRUE(Form->isVisible());
+    Key(Qt::Key_Escape);
+    EXPECT_TRUE(PresenterToasts.contains("Bye bye"));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !Form->isVisible(); }, 2000));
+}
+
+TEST(ShippedDefaultsTest, PutsTheDefaultsInPlaceAndKeepsExistingFiles)
+{
+    ScopedWorkDir work;
+    ASSERT_TRUE(ShippedDefaults::Install());
+    const QString menu = GlobalFunction::LoadFile("list_menu.json");
+    const QString picture = GlobalFunction::LoadFile("imgnotfound.jpg");
+    ASSERT_TRUE(QFile::exists(menu));
+    ASSERT_TRUE(QFile::exists(picture));
+    EXPECT_FALSE(QImage(picture).isNull());
+
+    QFile edited(menu);
+    ASSERT_TRUE(edited.open(QIODevice::WriteOnly));
+    edited.write("{\"data\": []}");
+    edited.close();
+    ASSERT_TRUE(ShippedDefaults::Install());
+    QFile kept(menu);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "{\"data\": []}");
+}
+
+} // namespace
