@@ -10,6 +10,14 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QSslSocket>
+#include <QTcpServer>
+
+#include <future>
+#include <thread>
 
 namespace
 {
@@ -428,6 +436,79 @@ TEST_F(RestRequestTest, RequestObjectParameterKinds)
     EXPECT_EQ(requests[1].Method, "PUT");
     EXPECT_EQ(requests[1].Headers.value("content-type"), "application/x-www-form-urlencoded");
     EXPECT_EQ(requests[1].Body, "name=a%3Db%20c");
+}
+
+} // namespace
+
+namespace
+{
+
+// A TLS listener on loopback whose certificate nobody vouches for.
+class UntrustedTlsServer : public QTcpServer
+{
+public:
+    UntrustedTlsServer(const QSslCertificate& certificate, const QSslKey& key)
+        : FCertificate(certificate), FKey(key)
+    {
+    }
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        auto* socket = new QSslSocket(this);
+        if (!socket->setSocketDescriptor(descriptor)) {
+            delete socket;
+            return;
+        }
+        socket->setLocalCertificate(FCertificate);
+        socket->setPrivateKey(FKey);
+        socket->startServerEncryption();
+        addPendingConnection(socket);
+    }
+
+private:
+    QSslCertificate FCertificate;
+    QSslKey FKey;
+};
+
+TEST_F(RestRequestTest, HttpsRefusesUntrustedCertificate)
+{
+    const QString key = WorkDir->File(QStringLiteral("key.pem"));
+    const QString cert = WorkDir->File(QStringLiteral("cert.pem"));
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert, "-days",
+                   "1", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
+    if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0 || !QSslSocket::supportsSsl())
+        GTEST_SKIP() << "no openssl tool or TLS backend here";
+    QFile certFile(cert), keyFile(key);
+    ASSERT_TRUE(certFile.open(QIODevice::ReadOnly) && keyFile.open(QIODevice::ReadOnly));
+    const QSslCertificate certificate(&certFile, QSsl::Pem);
+    const QSslKey privateKey(&keyFile, QSsl::Rsa, QSsl::Pem);
+
+    std::promise<int> ready;
+    std::atomic<bool> stop{false};
+    std::thread listener([&] {
+        UntrustedTlsServer server(certificate, privateKey);
+        ready.set_value(server.listen(QHostAddress::LocalHost, 0) ? server.serverPort() : 0);
+        while (!stop) {
+            if (!server.waitForNewConnection(50))
+                continue;
+            std::unique_ptr<QTcpSocket> socket(server.nextPendingConnection());
+            static_cast<QSslSocket*>(socket.get())->waitForEncrypted(3000);
+        }
+    });
+    const int port = ready.get_future().get();
+    ASSERT_GT(port, 0);
+
+    EXPECT_FALSE(HelperRest::RequestAPI(Data, QStringLiteral("https://127.0.0.1:%1/Item/GetData").arg(port),
+                                        QStringLiteral("{}")));
+    stop = true;
+    listener.join();
+    ASSERT_EQ(Data.RecordCount(), 1);
+    EXPECT_TRUE(Messages(Data).startsWith(QStringLiteral("REST request failed: ")));
+    EXPECT_TRUE(Messages(Data).contains(QStringLiteral("certificate"), Qt::CaseInsensitive))
+        << Messages(Data).toStdString();
 }
 
 } // namespace
