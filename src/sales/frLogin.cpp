@@ -3,10 +3,8 @@
 #include "foundation/HelperFunction.h"
 #include "foundation/OrvGlobalVariable.h"
 #include "foundation/OrvHelperMemoryTable.h"
-#include "server/OrvControlRest.h"
 #include "server/ServerApi.h"
 #include "shell/HelperEditText.h"
-#include "shell/OrvControlFormMessage.h"
 #include "shell/OrvControlFrame.h"
 #include "shell/ShellGlobals.h"
 #include "shell/StyleBook.h"
@@ -197,14 +195,24 @@ TFLogin::TFLogin(QWidget* parent) : TFrame(parent)
     connect(edUsername, &QLineEdit::textChanged, this, &TFLogin::edUsernameTyping);
     connect(edPassword, &QLineEdit::textChanged, this, &TFLogin::edUsernameTyping);
 
+    // Shut-down releases the navigation before the configuration the login writes into: a login
+    // still running must be over by then.
+    if (Globals::Frame)
+        connect(Globals::Frame, &QObject::destroyed, this, &TFLogin::WaitForLogin);
+
     resize(1080, 720);
     LayoutPanels();
 }
 
 TFLogin::~TFLogin()
 {
-    // A login still running hands its last steps to this thread; let them through before the
-    // screen goes, and skip the hand-over to the dashboard.
+    WaitForLogin();
+}
+
+void TFLogin::WaitForLogin()
+{
+    // A login still running hands its last steps to this thread: let them through, and skip the
+    // hand-over to the dashboard.
     FClosing = true;
     while (FLoginTask.isRunning()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);

@@ -70,6 +70,8 @@ private:
     // LoadConfig, with a settings file that cannot be read counted as missing (after a toast).
     static bool LoadServerConfig();
     void UpdateLoginEnabled();
+    // Lets a running login finish (its UI steps still run) and skips its hand-over; for shut-down.
+    void WaitForLogin();
     void LayoutPanels();
 
     bool FIsLogin = false;

@@ -70,7 +70,8 @@ public:
 };
 
 // A stand-in back-office for the replies the real one never gives: it answers every POST with
-// `loginReply` and drops every GET without a word (a transport error for the download).
+// `loginReply` (or never, when that is empty) and drops every GET without a word (a transport error
+// for the download).
 class ScriptedBackoffice
 {
 public:
@@ -106,8 +107,8 @@ private:
         for (const QByteArray& line : buffer.left(headerEnd).split('\n'))
             if (line.toLower().startsWith("content-length:"))
                 length = line.mid(15).trimmed().toInt();
-        if (buffer.size() < headerEnd + 4 + length)
-            return;
+        if (buffer.size() < headerEnd + 4 + length || FLoginReply.isEmpty())
+            return; // an empty reply script: the request is held unanswered
         socket->write(
             "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
             QByteArray::number(FLoginReply.size()) + "\r\n\r\n" + FLoginReply);
@@ -543,6 +544,33 @@ TEST(LoginProgramTest, TheDemoCashierReachesTheDashboard)
     EXPECT_TRUE(Globals::Sidebar->Pined());
     EXPECT_TRUE(form.mvMain->IsShowed());
     Globals::DM = nullptr;
+}
+
+// Closing the program while a login waits for the server: the login ends before the objects it
+// writes into are released.
+TEST(LoginProgramTest, ClosingDuringALoginWaitsForIt)
+{
+    ScopedWorkDir workDir;
+    ShippedDefaults::Install();
+    ScriptedBackoffice silent{QByteArray()};
+    const int savedTimeout = TRestTimeouts::RequestMs.load();
+    TRestTimeouts::RequestMs = 1500;
+
+    auto form = std::make_unique<TFMain>();
+    form->show();
+    ASSERT_TRUE(
+        QTest::qWaitFor([] { return Globals::Frame->FrameAliasNow() == QLatin1String("LOGIN"); }, 15000));
+    Globals::ConfigApp->Server().Host = silent.Host();
+    auto* login = Globals::Frame->GetFrame<TFLogin>();
+    login->edUsername->setText(QStringLiteral("cashier"));
+    login->edPassword->setText(QStringLiteral("karvel"));
+    login->btnLoginClick();
+    ASSERT_TRUE(login->IsLogin());
+    QTest::qWait(100); // the request is on its way
+
+    form.reset();
+    EXPECT_EQ(Globals::ConfigApp, nullptr);
+    TRestTimeouts::RequestMs = savedTimeout;
 }
 
 } // namespace
