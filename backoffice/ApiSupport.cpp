@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <ctime>
 #include <regex>
+#include <vector>
 
 namespace backoffice
 {
@@ -57,34 +58,55 @@ std::string ApiSupport::RequireRestaurant(ApiContext& ctx, const RequestBody& bo
     return restoId;
 }
 
-nlohmann::ordered_json ApiSupport::Row(const Statement& st)
+namespace
+{
+nlohmann::ordered_json RowWithNames(const Statement& st, const std::vector<std::string>& names)
 {
     nlohmann::ordered_json row = nlohmann::ordered_json::object();
-    for (int c = 0; c < st.ColumnCount(); ++c) {
-        const std::string name = st.ColumnName(c);
+    auto& members = row.get_ref<nlohmann::ordered_json::object_t&>();
+    members.reserve(names.size());
+    for (int c = 0; c < static_cast<int>(names.size()); ++c) {
+        // Column names of one statement are distinct, so members are appended without a lookup.
+        members.emplace_back(names[c], nullptr);
+        nlohmann::ordered_json& value = members.back().second;
         switch (st.ColumnKind(c)) {
         case Statement::Kind::Integer:
-            row[name] = st.Integer(c);
+            value = st.Integer(c);
             break;
         case Statement::Kind::Real:
-            row[name] = st.Real(c);
+            value = st.Real(c);
             break;
         case Statement::Kind::Null:
-            row[name] = "";
+            value = "";
             break;
         default:
-            row[name] = st.Text(c);
+            value = st.Text(c);
             break;
         }
     }
     return row;
 }
 
+std::vector<std::string> ColumnNames(const Statement& st)
+{
+    std::vector<std::string> names;
+    for (int c = 0; c < st.ColumnCount(); ++c)
+        names.push_back(st.ColumnName(c));
+    return names;
+}
+} // namespace
+
+nlohmann::ordered_json ApiSupport::Row(const Statement& st)
+{
+    return RowWithNames(st, ColumnNames(st));
+}
+
 nlohmann::ordered_json ApiSupport::Rows(Statement& st)
 {
     nlohmann::ordered_json rows = nlohmann::ordered_json::array();
+    const std::vector<std::string> names = ColumnNames(st);
     while (st.Step())
-        rows.push_back(Row(st));
+        rows.push_back(RowWithNames(st, names));
     return rows;
 }
 

@@ -54,12 +54,12 @@ const std::map<std::string, Handler>& Endpoints()
     return endpoints;
 }
 
-std::string EnvelopeText(int status, const std::string& messages, const nlohmann::ordered_json& data)
+std::string EnvelopeText(int status, const std::string& messages, nlohmann::ordered_json data)
 {
     nlohmann::ordered_json envelope;
     envelope["status"] = status;
     envelope["messages"] = messages;
-    envelope["data"] = data;
+    envelope["data"] = std::move(data);
     return envelope.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
@@ -81,10 +81,14 @@ struct HttpService::Impl {
             return {404, EnvelopeText(404, "Unknown endpoint " + endpoint, nlohmann::ordered_json::array())};
         try {
             const RequestBody body = RequestBody::Parse(text);
-            std::unique_lock<std::mutex> lock(Store.Mutex());
-            ApiContext ctx{Store, Options.AssetsDir, lock};
-            nlohmann::ordered_json data = it->second(ctx, body);
-            return {200, EnvelopeText(200, "Success", data)};
+            nlohmann::ordered_json data;
+            {
+                std::unique_lock<std::mutex> lock(Store.Mutex());
+                ApiContext ctx{Store, Options.AssetsDir, lock};
+                data = it->second(ctx, body);
+            }
+            // Serialised after the database is free for the next request.
+            return {200, EnvelopeText(200, "Success", std::move(data))};
         } catch (const ApiError& e) {
             return {e.Status(), EnvelopeText(e.Status(), e.what(), nlohmann::ordered_json::array())};
         } catch (const std::exception& e) {
@@ -180,9 +184,10 @@ struct HttpService::Impl {
                             JsonType);
         });
 
-        Server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
-            std::fprintf(stderr, "%s %s %d\n", req.method.c_str(), req.path.c_str(), res.status);
-        });
+        if (Options.LogRequests)
+            Server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
+                std::fprintf(stderr, "%s %s %d\n", req.method.c_str(), req.path.c_str(), res.status);
+            });
     }
 };
 

@@ -20,6 +20,8 @@ struct HttpServiceOptions {
     // SHA-256 (hex) of the key: a key made by the server is kept only in this form.
     std::string KeySha256;
     std::filesystem::path AssetsDir;
+    // One line per request (method, path, status) on stderr.
+    bool LogRequests = true;
 };
 
 class HttpService

@@ -15,7 +15,9 @@ namespace
 
 Database::Database(const std::string& path)
 {
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
+    // Callers serialise use of a connection themselves (Storage's mutex); SQLite's own per-call
+    // locking would only cost time on every column read.
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(path.c_str(), &FDb, flags, nullptr) != SQLITE_OK) {
         std::string message = "cannot open database " + path + ": " + sqlite3_errmsg(FDb);
         sqlite3_close(FDb);

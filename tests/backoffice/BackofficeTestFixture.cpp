@@ -58,6 +58,7 @@ void BackofficeTest::SetUp()
     options.KeyName = KeyName;
     options.KeySha256 = BackofficeCrypto::Sha256Hex(KeyValue);
     options.AssetsDir = AssetsDir;
+    options.LogRequests = false;
     Service = std::make_unique<HttpService>(*Store, options);
     Port = Service->StartInBackground("127.0.0.1", 0);
     ASSERT_GT(Port, 0);
