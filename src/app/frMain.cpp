@@ -98,10 +98,12 @@ TFMain::TFMain(QWidget* parent) : QWidget(parent)
     };
 
     FormCreate();
+    qApp->installEventFilter(this);
 }
 
 TFMain::~TFMain()
 {
+    qApp->removeEventFilter(this);
     tiValidate->stop();
     TInitControls::ReleaseVariable();
 }
@@ -152,19 +154,25 @@ void TFMain::RunGuarded(const std::function<void()>& action)
     }
 }
 
-void TFMain::keyReleaseEvent(QKeyEvent* event)
+bool TFMain::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->isAutoRepeat()) {
-        event->ignore();
-        return;
-    }
-    int key = event->key();
-    QChar keyChar = event->text().isEmpty() ? QChar() : event->text().at(0);
-    FormKeyUp(key, keyChar, event->modifiers());
-    if (key == 0)
-        event->accept();
-    else
-        event->ignore();
+    // The window sees every released key before the control that has the focus, whatever that
+    // control does with it (an edit takes every key release for itself). Only the event's first
+    // stop is looked at, not its way up through the parents.
+    if (event->type() != QEvent::KeyRelease)
+        return QWidget::eventFilter(watched, event);
+    QWidget* first = QWidget::keyboardGrabber();
+    if (!first)
+        first = focusWidget() ? focusWidget() : this;
+    if (watched != first || first->window() != this)
+        return QWidget::eventFilter(watched, event);
+    auto* keyEvent = static_cast<QKeyEvent*>(event);
+    if (keyEvent->isAutoRepeat())
+        return false;
+    int key = keyEvent->key();
+    QChar keyChar = keyEvent->text().isEmpty() ? QChar() : keyEvent->text().at(0);
+    FormKeyUp(key, keyChar, keyEvent->modifiers());
+    return key == 0;
 }
 
 void TFMain::FormKeyUp(int& key, QChar& keyChar, Qt::KeyboardModifiers shift)

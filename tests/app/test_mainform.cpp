@@ -19,6 +19,7 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
@@ -62,7 +63,8 @@ protected:
         return QTest::qWaitFor([] { return Globals::Frame->FrameAliasNow() == "LOGIN"; }, 10000);
     }
 
-    void Key(Qt::Key key) { QTest::keyClick(Form.get(), key); }
+    // Delivered as the window system would: to the control with the focus, else the window.
+    void Key(Qt::Key key) { QTest::keyClick(Form->windowHandle(), key); }
 
     QStringList MessageBoxes() const
     {
@@ -159,6 +161,9 @@ TEST_F(MainFormTest, TheSplashFadesInLoadsTheMenuAndHandsOverToLogin)
     EXPECT_FALSE(Globals::Sidebar->ListMenu().isEmpty());
     EXPECT_FALSE(Form->mvMain->isEnabled());
     EXPECT_TRUE(MessageBoxes().isEmpty());
+
+    QTest::mouseClick(splash->Label1, Qt::LeftButton);
+    EXPECT_EQ(MessageBoxes(), QStringList{"TFLoading"});
 }
 
 TEST_F(MainFormTest, AMenuThatCannotBeReadKeepsTheSplashWithTheError)
@@ -244,6 +249,20 @@ TEST_F(MainFormTest, BackAndEscapePrecedence)
         EXPECT_EQ(keyboardHides, 1);
     }
     EXPECT_EQ(Globals::Frame->History(), QStringList({"LOADING", "LOGIN", "ACCOUNT"}));
+}
+
+TEST_F(MainFormTest, EscapeTypedInAnEditReachesTheScreen)
+{
+    Start();
+    ASSERT_TRUE(ReachLogin());
+    Globals::MainHelper->ClosePopup();
+    Globals::Frame->GoFrame("ACCOUNT");
+    Globals::Frame->GoFrame("VAT");
+    auto* edit = new QLineEdit(Globals::Frame->GetFrame("VAT"));
+    edit->show();
+    edit->setFocus();
+    QTest::keyClick(Form->windowHandle(), Qt::Key_Escape);
+    EXPECT_EQ(Globals::Frame->FrameAliasNow(), "ACCOUNT");
 }
 
 TEST_F(MainFormTest, F1TogglesTheSidebarFromAnyScreen)
