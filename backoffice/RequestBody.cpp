@@ -13,8 +13,34 @@ namespace backoffice
 
 using nlohmann::json;
 
+bool RequestBody::NestingWithin(std::string_view text, int maxDepth)
+{
+    int depth = 0;
+    bool inString = false, escaped = false;
+    for (char c : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > maxDepth)
+                return false;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return true;
+}
+
 RequestBody RequestBody::Parse(std::string_view text)
 {
+    if (!NestingWithin(text))
+        throw ApiError::BadRequest("The body nests too deeply");
     json document;
     try {
         document = json::parse(text.begin(), text.end());

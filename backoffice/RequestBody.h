@@ -29,6 +29,11 @@ public:
     // The JSON text of an array or object member, or the content of a string member.
     std::string JsonText(const std::string& name) const;
 
+    // Whether arrays and objects nest at most `maxDepth` deep; checked before parsing, since the
+    // JSON library recurses once per level when it writes or frees a value.
+    static bool NestingWithin(std::string_view text, int maxDepth = MaxNesting);
+    static constexpr int MaxNesting = 32;
+
     // Text helpers shared by the endpoints; `name` is used in the error message.
     static std::int64_t ParseInteger(const std::string& name, std::string_view text);
     static double ParseNumber(const std::string& name, std::string_view text);

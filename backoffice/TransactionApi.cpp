@@ -73,6 +73,8 @@ struct Line {
 std::vector<Line> ParseLines(const std::string& dataText)
 {
     nlohmann::json lines;
+    if (!RequestBody::NestingWithin(dataText))
+        throw ApiError::BadRequest("data nests too deeply");
     try {
         lines = nlohmann::json::parse(dataText);
     } catch (const nlohmann::json::exception&) {

@@ -82,6 +82,8 @@ TEST_F(HttpServiceTest, UnreadableRequestsGet400AndTheServerKeepsAnswering)
         {"Category/GetData", "{\"resto_id\": \"KRV0001\", \"order\": \"DESC; DROP TABLE items\"}"},
         {"Category/GetData", "{\"resto_id\": \"KRV0001\", \"only_item_not_null\": \"maybe\"}"},
         {"Transaction/GetData", "{\"resto_id\": \"KRV0001\", \"date_start\": \"yesterday\"}"},
+        // Nesting deep enough to exhaust a thread's stack in a recursive writer.
+        {"Table/GetData", "{\"resto_id\": " + std::string(200000, '[') + std::string(200000, ']') + "}"},
     };
     for (const auto& [endpoint, body] : cases) {
         SCOPED_TRACE(endpoint + " " + body);

@@ -236,6 +236,8 @@ TEST_F(TransactionApiTest, RefusedOrdersWriteNothing)
     notArray["data"] = "{\"item_id\": \"x\"}";
     json notJson = Order(Id, "Pending", {});
     notJson["data"] = "[{";
+    json tooDeep = Order(Id, "Pending", {});
+    tooDeep["data"] = "[" + std::string(100000, '{') + "]";
     json badStatus = Order(Id, "Refunded", {Line(nasi, 0, 1)});
     json badTable = Order(Id, "Pending", {Line(nasi, 0, 1)});
     badTable["table_id"] = "tbl-unknown";
@@ -245,7 +247,8 @@ TEST_F(TransactionApiTest, RefusedOrdersWriteNothing)
     json badAmount = Order(Id, "Pending", {Line(nasi, 0, 1)});
     badAmount["grand_amount"] = "a lot";
 
-    const json cases[] = {withLines(longId),
+    const json cases[] = {tooDeep,
+                          withLines(longId),
                           withLines(longResto),
                           withLines(longClass),
                           withLines(badQuantity),
