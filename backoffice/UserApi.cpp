@@ -13,6 +13,9 @@ nlohmann::ordered_json UserApi::Login(ApiContext& ctx, const RequestBody& body)
 {
     const std::string username = body.Text("username");
     const std::string passwordHash = body.Text("password_hash");
+    // The client sends 64 hex digits; a huge value would only make the slow hash slower.
+    if (passwordHash.size() > 256 || username.size() > 256)
+        throw ApiError(401, InvalidLogin);
 
     std::string userId, stored;
     {
