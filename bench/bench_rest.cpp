@@ -59,7 +59,7 @@ void ItemGetData1000(benchmark::State& state)
 }
 
 // The two halves of one call, to see where the time goes: the HTTP exchange alone (server work
-// included), and the conversion of the captured reply into record sets alone.
+// included), and the conversion of the payload rows into a record set alone.
 QString ItemListBody()
 {
     return HelperJSONRequest::toJSON(ApiBody::ListQuery(QString(), false));
@@ -89,12 +89,12 @@ void ConvertOnly(benchmark::State& state)
     request.AddParameter(server.KeyName, server.KeyValue, TRESTRequestParameterKind::pkHTTPHEADER);
     request.AddBody(ItemListBody(), QStringLiteral("application/json"));
     request.Execute(true);
-    const QString content = request.Content();
-    state.counters["reply_bytes"] = static_cast<double>(content.toUtf8().size());
+    TRecordSet envelope;
+    LoadFromJSON(envelope, request.Content(), true);
+    const QString payload = envelope.FieldByName(QStringLiteral("data")).AsString();
+    state.counters["reply_bytes"] = static_cast<double>(request.RawContent().size());
     for (auto _ : state) {
         TRecordSet data;
-        LoadFromJSON(data, content, true);
-        const QString payload = data.FieldByName(QStringLiteral("data")).AsString();
         LoadFromJSON(data, payload, true);
         benchmark::DoNotOptimize(data.RecordCount());
     }
@@ -149,7 +149,8 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("ItemGetData/transfer_only", TransferOnly)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
-    benchmark::RegisterBenchmark("ItemGetData/convert_only", ConvertOnly)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("ItemGetData/payload_conversion_only", ConvertOnly)
+        ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

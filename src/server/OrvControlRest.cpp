@@ -91,27 +91,125 @@ void LogDebug(const QString& message)
         Globals::Log->Debug(message);
 }
 
-// The usual successful reply, recognised without building the envelope's record set: a clean
-// object (no repeated or empty member names), "status" exactly 200, "data" an array or object.
-// Gives the payload text that the envelope's "data" field would hold. Anything else takes the
-// general path, which decides every other case.
-bool SuccessPayload(const QByteArray& content, QString& payload)
+bool IsBlank(char c)
 {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+const char* SkipBlanks(const char* p, const char* end)
+{
+    while (p < end && IsBlank(*p))
+        ++p;
+    return p;
+}
+
+// From an opening quote to just past its closing quote; nullptr when the string does not end.
+const char* SkipString(const char* p, const char* end)
+{
+    for (++p; p < end; ++p) {
+        if (*p == '\\')
+            ++p;
+        else if (*p == '"')
+            return p + 1;
+    }
+    return nullptr;
+}
+
+// Just past one value: a string, a container (by bracket depth) or a bare word; nullptr when it does
+// not end. Only finds the value's extent; whether it is valid JSON is decided elsewhere.
+const char* SkipValue(const char* p, const char* end)
+{
+    if (p >= end)
+        return nullptr;
+    if (*p == '"')
+        return SkipString(p, end);
+    if (*p == '{' || *p == '[') {
+        int depth = 0;
+        while (p < end) {
+            const char c = *p;
+            if (c == '"') {
+                p = SkipString(p, end);
+                if (!p)
+                    return nullptr;
+                continue;
+            }
+            if (c == '{' || c == '[')
+                ++depth;
+            else if ((c == '}' || c == ']') && --depth == 0)
+                return p + 1;
+            ++p;
+        }
+        return nullptr;
+    }
+    while (p < end && *p != ',' && *p != '}' && *p != ']' && !IsBlank(*p))
+        ++p;
+    return p;
+}
+
+// The usual successful reply, taken apart without converting the whole envelope: a clean object
+// (no repeated or empty member names), "status" exactly 200, "data" an array or object. Everything
+// but "data" is checked by parsing the envelope with "data" emptied; "data" itself is checked when
+// the caller converts it. Gives the payload as written. Anything else takes the general path.
+bool SuccessPayload(const QByteArray& content, QByteArray& payload)
+{
+    const char* const begin = content.constData();
+    const char* const end = begin + content.size();
+    const char* p = SkipBlanks(begin, end);
+    if (p >= end || *p != '{')
+        return false;
+    p = SkipBlanks(p + 1, end);
+    const char* dataBegin = nullptr;
+    const char* dataEnd = nullptr;
+    while (p < end && *p == '"') {
+        const char* keyEnd = SkipString(p, end);
+        if (!keyEnd)
+            return false;
+        const bool isData = std::string_view(p, static_cast<size_t>(keyEnd - p)) == "\"data\"";
+        p = SkipBlanks(keyEnd, end);
+        if (p >= end || *p != ':')
+            return false;
+        p = SkipBlanks(p + 1, end);
+        const char* valueEnd = SkipValue(p, end);
+        if (!valueEnd)
+            return false;
+        if (isData) {
+            if (dataBegin)
+                return false;
+            dataBegin = p;
+            dataEnd = valueEnd;
+        }
+        p = SkipBlanks(valueEnd, end);
+        if (p < end && *p == ',')
+            p = SkipBlanks(p + 1, end);
+        else
+            break;
+    }
+    if (!dataBegin || (*dataBegin != '[' && *dataBegin != '{'))
+        return false;
+
+    std::string skeleton(begin, dataBegin);
+    skeleton += "[]";
+    skeleton.append(dataEnd, end);
     TJsonNode envelope;
-    if (!TJsonNode::Parse(std::string_view(content.constData(), static_cast<size_t>(content.size())),
-                          envelope) ||
-        !envelope.IsObject())
+    if (!TJsonNode::Parse(skeleton, envelope) || !envelope.IsObject())
         return false;
     std::vector<std::string_view> keys(envelope.Keys.begin(), envelope.Keys.end());
     std::sort(keys.begin(), keys.end());
-    if (keys.empty() || keys.front().empty() || std::adjacent_find(keys.begin(), keys.end()) != keys.end())
+    if (keys.front().empty() || std::adjacent_find(keys.begin(), keys.end()) != keys.end())
         return false;
     const TJsonNode* status = envelope.Member("status");
-    const TJsonNode* data = envelope.Member("data");
-    if (!status || !data || !data->IsContainer() || status->Text != "200" ||
+    if (!status || status->Text != "200" ||
         (status->Kind != TJsonNode::TKind::Number && status->Kind != TJsonNode::TKind::String))
         return false;
-    payload = data->ToJSON();
+
+    payload = QByteArray(dataBegin, static_cast<qsizetype>(dataEnd - dataBegin));
+    // Blanks between brackets: the emptiness rule looks for "[]" and "{}" literally.
+    if (payload.size() < 64) {
+        QByteArray squeezed = payload;
+        squeezed.replace(' ', "").replace('\t', "").replace('\n', "").replace('\r', "");
+        if (squeezed == "[]" || squeezed == "{}")
+            payload = squeezed;
+    }
     return true;
 }
 
@@ -341,10 +439,13 @@ bool HelperRest::DoRequest(TRecordSet& AData, const QString& AURL, const QString
         request.AddBody(ABodyJSON, QStringLiteral("application/json"));
         request.Execute(true);
 
-        QString payload;
-        if (request.StatusCode() == 200 && SuccessPayload(request.RawContent(), payload)) {
-            LoadFromJSON(AData, payload, true);
-            return true;
+        QByteArray rawPayload;
+        if (request.StatusCode() == 200 && SuccessPayload(request.RawContent(), rawPayload)) {
+            const QString payload = QString::fromUtf8(rawPayload);
+            // Not JSON after all: the whole reply was not, which the general path reports.
+            if (LoadFromJSON(AData, payload, true) ||
+                HelperFunctionMemoryTable::GetType(payload) != TTypeJSON::None)
+                return true;
         }
         LoadFromJSON(AData, request.Content(), true);
         if (request.StatusCode() != 200)
@@ -355,7 +456,7 @@ bool HelperRest::DoRequest(TRecordSet& AData, const QString& AURL, const QString
                                        : AData.FieldByName(QStringLiteral("status")).AsInteger();
         if (envelopeStatus != 200)
             return false;
-        payload = AData.FieldByName(QStringLiteral("data")).AsString();
+        const QString payload = AData.FieldByName(QStringLiteral("data")).AsString();
         LoadFromJSON(AData, payload, true);
         return true;
     } catch (const ERestError& e) {

@@ -178,6 +178,16 @@ TEST_F(RestRequestTest, SuccessRepliesMatchTheEnvelopeSteps)
         R"({"status":200.0,"messages":"","data":[{"a":"1"}]})",
         R"({"status":200,"messages":"","data":"[{\"a\":\"1\"}]"})",
         R"({"status":200,"messages":"","data":[1,2]})",
+        R"({"status":200,"messages":"a]}\"[{","data":[{"s":"]}\\","t":"{[\"x"}],"more":{"status":1}})",
+        "{\"status\":200,\"messages\":\"\",\"data\":{ \n }}",
+        R"({"status":200,"messages":"","data":[{"a":}]})",
+        R"({"status":200,"messages":"","data":[{"a":"1"}]} trailing)",
+        R"({"status":200,"messages":"","data":[{"a":"1"}])",
+        R"({"status":200,"messages":"","d\u0061ta":[{"a":"1"}]})",
+        R"({"status":200,"messages":"","data":[{"a":"1"}],"d\u0061ta":[{"b":"2"}]})",
+        R"({"status":200,"":"","data":[{"a":"1"}]})",
+        R"({"status":200,"messages":"","data":[{"a":"1"},{"a":true}]})",
+        R"({"status":200,"messages":"","data":[{"a":"1"}}]})",
     };
     for (const QByteArray& body : bodies) {
         SCOPED_TRACE(body.toStdString());
