@@ -16,6 +16,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 namespace
 {
 
@@ -421,6 +425,38 @@ TEST_F(ServerApiTest, PictureUploadDownloadRoundTrip)
     // Without the key the upload is refused.
     Config.Server().KeyValue = QStringLiteral("wrong");
     EXPECT_FALSE(ServerApi::UploadItemPicture(name));
+}
+
+// As the list screens do: every picture of a list fetched in parallel worker threads.
+TEST_F(ServerApiTest, ProductPicturesDownloadInParallel)
+{
+    TRecordSet items;
+    ASSERT_TRUE(ServerApi::ItemGetData(items, QString()));
+    QStringList names;
+    for (items.First(); !items.Eof(); items.Next())
+        if (const QString name = Text(items, QStringLiteral("image_name"));
+            !name.isEmpty() && !names.contains(name))
+            names << name;
+    ASSERT_GE(names.size(), 10);
+
+    std::atomic<int> next{0}, failures{0};
+    std::vector<std::thread> workers;
+    for (int w = 0; w < 4; ++w)
+        workers.emplace_back([&] {
+            for (int i = next++; i < names.size(); i = next++) {
+                try {
+                    if (!ServerApi::DownloadItemPicture(names[i]))
+                        ++failures;
+                } catch (const std::exception&) {
+                    ++failures;
+                }
+            }
+        });
+    for (auto& t : workers)
+        t.join();
+    EXPECT_EQ(failures, 0);
+    for (const QString& name : names)
+        EXPECT_FALSE(QImage(GlobalFunction::LoadFile(name)).isNull()) << name.toStdString();
 }
 
 TEST_F(ServerApiTest, ServerRejectsBodyThatIsNotJson)
