@@ -33,6 +33,13 @@ TFrameFactory Scaffold(const QString& formName, const QString& title)
         [formName, title](QWidget* parent) -> TFrame* { return new TFPlaceholder(formName, title, parent); };
 }
 
+// Frees a global object if it exists and marks it gone.
+template <class T> void Release(T*& object)
+{
+    delete object;
+    object = nullptr;
+}
+
 template <class T> TFrameFactory Screen()
 {
     return [](QWidget* parent) -> TFrame* { return new T(parent); };
@@ -128,19 +135,12 @@ void TInitControls::ReleaseVariable()
 {
     if (HelperFunction::UserInterface() == &ShellUserInterface)
         HelperFunction::SetUserInterface(nullptr);
-    delete Globals::Keyboard;
-    Globals::Keyboard = nullptr;
+    Release(Globals::Keyboard);
     // The receipt printer goes here, once it exists.
-    delete Globals::Frame;
-    Globals::Frame = nullptr;
-    delete Globals::PushNotif;
-    Globals::PushNotif = nullptr;
-    delete Globals::MainHelper;
-    Globals::MainHelper = nullptr;
-    delete Globals::Sidebar;
-    Globals::Sidebar = nullptr;
-    delete Globals::ConfigApp;
-    Globals::ConfigApp = nullptr;
-    delete Globals::Log;
-    Globals::Log = nullptr;
+    Release(Globals::Frame);
+    Release(Globals::PushNotif);
+    Release(Globals::MainHelper);
+    Release(Globals::Sidebar);
+    Release(Globals::ConfigApp);
+    Release(Globals::Log);
 }
