@@ -1,13 +1,15 @@
 #include "app/screenshots/ScreenshotScenes.h"
 
 #include "app/frMain.h"
+#include "sales/frLogin.h"
 #include "shell/OrvControlFormMessage.h"
 #include "shell/OrvControlFrame.h"
 #include "shell/ShellGlobals.h"
 #include "shell/TMultiView.h"
+#include "shell/frCalender.h"
 #include "shell/frConfirmation.h"
+#include "shell/frKeyboard.h"
 #include "shell/frListMenu.h"
-#include "sales/frLogin.h"
 #include "shell/frLoading.h"
 
 #include <QAbstractAnimation>
@@ -61,6 +63,8 @@ void TScreenshotStage::Reset() const
     if (QWidget* toasts = Globals::MainHelper->ToastContainer())
         delete toasts;
     qDeleteAll(Form->findChildren<TFConfirmation*>());
+    qDeleteAll(Form->findChildren<TFKeyboard*>());
+    qDeleteAll(Form->findChildren<TFCalender*>());
     Globals::Sidebar->MultiView()->HideMaster();
     Wait(50);
 }
@@ -192,6 +196,47 @@ QList<TScreenshotScene> ScreenshotScenes()
              confirmation->Show([] {});
              stage.Wait(200);
          }});
+
+    // The on-screen keyboard as the order screen sizes it.
+    scenes.append({QStringLiteral("keyboard"), [](TScreenshotStage& stage) {
+                       stage.EnableSidebar();
+                       stage.Go(QStringLiteral("ACCOUNT"));
+                       auto* keyboard = new TFKeyboard(stage.Form);
+                       keyboard->SetFontSize(20);
+                       keyboard->setGeometry(90, 300, 900, 400);
+                       keyboard->show();
+                       keyboard->raise();
+                       stage.Wait(200);
+                   }});
+
+    // The date picker's three views, a day three days ahead selected so both marks show.
+    const auto openCalendar = [](TScreenshotStage& stage) {
+        stage.EnableSidebar();
+        stage.Go(QStringLiteral("ACCOUNT"));
+        auto* calendar = new TFCalender(stage.Form);
+        calendar->setGeometry(stage.Form->rect());
+        calendar->SetDateTimeSelected(QDateTime(QDate::currentDate().addDays(3), QTime(12, 0)));
+        calendar->show();
+        calendar->raise();
+        calendar->tiResizeTimer();
+        return calendar;
+    };
+    scenes.append({QStringLiteral("calendar-days"), [openCalendar](TScreenshotStage& stage) {
+                       openCalendar(stage);
+                       stage.Wait(200);
+                   }});
+    scenes.append({QStringLiteral("calendar-months"), [openCalendar](TScreenshotStage& stage) {
+                       TFCalender* calendar = openCalendar(stage);
+                       calendar->lblMonthClick();
+                       calendar->tiResizeTimer();
+                       stage.Wait(200);
+                   }});
+    scenes.append({QStringLiteral("calendar-years"), [openCalendar](TScreenshotStage& stage) {
+                       TFCalender* calendar = openCalendar(stage);
+                       calendar->lblYearClick();
+                       calendar->tiResizeTimer();
+                       stage.Wait(200);
+                   }});
 
     return scenes;
 }
