@@ -1,6 +1,7 @@
 #include "HelperEditText.h"
 
 #include "foundation/HelperFunction.h"
+#include "shell/StyleBook.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -27,20 +28,11 @@ constexpr int kCaptionY = 8;
 constexpr int kUnderlineHeight = 3;
 constexpr int kUnderlineMargin = 6;
 
-QString Rgba(const QColor& color)
-{
-    return QStringLiteral("rgba(%1, %2, %3, %4)")
-        .arg(color.red())
-        .arg(color.green())
-        .arg(color.blue())
-        .arg(color.alpha());
-}
-
 // The widget's own style sheet wins over any application rule, so the colour shows whatever the
 // application style says about labels.
 void SetTextColor(QLabel* label, const QColor& color)
 {
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(Rgba(color)));
+    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(StyleBook::Rgba(color)));
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, color);
     label->setPalette(palette);
@@ -49,7 +41,8 @@ void SetTextColor(QLabel* label, const QColor& color)
 
 void SetFillColor(QFrame* rectangle, const QColor& color)
 {
-    rectangle->setStyleSheet(QStringLiteral("background-color: %1; border: none;").arg(Rgba(color)));
+    rectangle->setStyleSheet(
+        QStringLiteral("background-color: %1; border: none;").arg(StyleBook::Rgba(color)));
     rectangle->setProperty("fillColor", color);
 }
 

@@ -1,6 +1,7 @@
 #include "shell/StyleBook.h"
 
 #include <QApplication>
+#include <QColor>
 #include <QDir>
 #include <QFile>
 #include <QStyle>
@@ -47,4 +48,13 @@ void StyleBook::SetStyleProperty(QWidget* widget, const char* name, const QVaria
     widget->style()->unpolish(widget);
     widget->style()->polish(widget);
     widget->update();
+}
+
+QString StyleBook::Rgba(const QColor& color)
+{
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(color.red())
+        .arg(color.green())
+        .arg(color.blue())
+        .arg(color.alpha());
 }

@@ -6,6 +6,7 @@
 
 #include <QString>
 
+class QColor;
 class QWidget;
 
 class StyleBook
@@ -23,4 +24,6 @@ public:
     static QString StyleLookup(const QWidget* widget);
     // Sets any dynamic property that the style sheet selects on and re-applies the style sheet.
     static void SetStyleProperty(QWidget* widget, const char* name, const QVariant& value);
+    // A colour as style sheet text, alpha kept: "rgba(r, g, b, a)".
+    static QString Rgba(const QColor& color);
 };

@@ -1,6 +1,7 @@
 #include "frCalender.h"
 
 #include "foundation/ProcessFormat.h"
+#include "shell/StyleBook.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -35,22 +36,13 @@ const char* const kTag = "tag";
 // The weekday names start on a Sunday; 1 January 2023 was one.
 const QDate kSunday(2023, 1, 1);
 
-QString Rgba(const QColor& color)
-{
-    return QStringLiteral("rgba(%1, %2, %3, %4)")
-        .arg(color.red())
-        .arg(color.green())
-        .arg(color.blue())
-        .arg(color.alpha());
-}
-
 void SetLabelLook(QLabel* label, const QColor& color, int pixelSize, bool bold)
 {
     QFont font = label->font();
     font.setPixelSize(pixelSize);
     font.setBold(bold);
     label->setFont(font);
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(Rgba(color)));
+    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(StyleBook::Rgba(color)));
 }
 
 QString Format(const QString& pattern, const QDate& date)
@@ -83,7 +75,7 @@ TCalenderItem::TCalenderItem(QWidget* parent) : QLabel(parent)
 void TCalenderItem::SetTextColor(const QColor& color)
 {
     FTextColor = color;
-    setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(Rgba(color)));
+    setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(StyleBook::Rgba(color)));
 }
 
 void TCalenderItem::SetFont(int pixelSize, bool bold)
@@ -232,7 +224,7 @@ TFCalender::TFCalender(QWidget* owner) : QWidget(owner)
     reHeader->setStyleSheet(
         QStringLiteral("QFrame#reHeader { background-color: %1; border: none;"
                        " border-bottom-left-radius: 16px; border-bottom-right-radius: 16px; }")
-            .arg(Rgba(kAccent)));
+            .arg(StyleBook::Rgba(kAccent)));
     auto* headerShadow = new QGraphicsDropShadowEffect(reHeader);
     headerShadow->setBlurRadius(14);
     headerShadow->setOffset(0, 3);

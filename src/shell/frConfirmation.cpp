@@ -127,11 +127,7 @@ void TFConfirmation::SetKindColor(const QColor& color)
     QColor tint = color;
     tint.setAlphaF(0.25);
     reSideColor->setStyleSheet(QStringLiteral("background-color: %1;").arg(color.name(QColor::HexRgb)));
-    reColor->setStyleSheet(QStringLiteral("background-color: rgba(%1, %2, %3, %4);")
-                               .arg(tint.red())
-                               .arg(tint.green())
-                               .arg(tint.blue())
-                               .arg(tint.alpha()));
+    reColor->setStyleSheet(QStringLiteral("background-color: %1;").arg(StyleBook::Rgba(tint)));
 }
 
 void TFConfirmation::SetButtonConfirmationCaption(const QString& text)
