@@ -30,7 +30,7 @@ void CheckName(const std::string& name)
 }
 } // namespace
 
-nlohmann::ordered_json CategoryApi::GetData(ApiContext& ctx, const RequestBody& body)
+ApiData CategoryApi::GetData(ApiContext& ctx, const RequestBody& body)
 {
     const std::string restoId = ApiSupport::RequireRestaurant(ctx, body);
     if (!IsListRequest(body)) {
@@ -38,7 +38,7 @@ nlohmann::ordered_json CategoryApi::GetData(ApiContext& ctx, const RequestBody& 
             WHERE c.resto_id = ?1 AND c.active = 1
             ORDER BY c.category_index, c.category_name)SQL");
         st.Bind(1, restoId).Bind(9, 1);
-        return ApiSupport::Rows(st);
+        return ApiData::RowsOf(st);
     }
     const ListQuery q = ListQuery::From(body);
     auto st = ctx.Db().Prepare(std::string(SelectColumns) + R"SQL(
@@ -53,7 +53,7 @@ nlohmann::ordered_json CategoryApi::GetData(ApiContext& ctx, const RequestBody& 
         .Bind(4, q.Limit)
         .Bind(5, q.Offset());
     st.Bind(9, 0);
-    return ApiSupport::Rows(st);
+    return ApiData::RowsOf(st);
 }
 
 nlohmann::ordered_json CategoryApi::RowById(ApiContext& ctx, const std::string& categoryId)

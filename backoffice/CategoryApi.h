@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ApiData.h"
 #include "ApiSupport.h"
 
 namespace backoffice
@@ -11,7 +12,7 @@ public:
     // With list members ("keyword", "page", ...): the catalogue list, newest first.
     // With "resto_id" alone: the order screen's tiles, in category_index order, counting only
     // products that can be sold.
-    static nlohmann::ordered_json GetData(ApiContext& ctx, const RequestBody& body);
+    static ApiData GetData(ApiContext& ctx, const RequestBody& body);
     static nlohmann::ordered_json InsertData(ApiContext& ctx, const RequestBody& body);
     // Whole row as received from GetData; name, index and active are taken from it.
     static nlohmann::ordered_json UpdateData(ApiContext& ctx, const RequestBody& body);

@@ -1,5 +1,6 @@
 #include "HttpService.h"
 
+#include "ApiData.h"
 #include "ApiError.h"
 #include "ApiSupport.h"
 #include "AssetFiles.h"
@@ -26,7 +27,7 @@ namespace backoffice
 
 namespace
 {
-using Handler = std::function<nlohmann::ordered_json(ApiContext&, const RequestBody&)>;
+using Handler = std::function<ApiData(ApiContext&, const RequestBody&)>;
 
 const std::map<std::string, Handler>& Endpoints()
 {
@@ -54,13 +55,12 @@ const std::map<std::string, Handler>& Endpoints()
     return endpoints;
 }
 
-std::string EnvelopeText(int status, const std::string& messages, nlohmann::ordered_json data)
+// {"status":…,"messages":…,"data":…} in that order.
+std::string EnvelopeText(int status, const std::string& messages, ApiData data)
 {
-    nlohmann::ordered_json envelope;
-    envelope["status"] = status;
-    envelope["messages"] = messages;
-    envelope["data"] = std::move(data);
-    return envelope.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    return std::move(data).Wrap("{\"status\":" + std::to_string(status) + ",\"messages\":" +
+                                    DumpJson(nlohmann::ordered_json(messages)) + ",\"data\":",
+                                "}");
 }
 
 const char* const JsonType = "application/json; charset=utf-8";
@@ -81,7 +81,7 @@ struct HttpService::Impl {
             return {404, EnvelopeText(404, "Unknown endpoint " + endpoint, nlohmann::ordered_json::array())};
         try {
             const RequestBody body = RequestBody::Parse(text);
-            nlohmann::ordered_json data;
+            ApiData data = nlohmann::ordered_json();
             {
                 std::unique_lock<std::mutex> lock(Store.Mutex());
                 ApiContext ctx{Store, Options.AssetsDir, lock};
@@ -129,7 +129,9 @@ struct HttpService::Impl {
         Server.Post(R"(/([A-Za-z]+/[A-Za-z]+))", [this](const httplib::Request& req, httplib::Response& res) {
             auto [status, body] = Call(req.matches[1].str(), req.body);
             res.status = status;
-            res.set_content(body, JsonType);
+            // Moved in: set_content would copy a large list once more.
+            res.body = std::move(body);
+            res.set_header("Content-Type", JsonType);
         });
 
         Server.Post(R"(/Upload/([A-Za-z]+)/([\s\S]+))", [this](const httplib::Request& req,

@@ -47,7 +47,7 @@ void CheckCategory(ApiContext& ctx, const std::string& restoId, const std::strin
 }
 } // namespace
 
-nlohmann::ordered_json ItemApi::GetData(ApiContext& ctx, const RequestBody& body)
+ApiData ItemApi::GetData(ApiContext& ctx, const RequestBody& body)
 {
     const std::string restoId = ApiSupport::RequireRestaurant(ctx, body);
     if (body.Has("category_id")) {
@@ -57,7 +57,7 @@ nlohmann::ordered_json ItemApi::GetData(ApiContext& ctx, const RequestBody& body
             WHERE i.resto_id = ?1 AND i.category_id = ?2 AND i.active = 1 AND i.available = 1
             ORDER BY i.item_name, i.rowid)SQL");
         st.BindAll(restoId, categoryId);
-        return ApiSupport::Rows(st);
+        return ApiData::RowsOf(st);
     }
     const ListQuery q = ListQuery::From(body);
     auto st = ctx.Db().Prepare(std::string(SelectColumns) + R"SQL(
@@ -68,7 +68,7 @@ nlohmann::ordered_json ItemApi::GetData(ApiContext& ctx, const RequestBody& body
         ORDER BY i.cdt )SQL" + q.Direction() +
                                ", i.rowid " + q.Direction() + " LIMIT ?3 OFFSET ?4");
     st.BindAll(restoId, q.Keyword, q.Limit, q.Offset());
-    return ApiSupport::Rows(st);
+    return ApiData::RowsOf(st);
 }
 
 nlohmann::ordered_json ItemApi::RowById(ApiContext& ctx, const std::string& itemId)

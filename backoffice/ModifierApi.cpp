@@ -53,7 +53,7 @@ nlohmann::ordered_json ModifierApi::GetData(ApiContext& ctx, const RequestBody& 
     return rows;
 }
 
-nlohmann::ordered_json ModifierApi::GetDataModifier(ApiContext& ctx, const RequestBody& body)
+ApiData ModifierApi::GetDataModifier(ApiContext& ctx, const RequestBody& body)
 {
     const std::string restoId = ApiSupport::RequireRestaurant(ctx, body);
     const ListQuery q = ListQuery::From(body);
@@ -69,7 +69,7 @@ nlohmann::ordered_json ModifierApi::GetDataModifier(ApiContext& ctx, const Reque
         .Bind(3, q.OnlyItemNotNull ? 1 : 0)
         .Bind(4, q.Limit)
         .Bind(5, q.Offset());
-    return ApiSupport::Rows(st);
+    return ApiData::RowsOf(st);
 }
 
 nlohmann::ordered_json ModifierApi::RowById(ApiContext& ctx, const std::string& classId)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ApiData.h"
 #include "ApiSupport.h"
 
 namespace backoffice
@@ -12,7 +13,7 @@ public:
     // in attachment order, each carrying its class name ("description_modifier"), min and max.
     static nlohmann::ordered_json GetData(ApiContext& ctx, const RequestBody& body);
     // The modifier classes (catalogue list), newest first.
-    static nlohmann::ordered_json GetDataModifier(ApiContext& ctx, const RequestBody& body);
+    static ApiData GetDataModifier(ApiContext& ctx, const RequestBody& body);
     static nlohmann::ordered_json InsertData(ApiContext& ctx, const RequestBody& body);
     static nlohmann::ordered_json UpdateData(ApiContext& ctx, const RequestBody& body);
 

@@ -65,6 +65,8 @@ CREATE TABLE IF NOT EXISTS items (
     cdt TEXT NOT NULL
 );
 CREATE INDEX IF NOT EXISTS items_by_category ON items(category_id);
+-- The product list is read newest first.
+CREATE INDEX IF NOT EXISTS items_by_time ON items(resto_id, cdt);
 CREATE TABLE IF NOT EXISTS modifier_classes (
     modifier_class_id TEXT PRIMARY KEY,
     resto_id TEXT NOT NULL REFERENCES restaurants(resto_id),

@@ -41,14 +41,14 @@ bool TableApi::IsStatus(const std::string& status)
     return status == "Available" || status == "Occupied" || status == "Disabled";
 }
 
-nlohmann::ordered_json TableApi::GetData(ApiContext& ctx, const RequestBody& body)
+ApiData TableApi::GetData(ApiContext& ctx, const RequestBody& body)
 {
     const std::string restoId = ApiSupport::RequireRestaurant(ctx, body);
     // Shorter numbers first keeps "A2" before "A10".
     auto st = ctx.Db().Prepare(std::string(SelectColumns) +
                                " WHERE resto_id = ? ORDER BY length(table_number), table_number, rowid");
     st.Bind(1, restoId);
-    return ApiSupport::Rows(st);
+    return ApiData::RowsOf(st);
 }
 
 nlohmann::ordered_json TableApi::RowById(ApiContext& ctx, const std::string& tableId)

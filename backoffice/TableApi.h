@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ApiData.h"
 #include "ApiSupport.h"
 
 namespace backoffice
@@ -8,7 +9,7 @@ namespace backoffice
 class TableApi
 {
 public:
-    static nlohmann::ordered_json GetData(ApiContext& ctx, const RequestBody& body);
+    static ApiData GetData(ApiContext& ctx, const RequestBody& body);
     static nlohmann::ordered_json InsertData(ApiContext& ctx, const RequestBody& body);
     // Whole row as received; a table that becomes "Available" or "Disabled" forgets its invoice.
     static nlohmann::ordered_json UpdateData(ApiContext& ctx, const RequestBody& body);

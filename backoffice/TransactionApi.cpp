@@ -215,7 +215,7 @@ nlohmann::ordered_json TransactionApi::HeaderById(ApiContext& ctx, const std::st
     return ApiSupport::Rows(st);
 }
 
-nlohmann::ordered_json TransactionApi::GetData(ApiContext& ctx, const RequestBody& body)
+ApiData TransactionApi::GetData(ApiContext& ctx, const RequestBody& body)
 {
     const std::string restoId = ApiSupport::RequireRestaurant(ctx, body);
     const ListQuery q = ListQuery::From(body);
@@ -233,7 +233,7 @@ nlohmann::ordered_json TransactionApi::GetData(ApiContext& ctx, const RequestBod
         ORDER BY t.cdt )SQL" + q.Direction() +
                                ", t.rowid " + q.Direction() + " LIMIT ?5 OFFSET ?6");
     st.Bind(1, restoId).Bind(2, start).Bind(3, end).Bind(4, q.Keyword).Bind(5, q.Limit).Bind(6, q.Offset());
-    return ApiSupport::Rows(st);
+    return ApiData::RowsOf(st);
 }
 
 nlohmann::ordered_json TransactionApi::GetTransactionDetail(ApiContext& ctx, const RequestBody& body)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ApiData.h"
 #include "ApiSupport.h"
 
 namespace backoffice
@@ -10,7 +11,7 @@ class TransactionApi
 public:
     // Orders between "date_start" and "date_end" (both optional), keyword on invoice, customer
     // and table, newest first.
-    static nlohmann::ordered_json GetData(ApiContext& ctx, const RequestBody& body);
+    static ApiData GetData(ApiContext& ctx, const RequestBody& body);
     // One row holding the header ("transaction") and the lines ("transaction_detail").
     static nlohmann::ordered_json GetTransactionDetail(ApiContext& ctx, const RequestBody& body);
     // Upsert by transaction_id: a second send of the same order replaces its header and lines.

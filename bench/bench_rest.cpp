@@ -80,7 +80,7 @@ void TransferOnly(benchmark::State& state)
     }
 }
 
-void ConvertOnly(benchmark::State& state)
+QByteArray ItemListPayload()
 {
     TRequestAPI request;
     request.URL = ServerApi::URL(QStringLiteral("Item/GetData"));
@@ -91,11 +91,46 @@ void ConvertOnly(benchmark::State& state)
     request.Execute(true);
     TRecordSet envelope;
     LoadFromJSON(envelope, request.Content(), true);
-    const QString payload = envelope.FieldByName(QStringLiteral("data")).AsString();
-    state.counters["reply_bytes"] = static_cast<double>(request.RawContent().size());
+    return envelope.FieldByName(QStringLiteral("data")).AsString().toUtf8();
+}
+
+std::string_view View(const QByteArray& bytes)
+{
+    return std::string_view(bytes.constData(), static_cast<size_t>(bytes.size()));
+}
+
+// As the request routine does it: parse the UTF-8 payload, then fill the record set.
+void ConvertOnly(benchmark::State& state)
+{
+    const QByteArray payload = ItemListPayload();
+    state.counters["payload_bytes"] = static_cast<double>(payload.size());
+    for (auto _ : state) {
+        TJsonNode root;
+        TJsonNode::Parse(View(payload), root);
+        TRecordSet data;
+        LoadFromJSON(data, root, true);
+        benchmark::DoNotOptimize(data.RecordCount());
+    }
+}
+
+// The two steps of the conversion apart.
+void ParseOnly(benchmark::State& state)
+{
+    const QByteArray payload = ItemListPayload();
+    for (auto _ : state) {
+        TJsonNode root;
+        benchmark::DoNotOptimize(TJsonNode::Parse(View(payload), root));
+    }
+}
+
+void FillOnly(benchmark::State& state)
+{
+    const QByteArray payload = ItemListPayload();
+    TJsonNode root;
+    TJsonNode::Parse(View(payload), root);
     for (auto _ : state) {
         TRecordSet data;
-        LoadFromJSON(data, payload, true);
+        LoadFromJSON(data, root, true);
         benchmark::DoNotOptimize(data.RecordCount());
     }
 }
@@ -151,6 +186,8 @@ int main(int argc, char** argv)
         ->UseRealTime();
     benchmark::RegisterBenchmark("ItemGetData/payload_conversion_only", ConvertOnly)
         ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("ItemGetData/payload_parse_only", ParseOnly)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("ItemGetData/recordset_fill_only", FillOnly)->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -1,6 +1,6 @@
 #include "foundation/JsonTree.h"
 
-#include <nlohmann/json.hpp>
+#include "foundation/JsonReader.h"
 
 #include <cstdint>
 
@@ -133,88 +133,6 @@ void Write(QString& out, const TJsonNode& node, int indent, int level)
     out += QLatin1Char(object ? '}' : ']');
 }
 
-// Builds a TJsonNode tree from nlohmann's SAX events; numbers keep their text.
-class TTreeBuilder
-{
-public:
-    using number_integer_t = nlohmann::json::number_integer_t;
-    using number_unsigned_t = nlohmann::json::number_unsigned_t;
-    using number_float_t = nlohmann::json::number_float_t;
-    using string_t = nlohmann::json::string_t;
-    using binary_t = nlohmann::json::binary_t;
-
-    explicit TTreeBuilder(TJsonNode& root) : FRoot(root) {}
-
-    bool null() { return Add(TJsonNode::TKind::Null) != nullptr; }
-    bool boolean(bool value)
-    {
-        return Add(value ? TJsonNode::TKind::True : TJsonNode::TKind::False) != nullptr;
-    }
-    bool number_integer(number_integer_t value)
-    {
-        Add(TJsonNode::TKind::Number)->Text = std::to_string(value);
-        return true;
-    }
-    bool number_unsigned(number_unsigned_t value)
-    {
-        Add(TJsonNode::TKind::Number)->Text = std::to_string(value);
-        return true;
-    }
-    bool number_float(number_float_t, const string_t& text)
-    {
-        Add(TJsonNode::TKind::Number)->Text = text;
-        return true;
-    }
-    bool string(string_t& value)
-    {
-        Add(TJsonNode::TKind::String)->Text = std::move(value);
-        return true;
-    }
-    bool binary(binary_t&) { return false; }
-    bool start_object(std::size_t) { return Open(TJsonNode::TKind::Object); }
-    bool key(string_t& value)
-    {
-        FKey = std::move(value);
-        return true;
-    }
-    bool end_object() { return Close(); }
-    bool start_array(std::size_t) { return Open(TJsonNode::TKind::Array); }
-    bool end_array() { return Close(); }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
-
-private:
-    TJsonNode& FRoot;
-    std::vector<TJsonNode*> FStack;
-    std::string FKey;
-
-    TJsonNode* Add(TJsonNode::TKind kind)
-    {
-        if (FStack.empty()) {
-            FRoot = TJsonNode();
-            FRoot.Kind = kind;
-            return &FRoot;
-        }
-        TJsonNode* parent = FStack.back();
-        if (parent->Kind == TJsonNode::TKind::Object)
-            parent->Keys.push_back(std::move(FKey));
-        TJsonNode& node = parent->Items.emplace_back();
-        node.Kind = kind;
-        return &node;
-    }
-    bool Open(TJsonNode::TKind kind)
-    {
-        if (int(FStack.size()) >= TJsonNode::MaxDepth)
-            return false;
-        FStack.push_back(Add(kind));
-        return true;
-    }
-    bool Close()
-    {
-        FStack.pop_back();
-        return true;
-    }
-};
-
 } // namespace
 
 const TJsonNode* TJsonNode::Member(std::string_view key) const
@@ -282,13 +200,7 @@ bool TJsonNode::Parse(const QString& text, TJsonNode& out)
 
 bool TJsonNode::Parse(std::string_view utf8, TJsonNode& out)
 {
-    out = TJsonNode();
-    TTreeBuilder builder(out);
-    try {
-        return nlohmann::json::sax_parse(utf8.data(), utf8.data() + utf8.size(), &builder);
-    } catch (const std::exception&) {
-        return false;
-    }
+    return JsonReader::Parse(utf8, out, MaxDepth);
 }
 
 namespace JsonText

@@ -266,8 +266,14 @@ bool LoadFromJSON(TRecordSet& dataset, const QString& json, bool fillDataIfFail)
         HelperFunctionMemoryTable::FillErrorData(dataset, Tr("Invalid JSON : %1").arg(json), fillDataIfFail);
         return false;
     }
-    // Brackets around blanks only: as empty as "[]" (the "No data found" layout is in place).
-    if (root.Items.empty())
+    return LoadFromJSON(dataset, root, fillDataIfFail);
+}
+
+bool LoadFromJSON(TRecordSet& dataset, const TJsonNode& root, bool fillDataIfFail)
+{
+    // Brackets around blanks only: as empty as "[]".
+    HelperFunctionMemoryTable::FillErrorData(dataset, Tr("No data found"), fillDataIfFail);
+    if (!root.IsContainer() || root.Items.empty())
         return false;
 
     HelperFunctionMemoryTable::CreateDataset(dataset, root);

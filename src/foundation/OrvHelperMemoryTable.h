@@ -32,6 +32,9 @@ using TNameValueList = QStringList;
 // Replaces fields and rows with the content of `json`; false (with the error layout) on failure.
 // The record set's filter and order settings are kept.
 bool LoadFromJSON(TRecordSet& dataset, const QString& json, bool fillDataIfFail);
+// The same from an already parsed value, for callers that hold the reply as UTF-8 and parse it
+// themselves: saves converting a large reply to UTF-16 and back.
+bool LoadFromJSON(TRecordSet& dataset, const TJsonNode& root, bool fillDataIfFail);
 QString ToJSONArray(TRecordSet& dataset);
 QString ToFormattedJSON(TRecordSet& dataset);
 

@@ -149,8 +149,9 @@ const char* SkipValue(const char* p, const char* end)
 // The usual successful reply, taken apart without converting the whole envelope: a clean object
 // (no repeated or empty member names), "status" exactly 200, "data" an array or object. Everything
 // but "data" is checked by parsing the envelope with "data" emptied; "data" itself is checked when
-// the caller converts it. Gives the payload as written. Anything else takes the general path.
-bool SuccessPayload(const QByteArray& content, QByteArray& payload)
+// the caller converts it. Gives the payload as written, a view into `content`. Anything else takes
+// the general path.
+bool SuccessPayload(const QByteArray& content, std::string_view& payload)
 {
     const char* const begin = content.constData();
     const char* const end = begin + content.size();
@@ -202,14 +203,7 @@ bool SuccessPayload(const QByteArray& content, QByteArray& payload)
         (status->Kind != TJsonNode::TKind::Number && status->Kind != TJsonNode::TKind::String))
         return false;
 
-    payload = QByteArray(dataBegin, static_cast<qsizetype>(dataEnd - dataBegin));
-    // Blanks between brackets: the emptiness rule looks for "[]" and "{}" literally.
-    if (payload.size() < 64) {
-        QByteArray squeezed = payload;
-        squeezed.replace(' ', "").replace('\t', "").replace('\n', "").replace('\r', "");
-        if (squeezed == "[]" || squeezed == "{}")
-            payload = squeezed;
-    }
+    payload = std::string_view(dataBegin, static_cast<size_t>(dataEnd - dataBegin));
     return true;
 }
 
@@ -439,13 +433,14 @@ bool HelperRest::DoRequest(TRecordSet& AData, const QString& AURL, const QString
         request.AddBody(ABodyJSON, QStringLiteral("application/json"));
         request.Execute(true);
 
-        QByteArray rawPayload;
-        if (request.StatusCode() == 200 && SuccessPayload(request.RawContent(), rawPayload)) {
-            const QString payload = QString::fromUtf8(rawPayload);
-            // Not JSON after all: the whole reply was not, which the general path reports.
-            if (LoadFromJSON(AData, payload, true) ||
-                HelperFunctionMemoryTable::GetType(payload) != TTypeJSON::None)
-                return true;
+        // The usual reply converts straight from its UTF-8 bytes. A payload that is not JSON after
+        // all means the whole reply was not, which the general path reports.
+        std::string_view payload;
+        TJsonNode parsed;
+        if (request.StatusCode() == 200 && SuccessPayload(request.RawContent(), payload) &&
+            TJsonNode::Parse(payload, parsed)) {
+            LoadFromJSON(AData, parsed, true);
+            return true;
         }
         LoadFromJSON(AData, request.Content(), true);
         if (request.StatusCode() != 200)
@@ -456,8 +451,8 @@ bool HelperRest::DoRequest(TRecordSet& AData, const QString& AURL, const QString
                                        : AData.FieldByName(QStringLiteral("status")).AsInteger();
         if (envelopeStatus != 200)
             return false;
-        const QString payload = AData.FieldByName(QStringLiteral("data")).AsString();
-        LoadFromJSON(AData, payload, true);
+        const QString data = AData.FieldByName(QStringLiteral("data")).AsString();
+        LoadFromJSON(AData, data, true);
         return true;
     } catch (const ERestError& e) {
         HelperFunctionMemoryTable::FillErrorData(AData, e.Message(), false);
