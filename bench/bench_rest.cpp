@@ -44,7 +44,7 @@ void ItemGetData1000(benchmark::State& state)
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         TRecordSet data;
-        const bool ok = ServerApi::ItemGetData(data, QString());
+        const bool ok = ServerApi::Configured().ItemGetData(data, QString());
         const auto end = std::chrono::steady_clock::now();
         if (!ok || data.RecordCount() != kProducts) {
             state.SkipWithError("Item/GetData did not answer 1000 rows");
@@ -62,7 +62,8 @@ void ItemGetData1000(benchmark::State& state)
 // included), and the conversion of the payload rows into a record set alone.
 QString ItemListBody()
 {
-    return HelperJSONRequest::toJSON(ApiBody::ListQuery(QString(), false));
+    return HelperJSONRequest::toJSON(
+        ApiBody(ServerApi::Configured().Connection().RestoID).ListQuery(QString(), false));
 }
 
 void TransferOnly(benchmark::State& state)
@@ -70,7 +71,7 @@ void TransferOnly(benchmark::State& state)
     const QString body = ItemListBody();
     for (auto _ : state) {
         TRequestAPI request;
-        request.URL = ServerApi::URL(QStringLiteral("Item/GetData"));
+        request.URL = ServerApi::Configured().URL(QStringLiteral("Item/GetData"));
         request.Method = TRESTRequestMethod::rmPOST;
         const TConfigServer& server = Globals::ConfigApp->Server();
         request.AddParameter(server.KeyName, server.KeyValue, TRESTRequestParameterKind::pkHTTPHEADER);
@@ -83,7 +84,7 @@ void TransferOnly(benchmark::State& state)
 QByteArray ItemListPayload()
 {
     TRequestAPI request;
-    request.URL = ServerApi::URL(QStringLiteral("Item/GetData"));
+    request.URL = ServerApi::Configured().URL(QStringLiteral("Item/GetData"));
     request.Method = TRESTRequestMethod::rmPOST;
     const TConfigServer& server = Globals::ConfigApp->Server();
     request.AddParameter(server.KeyName, server.KeyValue, TRESTRequestParameterKind::pkHTTPHEADER);
@@ -140,23 +141,24 @@ bool FillProducts()
 {
     TRecordSet data;
     int existing = 0;
-    if (ServerApi::ItemGetData(data, QString()))
+    if (ServerApi::Configured().ItemGetData(data, QString()))
         existing = data.RecordCount();
-    if (!ServerApi::CategoryGetDataForOrder(data) || data.IsEmpty()) {
+    if (!ServerApi::Configured().CategoryGetDataForOrder(data) || data.IsEmpty()) {
         std::fprintf(stderr, "bench_rest: no category to put products in\n");
         return false;
     }
     data.First();
     const QString categoryId = data.FieldByName(QStringLiteral("category_id")).AsString();
     for (int i = existing; i < kProducts; ++i) {
-        if (!ServerApi::ItemInsertData(data, QStringLiteral("Bench dish %1").arg(i),
-                                       QStringLiteral("A dish made for the benchmark, number %1").arg(i),
-                                       QString::number(10000 + i * 250), categoryId, QString())) {
+        if (!ServerApi::Configured().ItemInsertData(
+                data, QStringLiteral("Bench dish %1").arg(i),
+                QStringLiteral("A dish made for the benchmark, number %1").arg(i),
+                QString::number(10000 + i * 250), categoryId, QString())) {
             std::fprintf(stderr, "bench_rest: Item/InsertData failed\n");
             return false;
         }
     }
-    return ServerApi::ItemGetData(data, QString()) && data.RecordCount() == kProducts;
+    return ServerApi::Configured().ItemGetData(data, QString()) && data.RecordCount() == kProducts;
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "foundation/OrvGlobalVariable.h"
 #include "foundation/OrvLog.h"
 #include "sales/frLogin.h"
+#include "shell/BackgroundTask.h"
 #include "shell/OrvControlFormMessage.h"
 #include "shell/OrvControlFrame.h"
 #include "shell/OrvControlKeyboard.h"
@@ -105,6 +106,7 @@ void TInitControls::InitFrame(TFMain* form)
     for (const auto& [factory, alias] : screens)
         frame->RegisterClassFrame(factory, alias);
     frame->AddDoubleTapBackExit({QStringLiteral("LOADING"), QStringLiteral("DASHBOARD")});
+    frame->SetSignInGate({QStringLiteral("LOADING"), QStringLiteral("LOGIN")}, QStringLiteral("LOGIN"));
 }
 
 void TInitControls::InitSidebar(TFMain* form)
@@ -133,6 +135,8 @@ void TInitControls::InitPushNotification(TFMain* form)
 
 void TInitControls::ReleaseVariable()
 {
+    // Work still running uses the objects released below: cancel it and let it end first.
+    TBackgroundTask::WaitForAll();
     if (HelperFunction::UserInterface() == &ShellUserInterface)
         HelperFunction::SetUserInterface(nullptr);
     Release(Globals::Keyboard);

@@ -82,6 +82,11 @@ void HelperFunction::StartLoading(const QString& message)
     Loading(true, message);
 }
 
+void HelperFunction::OfferCancel(std::function<void()> onCancel, int afterMs)
+{
+    WithPresenter([&](IUserInterface& ui) { ui.OfferCancel(std::move(onCancel), afterMs); });
+}
+
 void HelperFunction::StopLoading()
 {
     Loading(false, QString());

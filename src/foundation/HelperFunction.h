@@ -21,6 +21,12 @@ public:
     virtual void ShowToastMessage(const QString& message, TTypeMessage kind) = 0;
     virtual void ShowPopUpMessage(const QString& message, TTypeMessage kind, std::function<void()> proc) = 0;
     virtual void Loading(bool state, const QString& message) = 0;
+    // Offers a way out of the overlay now up: after `afterMs`, a "Cancel" that calls `onCancel`.
+    virtual void OfferCancel(std::function<void()> onCancel, int afterMs)
+    {
+        Q_UNUSED(onCancel);
+        Q_UNUSED(afterMs);
+    }
     virtual void MoveToFrame(const QString& alias) = 0;
     virtual void ShowSidebar() = 0;
     virtual void SetSelectedMenuSidebar(const QString& alias) = 0;
@@ -40,6 +46,7 @@ public:
     static void Loading(bool state, const QString& message);
     static void StartLoading(const QString& message);
     static void StopLoading();
+    static void OfferCancel(std::function<void()> onCancel, int afterMs);
     static void MoveToFrame(const QString& alias);
     static void ShowSidebar();
     static void SetSelectedMenuSidebar(const QString& alias);

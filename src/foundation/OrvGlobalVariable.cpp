@@ -52,14 +52,13 @@ QString MessagesOf(TRecordSet& data)
 
 } // namespace
 
-EConfigError::EConfigError(const QString& message) : std::runtime_error(message.toStdString()) {}
-
-bool TConfigServer::LoadConfig()
+bool TConfigServer::LoadConfig(bool reportMissing)
 {
     const QString path = GlobalFunction::LoadFile(ConfigFileName);
     QFile file(path);
     if (!file.exists()) {
-        HelperFunction::ShowToastMessage(Tr("Config not found!"), TTypeMessage::Information);
+        if (reportMissing)
+            HelperFunction::ShowToastMessage(Tr("Config not found!"), TTypeMessage::Information);
         return false;
     }
     if (!file.open(QIODevice::ReadOnly))

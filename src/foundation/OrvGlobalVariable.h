@@ -2,11 +2,21 @@
 
 // Application-wide settings: tax, currency, formats, the logged-in user and the server connection.
 
+#include "foundation/KarvelError.h"
 #include "foundation/RecordSet.h"
 
 #include <QString>
 
 #include <memory>
+
+// What a request needs to reach the back-office. Requests take a copy when they start, so a
+// request in flight never sees settings that are being saved.
+struct TServerConnection {
+    QString RestoID;
+    QString Host;     // base URL ending in "/"; endpoint paths are appended directly
+    QString KeyName;  // name of the API-key header; empty sends no key
+    QString KeyValue; // its value; never logged
+};
 
 class TConfigServer
 {
@@ -16,18 +26,20 @@ public:
     QString KeyName;  // name of the API-key header
     QString KeyValue; // its value; never logged
 
-    // Reads server.config. False when it is missing (after a toast) or a value is empty.
+    // Reads server.config. False when it is missing (after a toast unless `reportMissing` is false:
+    // a caller that follows another's report) or a value is empty.
     // Raises EConfigError when the file is not readable as JSON or lacks one of the four keys.
-    bool LoadConfig();
+    bool LoadConfig(bool reportMissing = true);
     // Parses `json`, sets the four values and writes it as server.config (owner read/write only).
     void SetConfig(const QString& json);
+    // The four values as they are now.
+    TServerConnection Connection() const { return {RestoID, Host, KeyName, KeyValue}; }
 };
 
-class EConfigError : public std::runtime_error
+class EConfigError : public EKarvelError
 {
 public:
-    explicit EConfigError(const QString& message);
-    QString Message() const { return QString::fromUtf8(what()); }
+    using EKarvelError::EKarvelError;
 };
 
 class TConfigApp

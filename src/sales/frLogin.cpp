@@ -3,15 +3,14 @@
 #include "foundation/HelperFunction.h"
 #include "foundation/OrvGlobalVariable.h"
 #include "foundation/OrvHelperMemoryTable.h"
+#include "sales/LoginFlow.h"
 #include "server/ServerApi.h"
+#include "shell/BackgroundTask.h"
 #include "shell/HelperEditText.h"
 #include "shell/OrvControlFrame.h"
 #include "shell/ShellGlobals.h"
 #include "shell/StyleBook.h"
-#include "shell/TMultiView.h"
-#include "shell/frListMenu.h"
 
-#include <QCoreApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
@@ -25,9 +24,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QSvgRenderer>
-#include <QThread>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace
 {
@@ -195,35 +192,19 @@ TFLogin::TFLogin(QWidget* parent) : TFrame(parent)
     connect(edUsername, &QLineEdit::textChanged, this, &TFLogin::edUsernameTyping);
     connect(edPassword, &QLineEdit::textChanged, this, &TFLogin::edUsernameTyping);
 
-    // Shut-down releases the navigation before the configuration the login writes into: a login
-    // still running must be over by then.
-    if (Globals::Frame)
-        connect(Globals::Frame, &QObject::destroyed, this, &TFLogin::WaitForLogin);
+    FLoginTask = new TBackgroundTask(this);
 
     resize(1080, 720);
     LayoutPanels();
 }
 
-TFLogin::~TFLogin()
-{
-    WaitForLogin();
-}
-
-void TFLogin::WaitForLogin()
-{
-    // A login still running hands its last steps to this thread: let them through, and skip the
-    // hand-over to the dashboard.
-    FClosing = true;
-    while (FLoginTask.isRunning()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-}
+TFLogin::~TFLogin() = default;
 
 void TFLogin::Show()
 {
     loConfig->hide();
-    if (LoadServerConfig()) {
+    // The splash screen has already said when the settings file is missing.
+    if (LoadServerConfig(false)) {
         HelperFunction::ShowPopUpMessage(
             tr("Ini adalah aplikasi demo. Ukuran disarankan untuk PC Desktop (Windows) adalah 1080 x 720 "
                "(Landscape) & Untuk Android tablet gunakan ukuran minimal dpi 720"),
@@ -244,12 +225,12 @@ void TFLogin::Back()
         Globals::Frame->Back();
 }
 
-bool TFLogin::LoadServerConfig()
+bool TFLogin::LoadServerConfig(bool reportMissing)
 {
     if (!Globals::ConfigApp)
         return false;
     try {
-        return Globals::ConfigApp->Server().LoadConfig();
+        return Globals::ConfigApp->Server().LoadConfig(reportMissing);
     } catch (const EConfigError& e) {
         // A damaged file is no worse than a missing one: the operator enters the settings again.
         const QString reason = e.Message().isEmpty() ? tr("Config not readable!") : e.Message();
@@ -274,14 +255,8 @@ void TFLogin::btnServerClick()
 
 void TFLogin::btnSaveSettingClick()
 {
-    QString host = edHost->text();
-    if (!host.endsWith(QLatin1Char('/')))
-        host += QLatin1Char('/');
-
-    const TNameValueList settings{QStringLiteral("resto_id=") + edRestoSerial->text(),
-                                  QStringLiteral("host=") + host,
-                                  QStringLiteral("keyname=") + edHeaderKeyname->text(),
-                                  QStringLiteral("keyvalue=") + edHeaderValue->text()};
+    const TNameValueList settings = TLoginFlow::SettingsList(edRestoSerial->text(), edHost->text(),
+                                                             edHeaderKeyname->text(), edHeaderValue->text());
     if (Globals::ConfigApp) {
         try {
             Globals::ConfigApp->Server().SetConfig(
@@ -310,76 +285,26 @@ void TFLogin::edUsernameTyping()
 
 void TFLogin::UpdateLoginEnabled()
 {
-    btnLogin->setEnabled(!edUsername->text().isEmpty() && !edPassword->text().isEmpty());
+    btnLogin->setEnabled(TLoginFlow::CanLogin(edUsername->text(), edPassword->text()));
+}
+
+bool TFLogin::IsLogin() const
+{
+    return FLoginTask->IsBusy();
 }
 
 void TFLogin::btnLoginClick()
 {
-    // The flag is only touched on this thread: set here, cleared by the task's last UI step.
-    if (FIsLogin || !Globals::ConfigApp)
+    if (!Globals::ConfigApp)
         return;
-    FIsLogin = true;
     const QString username = edUsername->text();
     const QString password = edPassword->text();
-    FLoginTask = QtConcurrent::run([this, username, password] { Login(username, password); });
-}
-
-void TFLogin::Login(const QString& username, const QString& password)
-{
-    TRecordSet& user = Globals::ConfigApp->User();
-    try {
-        HelperFunction::StartLoading(tr("Login user"));
-        if (ServerApi::UserLogin(user, username, password)) {
-            HelperFunction::StartLoading(tr("check file assets"));
-            bool iconsChecked = true;
-            try {
-                // One after the other; an icon the server does not have is left out of the menu.
-                static const char* const iconFields[] = {"image_default", "image_selected"};
-                for (user.First(); !user.Eof(); user.Next())
-                    for (const char* field : iconFields)
-                        if (user.HasField(QString::fromLatin1(field)))
-                            ServerApi::DownloadIcon(user.FieldByName(QString::fromLatin1(field)).AsString());
-            } catch (const std::exception&) {
-                // A download that cannot reach the server ends the login quietly.
-                iconsChecked = false;
-            }
-            if (iconsChecked) {
-                user.First();
-                HelperFunction::RunOnUiThread([this] { OpenUserMenu(); });
-            }
-        } else {
-            QString message;
-            if (user.HasField(QStringLiteral("messages")) && !user.IsEmpty())
-                message = user.FieldByName(QStringLiteral("messages")).AsString();
-            HelperFunction::ShowToastMessage(message, TTypeMessage::Error);
-        }
-    } catch (const std::exception& e) {
-        HelperFunction::ShowToastMessage(QString::fromUtf8(e.what()), TTypeMessage::Error);
-    }
-    HelperFunction::StopLoading();
-    HelperFunction::RunOnUiThread([this] { FIsLogin = false; });
-}
-
-void TFLogin::OpenUserMenu()
-{
-    if (FClosing)
-        return;
-    TFListMenu* sidebar = Globals::Sidebar;
-    if (sidebar) {
-        try {
-            sidebar->SetJSONListMenu(HelperJSONRequest::toJSON(Globals::ConfigApp->User()));
-            sidebar->LoadListMenu();
-        } catch (const std::exception&) {
-            // The user's rows make no menu: stay on the sign-in screen.
-            return;
-        }
-    }
-    HelperFunction::MoveToFrame(QStringLiteral("DASHBOARD"));
-    if (sidebar) {
-        sidebar->SetPined(true);
-        if (TMultiView* panel = sidebar->MultiView())
-            panel->setEnabled(true);
-    }
+    const ServerApi api = ServerApi::Configured();
+    FLoginTask->Run({tr("Login user")}, [api, username, password](TTaskContext& context) {
+        const TLoginResult result = TLoginFlow::SignIn(
+            api, username, password, [&context](const QString& text) { context.SetStatus(text); });
+        return [result] { TLoginFlow::Enter(result); };
+    });
 }
 
 bool TFLogin::eventFilter(QObject* watched, QEvent* event)

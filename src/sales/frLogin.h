@@ -5,14 +5,13 @@
 
 #include "shell/TFrame.h"
 
-#include <QFuture>
-
 class QEvent;
 class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QResizeEvent;
+class TBackgroundTask;
 
 class TFLogin : public TFrame
 {
@@ -25,7 +24,8 @@ public:
     void Back() override;
 
     // A login task is running; a second one is not started meanwhile. UI thread only.
-    bool IsLogin() const { return FIsLogin; }
+    bool IsLogin() const;
+    TBackgroundTask* LoginTask() const { return FLoginTask; }
 
     // Controls, named as their objectName.
     QFrame* background;
@@ -63,18 +63,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Runs in a background task; every widget change goes through the UI thread.
-    void Login(const QString& username, const QString& password);
-    // The login's hand-over on the UI thread: the user's menu, the dashboard, the pinned sidebar.
-    void OpenUserMenu();
     // LoadConfig, with a settings file that cannot be read counted as missing (after a toast).
-    static bool LoadServerConfig();
+    static bool LoadServerConfig(bool reportMissing = true);
     void UpdateLoginEnabled();
-    // Lets a running login finish (its UI steps still run) and skips its hand-over; for shut-down.
-    void WaitForLogin();
     void LayoutPanels();
 
-    bool FIsLogin = false;
-    bool FClosing = false;
-    QFuture<void> FLoginTask;
+    TBackgroundTask* FLoginTask;
 };

@@ -1,7 +1,6 @@
 #include "server/ApiBody.h"
 
 #include "foundation/OrvGlobalFunc.h"
-#include "foundation/OrvGlobalVariable.h"
 #include "foundation/ProcessFormat.h"
 #include "foundation/RecordSet.h"
 
@@ -13,11 +12,6 @@ namespace
 QString Pair(const QString& name, const QString& value)
 {
     return name + QLatin1Char('=') + value;
-}
-
-QString RestoID()
-{
-    return Globals::ConfigApp ? Globals::ConfigApp->Server().RestoID : QString();
 }
 
 QString NameOf(const QString& line)
@@ -34,9 +28,9 @@ TNameValueList ApiBody::UserLogin(const QString& username, const QString& passwo
             Pair(QStringLiteral("password_hash"), GlobalFunction::HashHMAC256(password))};
 }
 
-TNameValueList ApiBody::ListQuery(const QString& keyword, bool onlyItemNotNull)
+TNameValueList ApiBody::ListQuery(const QString& keyword, bool onlyItemNotNull) const
 {
-    TNameValueList list{Pair(QStringLiteral("resto_id"), RestoID()), Pair(QStringLiteral("keyword"), keyword),
+    TNameValueList list{Pair(QStringLiteral("resto_id"), FRestoID), Pair(QStringLiteral("keyword"), keyword),
                         Pair(QStringLiteral("page"), QStringLiteral("0"))};
     if (onlyItemNotNull)
         list << Pair(QStringLiteral("only_item_not_null"), QStringLiteral("0"));
@@ -45,27 +39,27 @@ TNameValueList ApiBody::ListQuery(const QString& keyword, bool onlyItemNotNull)
     return list;
 }
 
-TNameValueList ApiBody::RestoOnly()
+TNameValueList ApiBody::RestoOnly() const
 {
-    return {Pair(QStringLiteral("resto_id"), RestoID())};
+    return {Pair(QStringLiteral("resto_id"), FRestoID)};
 }
 
-TNameValueList ApiBody::CategoryInsert(const QString& categoryName, const QString& categoryIndex)
+TNameValueList ApiBody::CategoryInsert(const QString& categoryName, const QString& categoryIndex) const
 {
-    return {Pair(QStringLiteral("resto_id"), RestoID()), Pair(QStringLiteral("category_name"), categoryName),
+    return {Pair(QStringLiteral("resto_id"), FRestoID), Pair(QStringLiteral("category_name"), categoryName),
             Pair(QStringLiteral("category_index"), categoryIndex),
             Pair(QStringLiteral("active"), QStringLiteral("1"))};
 }
 
-TNameValueList ApiBody::ItemsOfCategory(const QString& categoryId)
+TNameValueList ApiBody::ItemsOfCategory(const QString& categoryId) const
 {
-    return {Pair(QStringLiteral("resto_id"), RestoID()), Pair(QStringLiteral("category_id"), categoryId)};
+    return {Pair(QStringLiteral("resto_id"), FRestoID), Pair(QStringLiteral("category_id"), categoryId)};
 }
 
 TNameValueList ApiBody::ItemInsert(const QString& itemName, const QString& description, const QString& price,
-                                   const QString& categoryId, const QString& imageName)
+                                   const QString& categoryId, const QString& imageName) const
 {
-    return {Pair(QStringLiteral("resto_id"), RestoID()),
+    return {Pair(QStringLiteral("resto_id"), FRestoID),
             Pair(QStringLiteral("item_name"), itemName),
             Pair(QStringLiteral("description"), description),
             Pair(QStringLiteral("small_description"), QString()),
@@ -75,21 +69,22 @@ TNameValueList ApiBody::ItemInsert(const QString& itemName, const QString& descr
             Pair(QStringLiteral("active"), QStringLiteral("1"))};
 }
 
-TNameValueList ApiBody::ModifiersOfItem(const QString& itemId)
+TNameValueList ApiBody::ModifiersOfItem(const QString& itemId) const
 {
-    return {Pair(QStringLiteral("resto_id"), RestoID()), Pair(QStringLiteral("item_id"), itemId)};
+    return {Pair(QStringLiteral("resto_id"), FRestoID), Pair(QStringLiteral("item_id"), itemId)};
 }
 
-TNameValueList ApiBody::ModifierInsert(const QString& description, const QString& min, const QString& max)
+TNameValueList ApiBody::ModifierInsert(const QString& description, const QString& min,
+                                       const QString& max) const
 {
-    return {Pair(QStringLiteral("resto_id"), RestoID()), Pair(QStringLiteral("description"), description),
+    return {Pair(QStringLiteral("resto_id"), FRestoID), Pair(QStringLiteral("description"), description),
             Pair(QStringLiteral("min"), min), Pair(QStringLiteral("max"), max),
             Pair(QStringLiteral("active"), QStringLiteral("1"))};
 }
 
-TNameValueList ApiBody::TableInsert(const QString& tableNumber, const QString& status)
+TNameValueList ApiBody::TableInsert(const QString& tableNumber, const QString& status) const
 {
-    return {Pair(QStringLiteral("resto_id"), RestoID()), Pair(QStringLiteral("table_number"), tableNumber),
+    return {Pair(QStringLiteral("resto_id"), FRestoID), Pair(QStringLiteral("table_number"), tableNumber),
             Pair(QStringLiteral("qr_code_data"), QString()), Pair(QStringLiteral("status"), status)};
 }
 
@@ -116,10 +111,11 @@ TNameValueList ApiBody::WholeRow(TRecordSet& row, const TNameValueList& replaced
     return list;
 }
 
-TNameValueList ApiBody::TransactionHistory(const QDate& first, const QDate& last, const QString& keyword)
+TNameValueList ApiBody::TransactionHistory(const QDate& first, const QDate& last,
+                                           const QString& keyword) const
 {
     return {
-        Pair(QStringLiteral("resto_id"), RestoID()),
+        Pair(QStringLiteral("resto_id"), FRestoID),
         Pair(QStringLiteral("date_start"), ProcessFormat::DateToText(first) + QStringLiteral(" 00:00:00")),
         Pair(QStringLiteral("date_end"), ProcessFormat::DateToText(last) + QStringLiteral(" 23:59:59")),
         Pair(QStringLiteral("keyword"), keyword),
@@ -128,10 +124,10 @@ TNameValueList ApiBody::TransactionHistory(const QDate& first, const QDate& last
         Pair(QStringLiteral("order"), QStringLiteral("DESC"))};
 }
 
-TNameValueList ApiBody::Dashboard(const QDate& day)
+TNameValueList ApiBody::Dashboard(const QDate& day) const
 {
     const QString text = ProcessFormat::DateToText(day);
-    return {Pair(QStringLiteral("resto_id"), RestoID()), Pair(QStringLiteral("date"), text),
+    return {Pair(QStringLiteral("resto_id"), FRestoID), Pair(QStringLiteral("date"), text),
             Pair(QStringLiteral("date_start"), text), Pair(QStringLiteral("date_end"), text)};
 }
 

@@ -2,8 +2,8 @@
 
 // The request bodies of the back-office API as ordered name=value lists, one function per body
 // shape. Member order is part of the wire format; HelperJSONRequest::toJSON turns a list into the
-// flat JSON object that is sent. Values read from the server settings (resto_id) are taken when the
-// body is built.
+// flat JSON object that is sent. The bodies that name the restaurant take its id from the
+// connection the request was started with.
 
 #include "foundation/OrvHelperMemoryTable.h"
 
@@ -16,22 +16,23 @@ class TRecordSet;
 class ApiBody
 {
 public:
+    explicit ApiBody(QString restoId) : FRestoID(std::move(restoId)) {}
+
     // User/Login: the password is sent only as its HMAC-SHA256 hash.
     static TNameValueList UserLogin(const QString& username, const QString& password);
 
     // The list query of the management screens: resto_id, keyword, page "0",
     // [only_item_not_null "0"], limit "1000", order "DESC".
-    static TNameValueList ListQuery(const QString& keyword, bool onlyItemNotNull);
-    static TNameValueList RestoOnly();
+    TNameValueList ListQuery(const QString& keyword, bool onlyItemNotNull) const;
+    TNameValueList RestoOnly() const;
 
-    static TNameValueList CategoryInsert(const QString& categoryName, const QString& categoryIndex);
-    static TNameValueList ItemsOfCategory(const QString& categoryId);
-    static TNameValueList ItemInsert(const QString& itemName, const QString& description,
-                                     const QString& price, const QString& categoryId,
-                                     const QString& imageName);
-    static TNameValueList ModifiersOfItem(const QString& itemId);
-    static TNameValueList ModifierInsert(const QString& description, const QString& min, const QString& max);
-    static TNameValueList TableInsert(const QString& tableNumber, const QString& status);
+    TNameValueList CategoryInsert(const QString& categoryName, const QString& categoryIndex) const;
+    TNameValueList ItemsOfCategory(const QString& categoryId) const;
+    TNameValueList ItemInsert(const QString& itemName, const QString& description, const QString& price,
+                              const QString& categoryId, const QString& imageName) const;
+    TNameValueList ModifiersOfItem(const QString& itemId) const;
+    TNameValueList ModifierInsert(const QString& description, const QString& min, const QString& max) const;
+    TNameValueList TableInsert(const QString& tableNumber, const QString& status) const;
 
     // Every field of the current row of `row`, in field order and as its text, with the fields named
     // in `replaced` ("name=value" lines) given their new values; a replaced name the row lacks is
@@ -39,8 +40,8 @@ public:
     static TNameValueList WholeRow(TRecordSet& row, const TNameValueList& replaced);
 
     // Transaction/GetData for the history: from the first day 00:00:00 to the last day 23:59:59.
-    static TNameValueList TransactionHistory(const QDate& first, const QDate& last, const QString& keyword);
-    static TNameValueList Dashboard(const QDate& day);
+    TNameValueList TransactionHistory(const QDate& first, const QDate& last, const QString& keyword) const;
+    TNameValueList Dashboard(const QDate& day) const;
     static TNameValueList TransactionDetail(const QString& transactionId);
     // The order header members in their wire order.
     static const QStringList& TransactionHeaderNames();
@@ -52,4 +53,7 @@ public:
 
     // The value of the first "name=value" line with that name; empty when there is none.
     static QString ValueOf(const TNameValueList& list, const QString& name);
+
+private:
+    QString FRestoID;
 };

@@ -1,5 +1,6 @@
 #include "server/OrvControlRest.h"
 
+#include "foundation/CancelToken.h"
 #include "foundation/JsonTree.h"
 #include "foundation/OrvGlobalVariable.h"
 #include "foundation/OrvLog.h"
@@ -42,6 +43,13 @@ void EnsureCurlGlobalInit()
 {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// libcurl asks this several times a second, also while connecting: a cancelled task ends its
+// request within that time instead of waiting for the time-out.
+int AbortWhenCancelled(void* token, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return static_cast<const TCancelToken*>(token)->IsCancelled() ? 1 : 0;
 }
 
 size_t CollectBody(char* data, size_t size, size_t count, void* target)
@@ -349,6 +357,12 @@ void TRequestAPI::Execute(bool clearRootElement)
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS,
                      static_cast<long>(qMax(1, ConnectTimeoutMs) + qMax(1, ResponseTimeoutMs)));
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &CollectBody);
+    const TCancelToken cancel = TCancelToken::Current();
+    if (cancel.IsCancelled())
+        throw ERestError(Tr("Request cancelled"));
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &AbortWhenCancelled);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &cancel);
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &FContent);
 
     // Without this, libcurl waits for a "100 Continue" before sending larger bodies.
@@ -396,6 +410,8 @@ void TRequestAPI::Execute(bool clearRootElement)
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
 
     const CURLcode rc = curl_easy_perform(h);
+    if (rc == CURLE_ABORTED_BY_CALLBACK)
+        throw ERestError(Tr("Request cancelled"));
     if (rc != CURLE_OK) {
         const QString why =
             errorText[0] ? QString::fromUtf8(errorText) : QString::fromUtf8(curl_easy_strerror(rc));
@@ -410,15 +426,17 @@ void TRequestAPI::Execute(bool clearRootElement)
 
 bool HelperRest::Request(TRecordSet& AData, const QString& AURL, const QString& ABodyJSON)
 {
-    return DoRequest(AData, AURL, ABodyJSON, false);
+    return DoRequest(AData, nullptr, AURL, ABodyJSON);
 }
 
-bool HelperRest::RequestAPI(TRecordSet& AData, const QString& AURL, const QString& ABodyJSON)
+bool HelperRest::RequestAPI(TRecordSet& AData, const TServerConnection& connection, const QString& AURL,
+                            const QString& ABodyJSON)
 {
-    return DoRequest(AData, AURL, ABodyJSON, true);
+    return DoRequest(AData, &connection, AURL, ABodyJSON);
 }
 
-bool HelperRest::DoRequest(TRecordSet& AData, const QString& AURL, const QString& ABodyJSON, bool withKey)
+bool HelperRest::DoRequest(TRecordSet& AData, const TServerConnection* connection, const QString& AURL,
+                           const QString& ABodyJSON)
 {
     try {
         TRequestAPI request;
@@ -426,10 +444,9 @@ bool HelperRest::DoRequest(TRecordSet& AData, const QString& AURL, const QString
         request.ResponseTimeoutMs = TRestTimeouts::RequestMs.load();
         request.URL = AURL;
         request.Method = TRESTRequestMethod::rmPOST;
-        if (withKey && Globals::ConfigApp && !Globals::ConfigApp->Server().KeyName.isEmpty()) {
-            const TConfigServer& server = Globals::ConfigApp->Server();
-            request.AddParameter(server.KeyName, server.KeyValue, TRESTRequestParameterKind::pkHTTPHEADER);
-        }
+        if (connection && !connection->KeyName.isEmpty())
+            request.AddParameter(connection->KeyName, connection->KeyValue,
+                                 TRESTRequestParameterKind::pkHTTPHEADER);
         request.AddBody(ABodyJSON, QStringLiteral("application/json"));
         request.Execute(true);
 
@@ -466,7 +483,8 @@ bool HelperRest::DoRequest(TRecordSet& AData, const QString& AURL, const QString
     return false;
 }
 
-bool HelperRest::UploadFile(const QString& AURL, const QString& AFileName)
+bool HelperRest::UploadFile(const TServerConnection& connection, const QString& AURL,
+                            const QString& AFileName)
 {
     TRequestAPI request;
     request.ConnectTimeoutMs = TRestTimeouts::UploadMs.load();
@@ -476,10 +494,9 @@ bool HelperRest::UploadFile(const QString& AURL, const QString& AFileName)
     try {
         request.URL = AURL;
         request.Method = TRESTRequestMethod::rmPOST;
-        if (Globals::ConfigApp && !Globals::ConfigApp->Server().KeyName.isEmpty()) {
-            const TConfigServer& server = Globals::ConfigApp->Server();
-            request.AddParameter(server.KeyName, server.KeyValue, TRESTRequestParameterKind::pkHTTPHEADER);
-        }
+        if (!connection.KeyName.isEmpty())
+            request.AddParameter(connection.KeyName, connection.KeyValue,
+                                 TRESTRequestParameterKind::pkHTTPHEADER);
         request.AddParameter(QStringLiteral("file"), AFileName, TRESTRequestParameterKind::pkFILE);
         request.Execute(true);
         LogDebug(request.Content());

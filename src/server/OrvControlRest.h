@@ -4,6 +4,7 @@
 // request routines every screen uses, the multipart picture upload and the plain file download.
 // Everything here blocks the calling thread; call it from a background task, never the UI thread.
 
+#include "foundation/OrvGlobalVariable.h"
 #include "foundation/OrvHelperMemoryTable.h"
 
 #include <QByteArray>
@@ -17,7 +18,7 @@
 class TRecordSet;
 
 // A request that could not be completed: no connection, a time-out, a reply from 500 up, a bad
-// parameter. The text is meant for the user.
+// parameter, a cancel by the user (see TCancelToken). The text is meant for the user.
 class ERestError : public std::runtime_error
 {
 public:
@@ -99,11 +100,13 @@ public:
     // POST of a JSON body without the API-key header. AData receives the payload on success and the
     // envelope or the error layout otherwise; never raises.
     static bool Request(TRecordSet& AData, const QString& AURL, const QString& ABodyJSON);
-    // The same with the API-key header of the server settings. Every server call goes through here.
-    static bool RequestAPI(TRecordSet& AData, const QString& AURL, const QString& ABodyJSON);
-    // Multipart upload of one local file as the part "file", with the API-key header. True exactly
-    // when the server answers 200; never raises.
-    static bool UploadFile(const QString& AURL, const QString& AFileName);
+    // The same with the connection's API-key header. Every server call goes through here.
+    static bool RequestAPI(TRecordSet& AData, const TServerConnection& connection, const QString& AURL,
+                           const QString& ABodyJSON);
+    // Multipart upload of one local file as the part "file", with the connection's API-key header.
+    // True exactly when the server answers 200; never raises.
+    static bool UploadFile(const TServerConnection& connection, const QString& AURL,
+                           const QString& AFileName);
     static void DatasetToStringList(TRecordSet& ADataset, TNameValueList& AStringList);
 
     // True for a name that can only mean one file in one folder: not empty, no path separator, no
@@ -114,5 +117,6 @@ public:
     static QString FileURL(const QString& base, const QString& folder, const QString& name);
 
 private:
-    static bool DoRequest(TRecordSet& AData, const QString& AURL, const QString& ABodyJSON, bool withKey);
+    static bool DoRequest(TRecordSet& AData, const TServerConnection* connection, const QString& AURL,
+                          const QString& ABodyJSON);
 };

@@ -9,12 +9,15 @@
 
 #include <functional>
 
-namespace
+ServerApi ServerApi::Configured()
 {
+    return ServerApi(Globals::ConfigApp ? Globals::ConfigApp->Server().Connection() : TServerConnection());
+}
 
 // Building a body can fail too (a whole-row update of an empty record set): that becomes the
 // error row like any request failure, never an exception in a screen.
-bool Call(TRecordSet& data, const QString& path, const std::function<TNameValueList()>& build)
+bool ServerApi::Call(TRecordSet& data, const QString& path,
+                     const std::function<TNameValueList()>& build) const
 {
     QString body;
     try {
@@ -23,10 +26,10 @@ bool Call(TRecordSet& data, const QString& path, const std::function<TNameValueL
         HelperFunctionMemoryTable::FillErrorData(data, QString::fromUtf8(e.what()), false);
         return false;
     }
-    return HelperRest::RequestAPI(data, ServerApi::URL(path), body);
+    return HelperRest::RequestAPI(data, FConnection, URL(path), body);
 }
 
-bool DownloadOnce(const QString& name, const QString& url)
+bool ServerApi::DownloadOnce(const QString& name, const QString& url) const
 {
     if (!HelperRest::IsPlainFileName(name))
         return false;
@@ -35,165 +38,164 @@ bool DownloadOnce(const QString& name, const QString& url)
     return GlobalFunction::DownloadFile(url, name);
 }
 
-} // namespace
-
-QString ServerApi::URL(const QString& path)
+QString ServerApi::URL(const QString& path) const
 {
-    return (Globals::ConfigApp ? Globals::ConfigApp->Server().Host : QString()) + path;
+    return FConnection.Host + path;
 }
 
-bool ServerApi::UserLogin(TRecordSet& data, const QString& username, const QString& password)
+bool ServerApi::UserLogin(TRecordSet& data, const QString& username, const QString& password) const
 {
     return Call(data, QStringLiteral("User/Login"), [&] { return ApiBody::UserLogin(username, password); });
 }
 
-bool ServerApi::CategoryGetData(TRecordSet& data, const QString& keyword)
+bool ServerApi::CategoryGetData(TRecordSet& data, const QString& keyword) const
 {
-    return Call(data, QStringLiteral("Category/GetData"), [&] { return ApiBody::ListQuery(keyword, true); });
+    return Call(data, QStringLiteral("Category/GetData"), [&] { return Body().ListQuery(keyword, true); });
 }
 
-bool ServerApi::CategoryGetDataForOrder(TRecordSet& data)
+bool ServerApi::CategoryGetDataForOrder(TRecordSet& data) const
 {
-    return Call(data, QStringLiteral("Category/GetData"), [] { return ApiBody::RestoOnly(); });
+    return Call(data, QStringLiteral("Category/GetData"), [this] { return Body().RestoOnly(); });
 }
 
 bool ServerApi::CategoryInsertData(TRecordSet& data, const QString& categoryName,
-                                   const QString& categoryIndex)
+                                   const QString& categoryIndex) const
 {
     return Call(data, QStringLiteral("Category/InsertData"),
-                [&] { return ApiBody::CategoryInsert(categoryName, categoryIndex); });
+                [&] { return Body().CategoryInsert(categoryName, categoryIndex); });
 }
 
-bool ServerApi::CategoryUpdateData(TRecordSet& data, TRecordSet& row, const TNameValueList& replaced)
+bool ServerApi::CategoryUpdateData(TRecordSet& data, TRecordSet& row, const TNameValueList& replaced) const
 {
     return Call(data, QStringLiteral("Category/UpdateData"),
                 [&] { return ApiBody::WholeRow(row, replaced); });
 }
 
-bool ServerApi::ItemGetData(TRecordSet& data, const QString& keyword)
+bool ServerApi::ItemGetData(TRecordSet& data, const QString& keyword) const
 {
-    return Call(data, QStringLiteral("Item/GetData"), [&] { return ApiBody::ListQuery(keyword, false); });
+    return Call(data, QStringLiteral("Item/GetData"), [&] { return Body().ListQuery(keyword, false); });
 }
 
-bool ServerApi::ItemGetDataByCategory(TRecordSet& data, const QString& categoryId)
+bool ServerApi::ItemGetDataByCategory(TRecordSet& data, const QString& categoryId) const
 {
-    return Call(data, QStringLiteral("Item/GetData"), [&] { return ApiBody::ItemsOfCategory(categoryId); });
+    return Call(data, QStringLiteral("Item/GetData"), [&] { return Body().ItemsOfCategory(categoryId); });
 }
 
 bool ServerApi::ItemInsertData(TRecordSet& data, const QString& itemName, const QString& description,
-                               const QString& price, const QString& categoryId, const QString& imageName)
+                               const QString& price, const QString& categoryId,
+                               const QString& imageName) const
 {
     return Call(data, QStringLiteral("Item/InsertData"),
-                [&] { return ApiBody::ItemInsert(itemName, description, price, categoryId, imageName); });
+                [&] { return Body().ItemInsert(itemName, description, price, categoryId, imageName); });
 }
 
-bool ServerApi::ItemUpdateData(TRecordSet& data, TRecordSet& row, const TNameValueList& replaced)
+bool ServerApi::ItemUpdateData(TRecordSet& data, TRecordSet& row, const TNameValueList& replaced) const
 {
     return Call(data, QStringLiteral("Item/UpdateData"), [&] { return ApiBody::WholeRow(row, replaced); });
 }
 
-bool ServerApi::ModifierGetData(TRecordSet& data, const QString& itemId)
+bool ServerApi::ModifierGetData(TRecordSet& data, const QString& itemId) const
 {
-    return Call(data, QStringLiteral("Modifier/GetData"), [&] { return ApiBody::ModifiersOfItem(itemId); });
+    return Call(data, QStringLiteral("Modifier/GetData"), [&] { return Body().ModifiersOfItem(itemId); });
 }
 
-bool ServerApi::ModifierGetDataModifier(TRecordSet& data, const QString& keyword)
+bool ServerApi::ModifierGetDataModifier(TRecordSet& data, const QString& keyword) const
 {
     return Call(data, QStringLiteral("Modifier/GetDataModifier"),
-                [&] { return ApiBody::ListQuery(keyword, true); });
+                [&] { return Body().ListQuery(keyword, true); });
 }
 
 bool ServerApi::ModifierInsertData(TRecordSet& data, const QString& description, const QString& min,
-                                   const QString& max)
+                                   const QString& max) const
 {
     return Call(data, QStringLiteral("Modifier/InsertData"),
-                [&] { return ApiBody::ModifierInsert(description, min, max); });
+                [&] { return Body().ModifierInsert(description, min, max); });
 }
 
-bool ServerApi::ModifierUpdateData(TRecordSet& data, TRecordSet& row, const TNameValueList& replaced)
+bool ServerApi::ModifierUpdateData(TRecordSet& data, TRecordSet& row, const TNameValueList& replaced) const
 {
     return Call(data, QStringLiteral("Modifier/UpdateData"),
                 [&] { return ApiBody::WholeRow(row, replaced); });
 }
 
-bool ServerApi::TableGetData(TRecordSet& data)
+bool ServerApi::TableGetData(TRecordSet& data) const
 {
-    return Call(data, QStringLiteral("Table/GetData"), [] { return ApiBody::RestoOnly(); });
+    return Call(data, QStringLiteral("Table/GetData"), [this] { return Body().RestoOnly(); });
 }
 
-bool ServerApi::TableInsertData(TRecordSet& data, const QString& tableNumber, const QString& status)
+bool ServerApi::TableInsertData(TRecordSet& data, const QString& tableNumber, const QString& status) const
 {
     return Call(data, QStringLiteral("Table/InsertData"),
-                [&] { return ApiBody::TableInsert(tableNumber, status); });
+                [&] { return Body().TableInsert(tableNumber, status); });
 }
 
-bool ServerApi::TableUpdateData(TRecordSet& data, TRecordSet& row, const TNameValueList& replaced)
+bool ServerApi::TableUpdateData(TRecordSet& data, TRecordSet& row, const TNameValueList& replaced) const
 {
     return Call(data, QStringLiteral("Table/UpdateData"), [&] { return ApiBody::WholeRow(row, replaced); });
 }
 
 bool ServerApi::TransactionGetData(TRecordSet& data, const QDate& first, const QDate& last,
-                                   const QString& keyword)
+                                   const QString& keyword) const
 {
     return Call(data, QStringLiteral("Transaction/GetData"),
-                [&] { return ApiBody::TransactionHistory(first, last, keyword); });
+                [&] { return Body().TransactionHistory(first, last, keyword); });
 }
 
-bool ServerApi::TransactionGetDataList(TRecordSet& data, const QString& keyword)
+bool ServerApi::TransactionGetDataList(TRecordSet& data, const QString& keyword) const
 {
     return Call(data, QStringLiteral("Transaction/GetData"),
-                [&] { return ApiBody::ListQuery(keyword, false); });
+                [&] { return Body().ListQuery(keyword, false); });
 }
 
-bool ServerApi::TransactionGetDashboard(TRecordSet& data, const QDate& day)
+bool ServerApi::TransactionGetDashboard(TRecordSet& data, const QDate& day) const
 {
-    return Call(data, QStringLiteral("Transaction/GetDashboard"), [&] { return ApiBody::Dashboard(day); });
+    return Call(data, QStringLiteral("Transaction/GetDashboard"), [&] { return Body().Dashboard(day); });
 }
 
-bool ServerApi::TransactionGetTransactionDetail(TRecordSet& data, const QString& transactionId)
+bool ServerApi::TransactionGetTransactionDetail(TRecordSet& data, const QString& transactionId) const
 {
     return Call(data, QStringLiteral("Transaction/GetTransactionDetail"),
                 [&] { return ApiBody::TransactionDetail(transactionId); });
 }
 
-bool ServerApi::TransactionInsertData(TRecordSet& data, const TNameValueList& header, TRecordSet& cart)
+bool ServerApi::TransactionInsertData(TRecordSet& data, const TNameValueList& header, TRecordSet& cart) const
 {
     return Call(data, QStringLiteral("Transaction/InsertData"),
                 [&] { return ApiBody::TransactionInsert(header, cart); });
 }
 
 bool ServerApi::TransactionUpdateOrderProgress(TRecordSet& data, const QString& transactionId,
-                                               const QString& orderProgress, bool updateTable)
+                                               const QString& orderProgress, bool updateTable) const
 {
     return Call(data, QStringLiteral("Transaction/UpdateOrderProgress"),
                 [&] { return ApiBody::OrderProgress(transactionId, orderProgress, updateTable); });
 }
 
-QString ServerApi::ItemPictureURL(const QString& imageName)
+QString ServerApi::ItemPictureURL(const QString& imageName) const
 {
     return HelperRest::FileURL(URL(QString()), QStringLiteral("assets/itemproducts/"), imageName);
 }
 
-QString ServerApi::IconURL(const QString& iconName)
+QString ServerApi::IconURL(const QString& iconName) const
 {
     return HelperRest::FileURL(URL(QString()), QStringLiteral("assets/icons/"), iconName);
 }
 
-bool ServerApi::UploadItemPicture(const QString& imageName)
+bool ServerApi::UploadItemPicture(const QString& imageName) const
 {
     if (!HelperRest::IsPlainFileName(imageName))
         return false;
     return HelperRest::UploadFile(
-        HelperRest::FileURL(URL(QString()), QStringLiteral("Upload/itemproducts/"), imageName),
+        FConnection, HelperRest::FileURL(URL(QString()), QStringLiteral("Upload/itemproducts/"), imageName),
         GlobalFunction::LoadFile(imageName));
 }
 
-bool ServerApi::DownloadItemPicture(const QString& imageName)
+bool ServerApi::DownloadItemPicture(const QString& imageName) const
 {
     return DownloadOnce(imageName, ItemPictureURL(imageName));
 }
 
-bool ServerApi::DownloadIcon(const QString& iconName)
+bool ServerApi::DownloadIcon(const QString& iconName) const
 {
     return DownloadOnce(iconName, IconURL(iconName));
 }

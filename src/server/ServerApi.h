@@ -1,72 +1,91 @@
 #pragma once
 
 // One call per endpoint of the back-office API. Each builds its body (ApiBody), posts it to the
-// configured host with HelperRest::RequestAPI and leaves the payload or the error layout in `data`:
-// true means the rows are there, false means "messages" holds what to tell the user. Each blocks
-// until the reply arrives; call them from a background task.
+// connection's host with HelperRest::RequestAPI and leaves the payload or the error layout in
+// `data`: true means the rows are there, false means "messages" holds what to tell the user. Each
+// blocks until the reply arrives; call them from a background task.
+// A ServerApi holds its own copy of the connection: take it (Configured()) where the work starts,
+// on the UI thread, and hand it to the task.
 
+#include "foundation/OrvGlobalVariable.h"
 #include "foundation/OrvHelperMemoryTable.h"
+
+#include "server/ApiBody.h"
 
 #include <QDate>
 #include <QString>
+
+#include <functional>
 
 class TRecordSet;
 
 class ServerApi
 {
 public:
+    explicit ServerApi(TServerConnection connection) : FConnection(std::move(connection)) {}
+    // A copy of the program's server settings as they are now (empty without a configuration).
+    static ServerApi Configured();
+    const TServerConnection& Connection() const { return FConnection; }
+
     // User
-    static bool UserLogin(TRecordSet& data, const QString& username, const QString& password);
+    bool UserLogin(TRecordSet& data, const QString& username, const QString& password) const;
 
     // Category: the management list (keyword search), the order screen's short list, insert and the
     // whole-row update (edit, soft delete with active "0").
-    static bool CategoryGetData(TRecordSet& data, const QString& keyword);
-    static bool CategoryGetDataForOrder(TRecordSet& data);
-    static bool CategoryInsertData(TRecordSet& data, const QString& categoryName,
-                                   const QString& categoryIndex);
-    static bool CategoryUpdateData(TRecordSet& data, TRecordSet& row, const TNameValueList& replaced);
+    bool CategoryGetData(TRecordSet& data, const QString& keyword) const;
+    bool CategoryGetDataForOrder(TRecordSet& data) const;
+    bool CategoryInsertData(TRecordSet& data, const QString& categoryName,
+                            const QString& categoryIndex) const;
+    bool CategoryUpdateData(TRecordSet& data, TRecordSet& row, const TNameValueList& replaced) const;
 
     // Item (products)
-    static bool ItemGetData(TRecordSet& data, const QString& keyword);
-    static bool ItemGetDataByCategory(TRecordSet& data, const QString& categoryId);
-    static bool ItemInsertData(TRecordSet& data, const QString& itemName, const QString& description,
-                               const QString& price, const QString& categoryId, const QString& imageName);
-    static bool ItemUpdateData(TRecordSet& data, TRecordSet& row, const TNameValueList& replaced);
+    bool ItemGetData(TRecordSet& data, const QString& keyword) const;
+    bool ItemGetDataByCategory(TRecordSet& data, const QString& categoryId) const;
+    bool ItemInsertData(TRecordSet& data, const QString& itemName, const QString& description,
+                        const QString& price, const QString& categoryId, const QString& imageName) const;
+    bool ItemUpdateData(TRecordSet& data, TRecordSet& row, const TNameValueList& replaced) const;
 
     // Modifier: the choices of one product, the classes list, insert and update of a class.
-    static bool ModifierGetData(TRecordSet& data, const QString& itemId);
-    static bool ModifierGetDataModifier(TRecordSet& data, const QString& keyword);
-    static bool ModifierInsertData(TRecordSet& data, const QString& description, const QString& min,
-                                   const QString& max);
-    static bool ModifierUpdateData(TRecordSet& data, TRecordSet& row, const TNameValueList& replaced);
+    bool ModifierGetData(TRecordSet& data, const QString& itemId) const;
+    bool ModifierGetDataModifier(TRecordSet& data, const QString& keyword) const;
+    bool ModifierInsertData(TRecordSet& data, const QString& description, const QString& min,
+                            const QString& max) const;
+    bool ModifierUpdateData(TRecordSet& data, TRecordSet& row, const TNameValueList& replaced) const;
 
     // Table
-    static bool TableGetData(TRecordSet& data);
-    static bool TableInsertData(TRecordSet& data, const QString& tableNumber, const QString& status);
-    static bool TableUpdateData(TRecordSet& data, TRecordSet& row, const TNameValueList& replaced);
+    bool TableGetData(TRecordSet& data) const;
+    bool TableInsertData(TRecordSet& data, const QString& tableNumber, const QString& status) const;
+    bool TableUpdateData(TRecordSet& data, TRecordSet& row, const TNameValueList& replaced) const;
 
     // Transaction
-    static bool TransactionGetData(TRecordSet& data, const QDate& first, const QDate& last,
-                                   const QString& keyword);
-    static bool TransactionGetDataList(TRecordSet& data, const QString& keyword);
-    static bool TransactionGetDashboard(TRecordSet& data, const QDate& day);
-    static bool TransactionGetTransactionDetail(TRecordSet& data, const QString& transactionId);
+    bool TransactionGetData(TRecordSet& data, const QDate& first, const QDate& last,
+                            const QString& keyword) const;
+    bool TransactionGetDataList(TRecordSet& data, const QString& keyword) const;
+    bool TransactionGetDashboard(TRecordSet& data, const QDate& day) const;
+    bool TransactionGetTransactionDetail(TRecordSet& data, const QString& transactionId) const;
     // The order header ("name=value" lines, see ApiBody::TransactionHeaderNames) and the cart rows.
-    static bool TransactionInsertData(TRecordSet& data, const TNameValueList& header, TRecordSet& cart);
-    static bool TransactionUpdateOrderProgress(TRecordSet& data, const QString& transactionId,
-                                               const QString& orderProgress, bool updateTable);
+    bool TransactionInsertData(TRecordSet& data, const TNameValueList& header, TRecordSet& cart) const;
+    bool TransactionUpdateOrderProgress(TRecordSet& data, const QString& transactionId,
+                                        const QString& orderProgress, bool updateTable) const;
 
     // Pictures and icons. The name must be one plain file name (HelperRest::IsPlainFileName); other
     // names are refused (false) without touching the network or the disk.
-    static QString ItemPictureURL(const QString& imageName);
-    static QString IconURL(const QString& iconName);
+    QString ItemPictureURL(const QString& imageName) const;
+    QString IconURL(const QString& iconName) const;
     // Uploads the local picture of that name (from the image folder); true when the server took it.
-    static bool UploadItemPicture(const QString& imageName);
+    bool UploadItemPicture(const QString& imageName) const;
     // Fetches the picture or icon into its local folder when it is not there yet; true when the local
     // file exists afterwards. Transport failures raise ERestError, as GlobalFunction::DownloadFile does.
-    static bool DownloadItemPicture(const QString& imageName);
-    static bool DownloadIcon(const QString& iconName);
+    bool DownloadItemPicture(const QString& imageName) const;
+    bool DownloadIcon(const QString& iconName) const;
 
     // The configured host followed by `path`.
-    static QString URL(const QString& path);
+    QString URL(const QString& path) const;
+
+private:
+    bool Call(TRecordSet& data, const QString& path, const std::function<TNameValueList()>& build) const;
+    bool DownloadOnce(const QString& name, const QString& url) const;
+    ApiBody Body() const { return ApiBody(FConnection.RestoID); }
+
+    TServerConnection FConnection;
 };

@@ -11,7 +11,9 @@
 #include <QMouseEvent>
 #include <QPauseAnimation>
 #include <QPropertyAnimation>
+#include <QPushButton>
 #include <QSequentialAnimationGroup>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace
@@ -152,6 +154,21 @@ public:
         FLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         FLabel->setWordWrap(true);
         FLabel->setTextFormat(Qt::PlainText);
+        FCancel = new QPushButton(QCoreApplication::translate("TMainHelper", "Cancel"), this);
+        FCancel->setObjectName(QStringLiteral("btnCancelLoading"));
+        FCancel->setCursor(Qt::PointingHandCursor);
+        FCancel->hide();
+        QObject::connect(FCancel, &QPushButton::clicked, this, [this] {
+            // Taken out first: the handler may end the overlay that holds it.
+            if (auto handler = std::exchange(FOnCancel, {}))
+                handler();
+        });
+        FCancelTimer.setSingleShot(true);
+        QObject::connect(&FCancelTimer, &QTimer::timeout, this, [this] {
+            FCancel->show();
+            FCancel->raise();
+            LayOut();
+        });
         setGeometry(form->rect());
     }
     TActivityIndicator* Indicator() const { return FAni; }
@@ -159,6 +176,15 @@ public:
     {
         FLabel->setText(text);
         LayOut();
+    }
+    // A way out of a wait that takes too long: the button appears after `afterMs`.
+    void SetCancel(std::function<void()> onCancel, int afterMs)
+    {
+        FOnCancel = std::move(onCancel);
+        FCancel->hide();
+        FCancelTimer.stop();
+        if (FOnCancel)
+            FCancelTimer.start(qMax(0, afterMs));
     }
 
 protected:
@@ -177,10 +203,16 @@ private:
         const int labelWidth = qMax(40, width() - 32);
         const int labelHeight = FLabel->text().isEmpty() ? 0 : FLabel->heightForWidth(labelWidth);
         FLabel->setGeometry(16, FAni->geometry().bottom() + 1 + 16, labelWidth, labelHeight);
+        const QSize button = FCancel->sizeHint().expandedTo(QSize(160, 48));
+        FCancel->setGeometry((width() - button.width()) / 2, FLabel->geometry().bottom() + 1 + 24,
+                             button.width(), button.height());
     }
 
     TActivityIndicator* FAni;
     QLabel* FLabel;
+    QPushButton* FCancel;
+    QTimer FCancelTimer;
+    std::function<void()> FOnCancel;
 };
 
 } // namespace
@@ -376,11 +408,18 @@ void TMainHelper::Loading(bool state, const QString& text)
         return;
     }
     if (layer) {
+        layer->SetCancel({}, 0);
         // Renamed at once so that a start right after this stop builds a fresh layer.
         layer->setObjectName(QString());
         layer->hide();
         layer->deleteLater();
     }
+}
+
+void TMainHelper::SetLoadingCancel(std::function<void()> onCancel, int afterMs)
+{
+    if (auto* layer = static_cast<TLoadingLayer*>(FindLayer(LoadingLayerName)))
+        layer->SetCancel(std::move(onCancel), afterMs);
 }
 
 void TMainHelper::StartLoading(const QString& text)

@@ -33,6 +33,9 @@ public:
 
     // Turns the overlay on (replacing its text when it is already up) or off.
     void Loading(bool state, const QString& text = QString());
+    // Offers "Cancel" on the overlay now up once `afterMs` have passed; pressing it calls
+    // `onCancel` once. The overlay's end removes the offer.
+    void SetLoadingCancel(std::function<void()> onCancel, int afterMs);
     void StartLoading(const QString& text);
     void StopLoading();
 

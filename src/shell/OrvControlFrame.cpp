@@ -78,12 +78,28 @@ TFrame* TGoFrame::GetFrame(const QMetaObject& frameClass) const
     return FindIdleFrame(ClassIndexOf(frameClass));
 }
 
+void TGoFrame::SetSignInGate(const QStringList& publicAliases, const QString& signInAlias)
+{
+    FPublicAliases = publicAliases;
+    FSignInAlias = signInAlias;
+}
+
 void TGoFrame::OpenFrameByClassName(int classIndex)
 {
     if (!FParentControl)
         throw EGoFrameError(tr("Control Parent Not Set!"));
     if (classIndex < 0 || classIndex >= FListFrame.size() || !FListFrame[classIndex].Factory)
         throw EGoFrameError(tr("Class Not Found / Not Register"));
+    if (!MayOpenScreens() && !FPublicAliases.contains(FListFrame[classIndex].Alias)) {
+        // Screens hold orders and money and speak to the server with the stored key: nobody
+        // reaches them without signing in.
+        ToastMessage(tr("Please sign in first."), TTypeMessage::Information);
+        const int signIn = Aliases().indexOf(FSignInAlias);
+        if (signIn < 0 || signIn == FLastClass)
+            return;
+        FTempAlias = FSignInAlias;
+        classIndex = signIn;
+    }
     ChangeFrame(classIndex);
 }
 

@@ -7,6 +7,7 @@
 // All of it runs on the UI thread; background code switches screens through
 // HelperFunction::MoveToFrame. The history and tap count are plain fields for that reason.
 
+#include "foundation/KarvelError.h"
 #include "foundation/TypeMessage.h"
 #include "shell/TFrame.h"
 
@@ -21,11 +22,10 @@
 class TMainHelper;
 
 // A set-up error of the navigation (unknown alias, missing parent, ...).
-class EGoFrameError : public std::runtime_error
+class EGoFrameError : public EKarvelError
 {
 public:
-    explicit EGoFrameError(const QString& message) : std::runtime_error(message.toStdString()) {}
-    QString Message() const { return QString::fromStdString(what()); }
+    using EKarvelError::EKarvelError;
 };
 
 // Builds one screen inside `parent`. Stands for the screen's class at registration.
@@ -77,6 +77,14 @@ public:
     QStringList History() const { return FListMoveFrame; }
     QStringList DoubleTapAliases() const { return FListDoubleTapBackAlias; }
 
+    // Until someone signs in, only `publicAliases` open; any other alias opens `signInAlias`
+    // instead, with a word to the user. Without this call every screen opens.
+    void SetSignInGate(const QStringList& publicAliases, const QString& signInAlias);
+    void SetSignedIn(bool signedIn) { FSignedIn = signedIn; }
+    bool IsSignedIn() const { return FSignedIn; }
+    // False while the gate keeps the program's screens (and so its menu) closed.
+    bool MayOpenScreens() const { return FSignInAlias.isEmpty() || FSignedIn; }
+
     // What ending the program means; the main window installs its own, tests a recorder.
     // By default the application's event loop is asked to quit.
     void SetQuitHook(std::function<void()> hook) { FQuitHook = std::move(hook); }
@@ -119,4 +127,7 @@ private:
     QString FFrameAliasBefore;
     QString FTempAlias;
     std::function<void()> FQuitHook;
+    QStringList FPublicAliases;
+    QString FSignInAlias;
+    bool FSignedIn = false;
 };

@@ -28,6 +28,12 @@ void TShellUserInterface::Loading(bool state, const QString& message)
         Globals::MainHelper->Loading(state, message);
 }
 
+void TShellUserInterface::OfferCancel(std::function<void()> onCancel, int afterMs)
+{
+    if (Globals::MainHelper)
+        Globals::MainHelper->SetLoadingCancel(std::move(onCancel), afterMs);
+}
+
 void TShellUserInterface::MoveToFrame(const QString& alias)
 {
     if (Globals::Frame)
@@ -37,6 +43,9 @@ void TShellUserInterface::MoveToFrame(const QString& alias)
 void TShellUserInterface::ShowSidebar()
 {
     if (!Globals::Sidebar || !Globals::Sidebar->MultiView())
+        return;
+    // The menu leads to screens that need a user.
+    if (Globals::Frame && !Globals::Frame->MayOpenScreens())
         return;
     TMultiView* panel = Globals::Sidebar->MultiView();
     if (!panel->isEnabled())

@@ -14,6 +14,7 @@ public:
     void ShowToastMessage(const QString& message, TTypeMessage kind) override;
     void ShowPopUpMessage(const QString& message, TTypeMessage kind, std::function<void()> proc) override;
     void Loading(bool state, const QString& message) override;
+    void OfferCancel(std::function<void()> onCancel, int afterMs) override;
     // Raises the navigation controller's error (for example "Alias not found") to the caller.
     void MoveToFrame(const QString& alias) override;
     // Enables the sidebar's panel if it is disabled, then opens or closes it.

@@ -2,7 +2,6 @@
 
 #include "foundation/HelperFunction.h"
 #include "foundation/OrvGlobalFunc.h"
-#include "foundation/OrvHelperMemoryTable.h"
 #include "foundation/RecordSet.h"
 #include "shell/OrvControlFormMessage.h" // completes TMainHelper for the QPointer in OrvControlFrame.h
 #include "shell/OrvControlFrame.h"
@@ -238,21 +237,22 @@ void SetCaptionLook(QLabel* label, bool selected, double pixelSize)
             .arg(selected ? QStringLiteral("bold") : QStringLiteral("normal")));
 }
 
-QString FilterText(const QString& text)
-{
-    QString quoted = text;
-    quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
-}
+// The side panel is usable again however a menu load ends.
+struct EnablePanelAtEnd {
+    explicit EnablePanelAtEnd(TMultiView* panel) : Panel(panel) {}
+    ~EnablePanelAtEnd()
+    {
+        if (Panel)
+            Panel->setEnabled(true);
+    }
+    TMultiView* Panel;
+};
 } // namespace
 
-EListMenuError::EListMenuError(const QString& message) : std::runtime_error(message.toStdString()) {}
-
-TFListMenu::TFListMenu(QWidget* parent) : QWidget(parent), QListMenu(std::make_unique<TRecordSet>())
+TFListMenu::TFListMenu(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("FListMenu"));
     resize(PanelWidth, PanelHeight);
-    QListMenu->SetCaseInsensitiveFilter(true);
 
     FArrowDown = RenderImage(QString::fromLatin1(ArrowDownImage), GlyphSize);
     FArrowUp = RenderImage(QString::fromLatin1(ArrowUpImage), GlyphSize);
@@ -360,116 +360,47 @@ void TFListMenu::resizeEvent(QResizeEvent* event)
 void TFListMenu::LoadListMenu()
 {
     // The side panel is enabled however the load ends.
-    struct EnablePanel {
-        TFListMenu* Menu;
-        ~EnablePanel()
-        {
-            if (Menu->FMultiView)
-                Menu->FMultiView->setEnabled(true);
-        }
-    } enablePanel{this};
+    EnablePanelAtEnd enable(FMultiView);
+    LoadListMenu(TListMenuModel::FromJSON(FJSONListMenu));
+}
 
-    TRecordSet& menu = *QListMenu;
-    if (menu.Active()) {
-        menu.SetIndexFieldNames(QString());
-        menu.EmptyDataSet();
-        menu.SetFilter(QString());
-        menu.SetFiltered(false);
-    }
+void TFListMenu::LoadListMenu(TRecordSet& rows)
+{
+    EnablePanelAtEnd enable(FMultiView);
+    LoadListMenu(TListMenuModel::FromRows(rows));
+}
 
-    if (FJSONListMenu.isEmpty())
-        throw EListMenuError(Translate("JSONListMenu Empty"));
-
-    const auto load = [&menu](const QString& json) {
-        try {
-            return LoadFromJSON(menu, json, true);
-        } catch (const std::exception&) {
-            return false;
-        }
-    };
-    if (!load(FJSONListMenu))
-        throw EListMenuError(Translate("JSONListMenu Parsing Failed"));
-    if (!menu.HasField(QStringLiteral("data")) || !load(menu.FieldByName(QStringLiteral("data")).AsString()))
-        throw EListMenuError(Translate("config_splitview Not Found"));
-    // Rows without the members every entry needs would fail half-way through the rebuild; refuse
-    // them while the previous menu is still on screen.
-    for (const char* required : {"frame_name", "frame_alias", "frame_level", "frame_index"}) {
-        if (!menu.HasField(QString::fromLatin1(required)))
-            throw EListMenuError(Translate("config_splitview Not Found"));
-    }
-    const bool hasGroups =
-        menu.HasField(QStringLiteral("frame_id")) && menu.HasField(QStringLiteral("sub_from"));
-    const bool hasDefaultImage = menu.HasField(QStringLiteral("image_default"));
-    const bool hasSelectedImage = menu.HasField(QStringLiteral("image_selected"));
-
+void TFListMenu::LoadListMenu(const TListMenuModel& model)
+{
+    EnablePanelAtEnd enable(FMultiView);
     ClearMenu();
     ++FGeneration;
+    FModel = model;
 
-    menu.SetCaseInsensitiveFilter(true);
-    menu.SetIndexFieldNames(QStringLiteral("frame_index:A"));
-    TRecordSet subMenu;
-    subMenu.CloneCursor(menu);
-    subMenu.SetCaseInsensitiveFilter(true);
-    subMenu.SetIndexFieldNames(QStringLiteral("frame_index:A"));
-
-    menu.SetFilter(QStringLiteral("frame_level = 0"));
-    menu.SetFiltered(true);
-    FListCheckMenu = QList<bool>(menu.RecordCount(), false);
-
-    const auto loadImages = [&](TRecordSet& rows, TListMenuSideBar* entry) {
-        if (hasDefaultImage)
-            SetEntryIcon(entry->ImageDefault, rows.FieldByName(QStringLiteral("image_default")).AsString());
-        if (hasSelectedImage)
-            SetEntryIcon(entry->ImageSelected, rows.FieldByName(QStringLiteral("image_selected")).AsString());
-    };
-
-    int counter = 0;
-    for (menu.First(); !menu.Eof(); menu.Next()) {
-        TListMenuSideBar* entry = CreateMenuEntry(menu.RecNo(), false);
+    for (const TListMenuEntry& data : FModel.Entries()) {
+        TListMenuSideBar* entry = CreateMenuEntry(data.Row, data.IsSubMenu);
+        entry->ItemIndex = int(FListMenu.size());
         FListMenu.append(entry);
-        entry->ItemIndex = counter;
         QListWidgetItem* item = entry->ListBoxItem;
-        item->setData(TagRole, counter);
-        ++counter;
-
-        const QString caption = menu.FieldByName(QStringLiteral("frame_name")).AsString();
-        item->setText(caption);
-        item->setData(HintRole, caption);
-        item->setData(TagStringRole, menu.FieldByName(QStringLiteral("frame_alias")).AsString());
-        entry->LabelText->setText(caption);
-        loadImages(menu, entry);
-
-        if (!hasGroups)
-            continue;
-        subMenu.SetFilter(QStringLiteral("frame_level = 1 AND sub_from = ") +
-                          FilterText(menu.FieldByName(QStringLiteral("frame_id")).AsString()));
-        subMenu.SetFiltered(true);
-        if (subMenu.RecordCount() == 0)
-            continue;
-
-        entry->IsHaveSubMenu = true;
-        entry->Glyph->setPixmap(FArrowDown);
-        entry->Glyph->setProperty("imageIndex", 0);
-        entry->Glyph->show();
-        for (subMenu.First(); !subMenu.Eof(); subMenu.Next()) {
-            TListMenuSideBar* sub = CreateMenuEntry(subMenu.RecNo(), true);
-            FListMenu.append(sub);
-            sub->ItemIndex = counter;
-            QListWidgetItem* subItem = sub->ListBoxItem;
-            subItem->setData(TagRole, counter);
-            ++counter;
-            sub->IsSubMenu = true;
-            sub->MasterListBoxItem = item;
-
-            const QString subCaption = subMenu.FieldByName(QStringLiteral("frame_name")).AsString();
-            // The group's text lists its children, so a text search finds the group too.
-            item->setText(item->text() + QLatin1Char(' ') + subCaption);
-            subItem->setText(subCaption);
-            subItem->setData(HintRole, caption + QStringLiteral("_sub"));
-            subItem->setData(TagStringRole, subMenu.FieldByName(QStringLiteral("frame_alias")).AsString());
-            sub->LabelText->setText(subCaption);
-            loadImages(subMenu, sub);
-            subItem->setHidden(true);
+        item->setData(TagRole, entry->ItemIndex);
+        item->setText(data.SearchText);
+        item->setData(HintRole, data.Hint);
+        item->setData(TagStringRole, data.Alias);
+        entry->LabelText->setText(data.Caption);
+        SetEntryIcon(entry->ImageDefault, data.ImageDefault);
+        SetEntryIcon(entry->ImageSelected, data.ImageSelected);
+        if (data.IsSubMenu) {
+            entry->IsSubMenu = true;
+            entry->MasterListBoxItem = FListMenu.at(data.Group)->ListBoxItem;
+            item->setHidden(true);
+        } else {
+            FListCheckMenu.append(false);
+        }
+        if (data.HasSubMenu) {
+            entry->IsHaveSubMenu = true;
+            entry->Glyph->setPixmap(FArrowDown);
+            entry->Glyph->setProperty("imageIndex", 0);
+            entry->Glyph->show();
         }
     }
 }
@@ -676,9 +607,15 @@ void TFListMenu::SetSelectedMenu(const QString& name)
 
 void TFListMenu::sbSearchTyping(const QString&)
 {
-    for (TListMenuSideBar* entry : std::as_const(FListMenu)) {
+    // Unfolding lets events run, and one of them may rebuild the menu: the entries seen so far are
+    // gone then, so walk by position and stop at a rebuild.
+    const quint64 generation = FGeneration;
+    for (int i = 0; i < FListMenu.size(); ++i) {
+        TListMenuSideBar* entry = FListMenu.at(i);
         if (entry->IsHaveSubMenu && !entry->IsExpand)
             ExpandMenu(entry->ListBoxItem);
+        if (generation != FGeneration)
+            return;
     }
 }
 

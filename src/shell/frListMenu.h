@@ -3,6 +3,8 @@
 // The sidebar: the program's main menu. Its entries are data (a menu text with a "data" array of
 // entries naming screens, their order, grouping and icons), rebuilt completely on every load.
 
+#include "shell/ListMenuModel.h"
+
 #include <QColor>
 #include <QList>
 #include <QPixmap>
@@ -21,14 +23,6 @@ class QListWidgetItem;
 class QToolButton;
 class TMultiView;
 class TRecordSet;
-
-// Raised by LoadListMenu when the menu text cannot be used; the text is the one shown to the user.
-class EListMenuError : public std::runtime_error
-{
-public:
-    explicit EListMenuError(const QString& message);
-    QString Message() const { return QString::fromUtf8(what()); }
-};
 
 // One entry on screen: a list row holding a copy of the entry template.
 class TListMenuSideBar
@@ -69,6 +63,10 @@ public:
     // "JSONListMenu Parsing Failed", "config_splitview Not Found"); when it does, the entries on
     // screen are the previous ones.
     void LoadListMenu();
+    // The same from rows already read (the signed-in user's menu) or from a model built already.
+    void LoadListMenu(TRecordSet& rows);
+    void LoadListMenu(const TListMenuModel& model);
+    const TListMenuModel& Model() const { return FModel; }
     // Selects the first entry whose alias equals `name` ignoring case; no match changes nothing.
     void SetSelectedMenu(const QString& name);
 
@@ -78,7 +76,6 @@ public:
     void SetBaseColor(const QColor& value);
     bool AddShadow() const { return FAddShadow; }
     void SetAddShadow(bool value) { FAddShadow = value; }
-    // Caption sizes in pixels at normal scale.
     // Caption sizes in pixels at normal scale.
     double FontSizeDefault() const { return FFontSizeDefault; }
     void SetFontSizeDefault(double value) { FFontSizeDefault = value; }
@@ -131,7 +128,7 @@ private:
 
     QList<TListMenuSideBar*> FListMenu;
     QList<bool> FListCheckMenu; // one flag per top entry
-    std::unique_ptr<TRecordSet> QListMenu;
+    TListMenuModel FModel;
     QString FJSONListMenu;
     QColor FBaseColor = QColor(0xFA, 0xB1, 0x2F);
     bool FAddShadow = false;

@@ -1,5 +1,6 @@
 // The whole main window on the offscreen platform: start-up order and release, the splash
-// hand-over, the keys' precedence, F1 and the double-tap exit, and the shipped default files.
+// hand-over, the keys' precedence, F1 and the sign-in gate, the double-tap exit, and the shipped
+// default files.
 
 #include "TestSupport.h"
 
@@ -61,6 +62,15 @@ protected:
     bool ReachLogin()
     {
         return QTest::qWaitFor([] { return Globals::Frame->FrameAliasNow() == "LOGIN"; }, 10000);
+    }
+
+    // The sign-in screen, and then as if someone had signed in: every screen opens.
+    bool ReachLoginAndSignIn()
+    {
+        if (!ReachLogin())
+            return false;
+        Globals::Frame->SetSignedIn(true);
+        return true;
     }
 
     // Delivered as the window system would: to the control with the focus, else the window.
@@ -194,7 +204,7 @@ TEST_F(MainFormTest, EscapeOnTheSplashDoesNothing)
 TEST_F(MainFormTest, BackAndEscapePrecedence)
 {
     Start();
-    ASSERT_TRUE(ReachLogin());
+    ASSERT_TRUE(ReachLoginAndSignIn());
     Globals::MainHelper->ClosePopup();
     Globals::Frame->GoFrame("ACCOUNT");
     Globals::Frame->GoFrame("VAT");
@@ -254,7 +264,7 @@ TEST_F(MainFormTest, BackAndEscapePrecedence)
 TEST_F(MainFormTest, EscapeTypedInAnEditReachesTheScreen)
 {
     Start();
-    ASSERT_TRUE(ReachLogin());
+    ASSERT_TRUE(ReachLoginAndSignIn());
     Globals::MainHelper->ClosePopup();
     Globals::Frame->GoFrame("ACCOUNT");
     Globals::Frame->GoFrame("VAT");
@@ -265,12 +275,26 @@ TEST_F(MainFormTest, EscapeTypedInAnEditReachesTheScreen)
     EXPECT_EQ(Globals::Frame->FrameAliasNow(), "ACCOUNT");
 }
 
-TEST_F(MainFormTest, F1TogglesTheSidebarFromAnyScreen)
+// Before anyone signs in, neither F1 nor the side button opens the menu, and no screen but the
+// sign-in screen opens; once signed in F1 toggles the sidebar from any screen.
+TEST_F(MainFormTest, F1TogglesTheSidebarOnceSignedIn)
 {
     Start();
     ASSERT_TRUE(ReachLogin());
     Capture.reset(); // the real sidebar entry points this time
     ASSERT_FALSE(Form->mvMain->isEnabled());
+    Key(Qt::Key_F1);
+    QTest::mouseClick(Form->btnSideBar, Qt::LeftButton);
+    EXPECT_FALSE(Form->mvMain->IsShowed());
+    for (const char* alias : {"DASHBOARD", "ACCOUNT", "SETTINGS"}) {
+        SCOPED_TRACE(alias);
+        Globals::Frame->GoFrame(QString::fromLatin1(alias));
+        EXPECT_EQ(Globals::Frame->FrameAliasNow(), "LOGIN");
+    }
+    EXPECT_TRUE(PresenterToasts.contains("Please sign in first."));
+    EXPECT_EQ(Globals::Frame->History(), QStringList({"LOADING", "LOGIN"}));
+
+    Globals::Frame->SetSignedIn(true);
     Key(Qt::Key_F1);
     EXPECT_TRUE(Form->mvMain->isEnabled());
     EXPECT_TRUE(Form->mvMain->IsShowed());
@@ -284,7 +308,7 @@ TEST_F(MainFormTest, F1TogglesTheSidebarFromAnyScreen)
 TEST_F(MainFormTest, BackTwiceOnTheDashboardClosesTheWindow)
 {
     Start();
-    ASSERT_TRUE(ReachLogin());
+    ASSERT_TRUE(ReachLoginAndSignIn());
     Globals::MainHelper->ClosePopup();
     Globals::Frame->GoFrame("DASHBOARD");
     Key(Qt::Key_Escape);

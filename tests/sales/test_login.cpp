@@ -1,6 +1,8 @@
 // The sign-in screen against the seeded back-office: the settings panel and when it may close, the
 // saved server settings, the Login button's rule, and the login itself with its failure rows.
 
+#include "ScreenHarness.h"
+#include "ScriptedBackoffice.h"
 #include "TestSupport.h"
 
 #include "app/ShippedDefaults.h"
@@ -40,89 +42,6 @@ const QString DemoText = QStringLiteral(
     "Ini adalah aplikasi demo. Ukuran disarankan untuk PC Desktop (Windows) adalah 1080 x 720 (Landscape) & "
     "Untuk Android tablet gunakan ukuran minimal dpi 720");
 
-// Records what the program shows, and really switches screens so that the alias can be checked.
-class NavigatingCapture : public MessageCapture
-{
-public:
-    void MoveToFrame(const QString& alias) override
-    {
-        MessageCapture::MoveToFrame(alias);
-        if (Globals::Frame)
-            Globals::Frame->GoFrame(alias);
-    }
-
-    int Count(CapturedMessage::Kind kind, const QString& text = QString()) const
-    {
-        int n = 0;
-        for (const auto& m : Messages())
-            if (m.What == kind && (text.isNull() || m.Text == text))
-                ++n;
-        return n;
-    }
-    QList<CapturedMessage> Errors() const
-    {
-        QList<CapturedMessage> errors;
-        for (const auto& m : Messages())
-            if (m.What == CapturedMessage::Toast && m.Type == TTypeMessage::Error)
-                errors << m;
-        return errors;
-    }
-};
-
-// A stand-in back-office for the replies the real one never gives: it answers every POST with
-// `loginReply` (or never, when that is empty) and drops every GET without a word (a transport error
-// for the download).
-class ScriptedBackoffice
-{
-public:
-    explicit ScriptedBackoffice(QByteArray loginReply) : FLoginReply(std::move(loginReply))
-    {
-        FServer.listen(QHostAddress::LocalHost, 0);
-        QObject::connect(&FServer, &QTcpServer::newConnection, [this] {
-            while (QTcpSocket* socket = FServer.nextPendingConnection()) {
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { Serve(socket); });
-                if (socket->bytesAvailable() > 0)
-                    Serve(socket);
-            }
-        });
-    }
-    QString Host() const { return QStringLiteral("http://127.0.0.1:%1/").arg(FServer.serverPort()); }
-    int Downloads() const { return FDownloads; }
-
-private:
-    void Serve(QTcpSocket* socket)
-    {
-        QByteArray& buffer = FBuffers[socket];
-        buffer += socket->readAll();
-        const int headerEnd = buffer.indexOf("\r\n\r\n");
-        if (headerEnd < 0)
-            return;
-        if (buffer.startsWith("GET ")) {
-            ++FDownloads;
-            socket->abort();
-            socket->deleteLater();
-            return;
-        }
-        int length = 0;
-        for (const QByteArray& line : buffer.left(headerEnd).split('\n'))
-            if (line.toLower().startsWith("content-length:"))
-                length = line.mid(15).trimmed().toInt();
-        if (buffer.size() < headerEnd + 4 + length || FLoginReply.isEmpty())
-            return; // an empty reply script: the request is held unanswered
-        socket->write(
-            "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
-            QByteArray::number(FLoginReply.size()) + "\r\n\r\n" + FLoginReply);
-        // Closed once the reply is out; deleting it sooner would drop the unsent bytes.
-        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        socket->disconnectFromHost();
-    }
-
-    QTcpServer FServer;
-    QByteArray FLoginReply;
-    QHash<QTcpSocket*, QByteArray> FBuffers;
-    int FDownloads = 0;
-};
-
 QByteArray ReadAll(const QString& path)
 {
     QFile file(path);
@@ -138,62 +57,33 @@ void WriteAll(const QString& path, const QByteArray& bytes)
 }
 
 // The sign-in screen inside the real navigation and sidebar, with a dashboard stand-in.
-class LoginTest : public WorkDirTest
+class LoginTest : public ScreenTest
 {
 protected:
     void SetUp() override
     {
-        Globals::ConfigApp = new TConfigApp();
-        FSavedTimeout = TRestTimeouts::RequestMs.load();
-        TRestTimeouts::RequestMs = 5000;
-
-        Host = std::make_unique<QWidget>();
-        Host->resize(1080, 720);
-        auto* content = new QWidget(Host.get());
-        content->setGeometry(0, 0, 1080, 720);
-        Panel = new TMultiView(Host.get(), content);
-        Sidebar = new TFListMenu(Panel);
-        Sidebar->SetMultiView(Panel);
-        Globals::Sidebar = Sidebar;
-
-        Frame = std::make_unique<TGoFrame>();
-        Frame->SetControlParent(content);
-        Globals::Frame = Frame.get();
-        Frame->RegisterClassFrame([](QWidget* parent) -> TFrame* { return new TFLogin(parent); },
-                                  QStringLiteral("LOGIN"));
-        Frame->RegisterClassFrame([](QWidget* parent) -> TFrame* { return new TFMenu(parent); },
-                                  QStringLiteral("DASHBOARD"));
-        Login = qobject_cast<TFLogin*>(Frame->GetFrame(QStringLiteral("LOGIN")));
+        ScreenTest::SetUp();
+        Register<TFLogin>(QStringLiteral("LOGIN"));
+        Register<TFMenu>(QStringLiteral("DASHBOARD"));
+        Login = Screen<TFLogin>(QStringLiteral("LOGIN"));
         ASSERT_NE(Login, nullptr);
-        Host->show();
-    }
-
-    void TearDown() override
-    {
-        if (Login)
-            EXPECT_TRUE(QTest::qWaitFor([&] { return !Login->IsLogin(); }, 60000));
-        Capture.reset();
-        Globals::Frame = nullptr;
-        Globals::Sidebar = nullptr;
-        Frame.reset();
-        Host.reset();
-        delete Globals::ConfigApp;
-        Globals::ConfigApp = nullptr;
-        TRestTimeouts::RequestMs = FSavedTimeout;
     }
 
     // Opens the sign-in screen the way the splash screen does.
-    void OpenLogin()
-    {
-        Frame->GoFrame(QStringLiteral("LOGIN"));
-        ASSERT_EQ(Frame->FrameAliasNow(), QStringLiteral("LOGIN"));
-    }
+    void OpenLogin() { Go(QStringLiteral("LOGIN")); }
 
     void StartServer()
     {
         Server = std::make_unique<BackofficeServer>();
         ASSERT_TRUE(Server->Running()) << Server->Output().toStdString();
         Server->WriteServerConfig();
+    }
+
+    void UseHost(const QString& host)
+    {
+        Config->Server().Host = host;
+        Config->Server().KeyName = QStringLiteral("x-api-key");
+        Config->Server().KeyValue = QStringLiteral("k");
     }
 
     // Types both fields, presses Login and waits for the background task to end.
@@ -210,23 +100,15 @@ protected:
     QStringList UserColumn(const QString& field)
     {
         QStringList values;
-        TRecordSet& user = Globals::ConfigApp->User();
+        TRecordSet& user = Config->User();
         for (user.First(); !user.Eof(); user.Next())
             values << user.FieldByName(field).AsString();
         user.First();
         return values;
     }
 
-    std::unique_ptr<NavigatingCapture> Capture = std::make_unique<NavigatingCapture>();
     std::unique_ptr<BackofficeServer> Server;
-    std::unique_ptr<QWidget> Host;
-    std::unique_ptr<TGoFrame> Frame;
-    TMultiView* Panel = nullptr;
-    TFListMenu* Sidebar = nullptr;
     TFLogin* Login = nullptr;
-
-private:
-    int FSavedTimeout = 15000;
 };
 
 TEST_F(LoginTest, GoodLoginOpensTheDashboardWithTheUsersMenuPinned)
@@ -331,43 +213,80 @@ TEST_F(LoginTest, IconsAreDownloadedOnlyWhenMissing)
     EXPECT_FALSE(QFileInfo::exists(GlobalFunction::LoadFile(gone)));
 }
 
-TEST_F(LoginTest, ADownloadThatCannotReachTheServerEndsTheLoginQuietly)
+// Failures after the server said yes still say what went wrong, and leave the sign-in screen as
+// it was: an icon download that cannot reach the server, a reply that makes no menu.
+TEST_F(LoginTest, AFailureAfterTheServerAcceptedIsReportedAndTheUserStays)
 {
-    ScriptedBackoffice fake(R"({"status":200,"messages":"ok","data":[{"user_id":"u1","username":"cashier",
-        "position_name":"Cashier","frame_id":"M01","frame_name":"Dashboard","frame_alias":"DASHBOARD",
-        "frame_level":0,"sub_from":"","frame_index":1,"image_default":"fake_icon.png",
-        "image_selected":"fake_icon_selected.png"}]})");
-    Globals::ConfigApp->Server().Host = fake.Host();
-    Globals::ConfigApp->Server().KeyName = QStringLiteral("x-api-key");
-    Globals::ConfigApp->Server().KeyValue = QStringLiteral("k");
-    OpenLogin();
-    Capture->Clear();
+    const struct {
+        const char* Name;
+        QByteArray Reply;
+        QString MessageStart;
+        int Downloads;
+    } cases[] = {
+        {"icon download fails",
+         R"({"status":200,"messages":"ok","data":[{"user_id":"u1","username":"cashier",
+            "position_name":"Cashier","frame_id":"M01","frame_name":"Dashboard","frame_alias":"DASHBOARD",
+            "frame_level":0,"sub_from":"","frame_index":1,"image_default":"fake_icon.png",
+            "image_selected":"fake_icon_selected.png"}]})",
+         QStringLiteral("The menu icons could not be downloaded: "), 1},
+        {"granted nothing", R"({"status":200,"messages":"ok","data":[]})",
+         QStringLiteral("This user has no screens to open."), 0},
+        {"rows without menu members", R"({"status":200,"messages":"ok","data":[{"user_id":"u1"}]})",
+         QStringLiteral("The server sent a menu for this user that cannot be shown"), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ScriptedBackoffice fake(c.Reply);
+        UseHost(fake.Host());
+        OpenLogin();
+        Capture->Clear();
 
-    SignIn(QStringLiteral("cashier"), QStringLiteral("secret"));
+        SignIn(QStringLiteral("cashier"), QStringLiteral("secret"));
 
-    EXPECT_EQ(fake.Downloads(), 1); // the first failure stops the icon loop
-    EXPECT_EQ(Capture->Count(CapturedMessage::Toast), 0) << Capture->Toasts().join('|').toStdString();
-    EXPECT_EQ(Capture->Count(CapturedMessage::Move), 0);
-    EXPECT_EQ(Capture->Count(CapturedMessage::LoadingOff), 1);
-    EXPECT_FALSE(Sidebar->Pined());
-    EXPECT_TRUE(Sidebar->ListMenu().isEmpty());
+        EXPECT_EQ(fake.Downloads(), c.Downloads); // the first failure stops the icon loop
+        ASSERT_EQ(Capture->Errors().size(), 1) << Capture->Toasts().join('|').toStdString();
+        EXPECT_TRUE(Capture->Errors().first().Text.startsWith(c.MessageStart))
+            << Capture->Errors().first().Text.toStdString();
+        EXPECT_EQ(Capture->Count(CapturedMessage::Move), 0);
+        EXPECT_EQ(Capture->Count(CapturedMessage::LoadingOff), 1);
+        EXPECT_EQ(Frame->FrameAliasNow(), QStringLiteral("LOGIN"));
+        EXPECT_FALSE(Sidebar->Pined());
+        EXPECT_TRUE(Sidebar->ListMenu().isEmpty());
+        EXPECT_FALSE(Config->User().Active() && Config->User().RecordCount() > 0);
+    }
 }
 
-TEST_F(LoginTest, AReplyThatMakesNoMenuLeavesTheUserOnTheSignInScreen)
+// A server that never answers: after a moment the overlay offers "Cancel", which ends the request
+// at once and leaves the screen as it was, without an error.
+TEST_F(LoginTest, CancelEndsAWaitForASilentServer)
 {
-    // Granted nothing: the sidebar cannot build a menu from an empty list.
-    ScriptedBackoffice fake(R"({"status":200,"messages":"ok","data":[]})");
-    Globals::ConfigApp->Server().Host = fake.Host();
+    Timeouts = std::make_unique<ScopedTimeouts>(600000, 200);
+    ScriptedBackoffice silent{QByteArray()};
+    UseHost(silent.Host());
     OpenLogin();
     Capture->Clear();
+    Login->edUsername->setText(QStringLiteral("cashier"));
+    Login->edPassword->setText(QStringLiteral("karvel"));
+    QTest::mouseClick(Login->btnLogin, Qt::LeftButton);
+    ASSERT_TRUE(Login->IsLogin());
 
-    SignIn(QStringLiteral("cashier"), QStringLiteral("secret"));
+    QPushButton* cancel = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            cancel = Host->findChild<QPushButton*>(QStringLiteral("btnCancelLoading"));
+            return cancel && cancel->isVisible();
+        },
+        10000));
+    EXPECT_GE(cancel->width(), 44);
+    EXPECT_GE(cancel->height(), 44);
+    QTest::mouseClick(cancel, Qt::LeftButton);
 
-    EXPECT_EQ(Capture->Count(CapturedMessage::Toast), 0);
-    EXPECT_EQ(Capture->Count(CapturedMessage::Move), 0);
-    EXPECT_EQ(Capture->Count(CapturedMessage::LoadingOff), 1);
+    EXPECT_EQ(Presenter->LoadingLayer(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Login->IsLogin(); }, 10000));
+    EXPECT_TRUE(Capture->Errors().isEmpty()) << Capture->Toasts().join('|').toStdString();
     EXPECT_EQ(Frame->FrameAliasNow(), QStringLiteral("LOGIN"));
-    EXPECT_FALSE(Sidebar->Pined());
+    EXPECT_EQ(Login->edUsername->text(), QStringLiteral("cashier"));
+    EXPECT_TRUE(Login->btnLogin->isEnabled());
 }
 
 TEST_F(LoginTest, ASecondPressWhileSigningInStartsNothing)
@@ -418,7 +337,7 @@ TEST_F(LoginTest, SavedHostAlwaysEndsWithOneSlash)
         EXPECT_LT(text.indexOf("\"host\""), text.indexOf("\"keyname\""));
         EXPECT_LT(text.indexOf("\"keyname\""), text.indexOf("\"keyvalue\""));
         EXPECT_TRUE(text.contains("\n    \"host\""));
-        EXPECT_EQ(Globals::ConfigApp->Server().Host, c.Saved);
+        EXPECT_EQ(Config->Server().Host, c.Saved);
     }
 }
 
@@ -460,13 +379,16 @@ TEST_F(LoginTest, LoginIsEnabledOnlyWhenBothFieldsHoldText)
 
 TEST_F(LoginTest, SettingsPanelStaysUntilAConfigurationIsComplete)
 {
+    // The splash screen has reported the missing file already: showing the panel says the rest.
     OpenLogin();
     EXPECT_TRUE(Login->loConfig->isVisible());
-    EXPECT_EQ(Capture->Toasts(), QStringList{QStringLiteral("Config not found!")});
+    EXPECT_TRUE(Capture->Toasts().isEmpty()) << Capture->Toasts().join('|').toStdString();
     EXPECT_EQ(Capture->Count(CapturedMessage::Popup), 0);
 
+    // A tap beside the panel says why it stays.
     QTest::mouseClick(Login->reConfig, Qt::LeftButton, {}, QPoint(10, 10));
     EXPECT_TRUE(Login->loConfig->isVisible());
+    EXPECT_EQ(Capture->Toasts(), QStringList{QStringLiteral("Config not found!")});
 
     // Back closes only the panel; the next one goes to the navigation.
     Frame->GoFrame(QStringLiteral("DASHBOARD"));
@@ -504,73 +426,6 @@ TEST_F(LoginTest, AnUnreadableConfigurationOpensTheSettingsPanel)
     ASSERT_EQ(Capture->Errors().size(), 1);
     EXPECT_FALSE(Capture->Errors().first().Text.isEmpty());
     EXPECT_EQ(Capture->Count(CapturedMessage::Popup), 0);
-}
-
-// The whole program, as the demo runs it: start-up hands over to the sign-in screen, the demo
-// cashier signs in and lands on the dashboard with the granted menu docked beside it.
-TEST(LoginProgramTest, TheDemoCashierReachesTheDashboard)
-{
-    ScopedWorkDir workDir;
-    ShippedDefaults::Install();
-    BackofficeServer server;
-    ASSERT_TRUE(server.Running()) << server.Output().toStdString();
-    server.WriteServerConfig();
-
-    TFMain form;
-    TDM dataModule;
-    Globals::DM = &dataModule;
-    QStringList errors;
-    QObject::connect(Globals::MainHelper, &TMainHelper::ToastShown,
-                     [&](const QString& text, TTypeMessage kind) {
-                         if (kind == TTypeMessage::Error)
-                             errors << text;
-                     });
-    form.show();
-    QApplication::setActiveWindow(&form);
-    ASSERT_TRUE(
-        QTest::qWaitFor([] { return Globals::Frame->FrameAliasNow() == QLatin1String("LOGIN"); }, 15000));
-
-    auto* login = Globals::Frame->GetFrame<TFLogin>();
-    ASSERT_NE(login, nullptr);
-    EXPECT_FALSE(login->loConfig->isVisible());
-    QTest::keyClicks(login->edUsername, QStringLiteral("cashier"));
-    QTest::keyClicks(login->edPassword, server.DemoPassword());
-    QTest::mouseClick(login->btnLogin, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([login] { return !login->IsLogin(); }, 60000));
-
-    EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
-    EXPECT_EQ(Globals::Frame->FrameAliasNow(), QStringLiteral("DASHBOARD"));
-    EXPECT_EQ(Globals::Sidebar->ListMenu().size(), Globals::ConfigApp->User().RecordCount());
-    EXPECT_TRUE(Globals::Sidebar->Pined());
-    EXPECT_TRUE(form.mvMain->IsShowed());
-    Globals::DM = nullptr;
-}
-
-// Closing the program while a login waits for the server: the login ends before the objects it
-// writes into are released.
-TEST(LoginProgramTest, ClosingDuringALoginWaitsForIt)
-{
-    ScopedWorkDir workDir;
-    ShippedDefaults::Install();
-    ScriptedBackoffice silent{QByteArray()};
-    const int savedTimeout = TRestTimeouts::RequestMs.load();
-    TRestTimeouts::RequestMs = 1500;
-
-    auto form = std::make_unique<TFMain>();
-    form->show();
-    ASSERT_TRUE(
-        QTest::qWaitFor([] { return Globals::Frame->FrameAliasNow() == QLatin1String("LOGIN"); }, 15000));
-    Globals::ConfigApp->Server().Host = silent.Host();
-    auto* login = Globals::Frame->GetFrame<TFLogin>();
-    login->edUsername->setText(QStringLiteral("cashier"));
-    login->edPassword->setText(QStringLiteral("karvel"));
-    login->btnLoginClick();
-    ASSERT_TRUE(login->IsLogin());
-    QTest::qWait(100); // the request is on its way
-
-    form.reset();
-    EXPECT_EQ(Globals::ConfigApp, nullptr);
-    TRestTimeouts::RequestMs = savedTimeout;
 }
 
 } // namespace

@@ -34,12 +34,9 @@ QStringList Keys(const ordered_json& object)
 class ApiBodyTest : public WorkDirTest
 {
 protected:
-    ApiBodyTest()
-    {
-        Config.Set(QStringLiteral("http://127.0.0.1:1/"), QStringLiteral("R7"), QStringLiteral("k"),
-                   QStringLiteral("v"));
-    }
-    ScopedConfig Config;
+    const TServerConnection Connection{QStringLiteral("R7"), QStringLiteral("http://127.0.0.1:1/"),
+                                       QStringLiteral("k"), QStringLiteral("v")};
+    const ApiBody Body{Connection.RestoID};
 };
 
 struct BodyCase {
@@ -57,33 +54,33 @@ TEST_F(ApiBodyTest, BodiesListMembersInWireOrder)
          [] { return ApiBody::UserLogin("cashier", "karvel"); },
          {"username=cashier", "password_hash=" + hash}},
         {"ListQueryOnlyItemNotNull",
-         [] { return ApiBody::ListQuery("tea", true); },
+         [this] { return Body.ListQuery("tea", true); },
          {"resto_id=R7", "keyword=tea", "page=0", "only_item_not_null=0", "limit=1000", "order=DESC"}},
         {"ListQuery",
-         [] { return ApiBody::ListQuery("", false); },
+         [this] { return Body.ListQuery("", false); },
          {"resto_id=R7", "keyword=", "page=0", "limit=1000", "order=DESC"}},
-        {"RestoOnly", [] { return ApiBody::RestoOnly(); }, {"resto_id=R7"}},
+        {"RestoOnly", [this] { return Body.RestoOnly(); }, {"resto_id=R7"}},
         {"CategoryInsert",
-         [] { return ApiBody::CategoryInsert("Drinks", "3"); },
+         [this] { return Body.CategoryInsert("Drinks", "3"); },
          {"resto_id=R7", "category_name=Drinks", "category_index=3", "active=1"}},
-        {"ItemsOfCategory", [] { return ApiBody::ItemsOfCategory("C1"); }, {"resto_id=R7", "category_id=C1"}},
+        {"ItemsOfCategory", [this] { return Body.ItemsOfCategory("C1"); }, {"resto_id=R7", "category_id=C1"}},
         {"ItemInsert",
-         [] { return ApiBody::ItemInsert("Tea", "Hot tea", "15000", "C1", ""); },
+         [this] { return Body.ItemInsert("Tea", "Hot tea", "15000", "C1", ""); },
          {"resto_id=R7", "item_name=Tea", "description=Hot tea", "small_description=", "price=15000",
           "category_id=C1", "image_name=", "active=1"}},
-        {"ModifiersOfItem", [] { return ApiBody::ModifiersOfItem("I9"); }, {"resto_id=R7", "item_id=I9"}},
+        {"ModifiersOfItem", [this] { return Body.ModifiersOfItem("I9"); }, {"resto_id=R7", "item_id=I9"}},
         {"ModifierInsert",
-         [] { return ApiBody::ModifierInsert("Sugar", "0", "3"); },
+         [this] { return Body.ModifierInsert("Sugar", "0", "3"); },
          {"resto_id=R7", "description=Sugar", "min=0", "max=3", "active=1"}},
         {"TableInsert",
-         [] { return ApiBody::TableInsert("12", "Available"); },
+         [this] { return Body.TableInsert("12", "Available"); },
          {"resto_id=R7", "table_number=12", "qr_code_data=", "status=Available"}},
         {"TransactionHistory",
-         [] { return ApiBody::TransactionHistory(QDate(2024, 11, 2), QDate(2024, 11, 22), "INV"); },
+         [this] { return Body.TransactionHistory(QDate(2024, 11, 2), QDate(2024, 11, 22), "INV"); },
          {"resto_id=R7", "date_start=2024-11-02 00:00:00", "date_end=2024-11-22 23:59:59", "keyword=INV",
           "page=0", "limit=1000", "order=DESC"}},
         {"Dashboard",
-         [] { return ApiBody::Dashboard(QDate(2024, 1, 5)); },
+         [this] { return Body.Dashboard(QDate(2024, 1, 5)); },
          {"resto_id=R7", "date=2024-01-05", "date_start=2024-01-05", "date_end=2024-01-05"}},
         {"TransactionDetail", [] { return ApiBody::TransactionDetail("T1"); }, {"transaction_id=T1"}},
         {"OrderProgressFreeTable",
@@ -216,7 +213,7 @@ TEST_F(ApiBodyTest, UnbuildableBodyBecomesErrorRowWithoutRequest)
 {
     TRecordSet closed; // never opened: there is no current row to send
     TRecordSet data;
-    EXPECT_FALSE(ServerApi::CategoryUpdateData(data, closed, {QStringLiteral("active=0")}));
+    EXPECT_FALSE(ServerApi(Connection).CategoryUpdateData(data, closed, {QStringLiteral("active=0")}));
     ASSERT_EQ(data.RecordCount(), 1);
     EXPECT_EQ(data.FieldByName(QStringLiteral("status")).AsInteger(), 400);
     // It failed before any connection (the configured port is closed).

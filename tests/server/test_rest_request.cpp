@@ -27,11 +27,13 @@ class RestRequestTest : public WorkDirTest
 protected:
     RestRequestTest()
     {
-        Config.Set(Stub.Host(), QStringLiteral("R1"), QStringLiteral("x-api-key"), QStringLiteral("s3cret"));
+        Connection = {QStringLiteral("R1"), Stub.Host(), QStringLiteral("x-api-key"),
+                      QStringLiteral("s3cret")};
     }
 
     StubHttpServer Stub;
-    ScopedConfig Config;
+    TServerConnection Connection;
+    ServerApi Api() const { return ServerApi(Connection); }
     ScopedTimeouts Timeouts{3000};
     TRecordSet Data;
 };
@@ -110,9 +112,9 @@ TEST_P(EnvelopeTest, ReplyBecomesPayloadOrErrorLayout)
 {
     const EnvelopeCase& c = GetParam();
     Stub.SetReply(c.HttpStatus, c.Body);
-    EXPECT_EQ(
-        HelperRest::RequestAPI(Data, Stub.Host() + QStringLiteral("Item/GetData"), QStringLiteral("{}")),
-        c.Result);
+    EXPECT_EQ(HelperRest::RequestAPI(Data, Connection, Stub.Host() + QStringLiteral("Item/GetData"),
+                                     QStringLiteral("{}")),
+              c.Result);
     ASSERT_TRUE(Data.Active());
     EXPECT_EQ(Data.RecordCount(), c.Rows);
     if (!c.Fields.isEmpty())
@@ -195,7 +197,7 @@ TEST_F(RestRequestTest, SuccessRepliesMatchTheEnvelopeSteps)
         const bool expectedResult = ConvertEnvelopeByHand(expected, QString::fromUtf8(body));
         Stub.SetReply(200, body);
         TRecordSet received;
-        EXPECT_EQ(HelperRest::RequestAPI(received, Stub.Host() + QStringLiteral("Item/GetData"),
+        EXPECT_EQ(HelperRest::RequestAPI(received, Connection, Stub.Host() + QStringLiteral("Item/GetData"),
                                          QStringLiteral("{}")),
                   expectedResult);
         EXPECT_EQ(Dump(received), Dump(expected));
@@ -206,8 +208,8 @@ TEST_F(RestRequestTest, PayloadValuesArriveTyped)
 {
     Stub.SetReply(200,
                   R"({"status":200,"messages":"","data":[{"item_name":"Tea","price":15000,"active":true}]})");
-    ASSERT_TRUE(
-        HelperRest::RequestAPI(Data, Stub.Host() + QStringLiteral("Item/GetData"), QStringLiteral("{}")));
+    ASSERT_TRUE(HelperRest::RequestAPI(Data, Connection, Stub.Host() + QStringLiteral("Item/GetData"),
+                                       QStringLiteral("{}")));
     Data.First();
     EXPECT_EQ(Data.FieldByName(QStringLiteral("item_name")).AsString(), QStringLiteral("Tea"));
     EXPECT_EQ(Data.FieldByName(QStringLiteral("price")).AsFloat(), 15000.0);
@@ -218,7 +220,7 @@ TEST_F(RestRequestTest, RequestAPISendsKeyJsonBodyAndPost)
 {
     Stub.SetReply(200, R"({"status":200,"messages":"","data":[]})");
     const QString body = QStringLiteral(R"({"resto_id":"R1","keyword":"é"})");
-    HelperRest::RequestAPI(Data, Stub.Host() + QStringLiteral("Category/GetData"), body);
+    HelperRest::RequestAPI(Data, Connection, Stub.Host() + QStringLiteral("Category/GetData"), body);
     HelperRest::Request(Data, Stub.Host() + QStringLiteral("Open/Call"), body);
 
     const auto requests = Stub.Requests();
@@ -237,7 +239,8 @@ TEST_F(RestRequestTest, RequestAPISendsKeyJsonBodyAndPost)
 TEST_F(RestRequestTest, ServerDownGivesRequestFailedRow)
 {
     const QString host = QStringLiteral("http://127.0.0.1:%1/").arg(StubHttpServer::ClosedPort());
-    EXPECT_FALSE(HelperRest::RequestAPI(Data, host + QStringLiteral("Item/GetData"), QStringLiteral("{}")));
+    EXPECT_FALSE(HelperRest::RequestAPI(Data, Connection, host + QStringLiteral("Item/GetData"),
+                                        QStringLiteral("{}")));
     ASSERT_EQ(Data.RecordCount(), 1);
     EXPECT_EQ(FieldNames(Data), ErrorLayout);
     EXPECT_EQ(Data.FieldByName(QStringLiteral("status")).AsInteger(), 400);
@@ -250,8 +253,8 @@ TEST_F(RestRequestTest, SilentServerTimesOut)
 {
     ScopedTimeouts quick(300);
     Stub.SetMode(StubHttpServer::Mode::NeverAnswer);
-    EXPECT_FALSE(
-        HelperRest::RequestAPI(Data, Stub.Host() + QStringLiteral("Item/GetData"), QStringLiteral("{}")));
+    EXPECT_FALSE(HelperRest::RequestAPI(Data, Connection, Stub.Host() + QStringLiteral("Item/GetData"),
+                                        QStringLiteral("{}")));
     ASSERT_EQ(Data.RecordCount(), 1);
     EXPECT_TRUE(Messages(Data).startsWith(QStringLiteral("REST request failed: ")))
         << Messages(Data).toStdString();
@@ -261,7 +264,8 @@ TEST_F(RestRequestTest, SilentServerTimesOut)
 
 TEST_F(RestRequestTest, BadUrlGivesErrorRowNotException)
 {
-    EXPECT_FALSE(HelperRest::RequestAPI(Data, QStringLiteral("ftp://127.0.0.1/x"), QStringLiteral("{}")));
+    EXPECT_FALSE(
+        HelperRest::RequestAPI(Data, Connection, QStringLiteral("ftp://127.0.0.1/x"), QStringLiteral("{}")));
     EXPECT_EQ(Data.RecordCount(), 1);
     EXPECT_TRUE(Messages(Data).startsWith(QStringLiteral("REST request failed: ")));
     EXPECT_TRUE(Stub.Requests().empty());
@@ -269,10 +273,10 @@ TEST_F(RestRequestTest, BadUrlGivesErrorRowNotException)
 
 TEST_F(RestRequestTest, KeyThatWouldSplitTheHeaderIsRefused)
 {
-    Config.Server().KeyValue = QStringLiteral("abc\r\nX-Injected: 1");
+    Connection.KeyValue = QStringLiteral("abc\r\nX-Injected: 1");
     Stub.SetReply(200, R"({"status":200,"messages":"","data":[]})");
-    EXPECT_FALSE(
-        HelperRest::RequestAPI(Data, Stub.Host() + QStringLiteral("Item/GetData"), QStringLiteral("{}")));
+    EXPECT_FALSE(HelperRest::RequestAPI(Data, Connection, Stub.Host() + QStringLiteral("Item/GetData"),
+                                        QStringLiteral("{}")));
     EXPECT_EQ(Data.RecordCount(), 1);
     EXPECT_FALSE(Messages(Data).contains(QStringLiteral("abc"))); // the key value never shows
     EXPECT_TRUE(Stub.Requests().empty());
@@ -286,11 +290,11 @@ TEST_F(RestRequestTest, UploadSendsFilePartWithKey)
     local.close();
 
     Stub.SetReply(200, "stored");
-    EXPECT_TRUE(ServerApi::UploadItemPicture(QStringLiteral("tea.jpg")));
+    EXPECT_TRUE(Api().UploadItemPicture(QStringLiteral("tea.jpg")));
     Stub.SetReply(500, "broken");
-    EXPECT_FALSE(ServerApi::UploadItemPicture(QStringLiteral("tea.jpg")));
+    EXPECT_FALSE(Api().UploadItemPicture(QStringLiteral("tea.jpg")));
     Stub.SetReply(401, R"({"status":401,"messages":"no","data":[]})");
-    EXPECT_FALSE(ServerApi::UploadItemPicture(QStringLiteral("tea.jpg")));
+    EXPECT_FALSE(Api().UploadItemPicture(QStringLiteral("tea.jpg")));
 
     const auto requests = Stub.Requests();
     ASSERT_EQ(requests.size(), 3u);
@@ -306,7 +310,8 @@ TEST_F(RestRequestTest, UploadSendsFilePartWithKey)
 
 TEST_F(RestRequestTest, UploadOfMissingFileFailsWithoutRequest)
 {
-    EXPECT_FALSE(HelperRest::UploadFile(Stub.Host() + QStringLiteral("Upload/itemproducts/none.jpg"),
+    EXPECT_FALSE(HelperRest::UploadFile(Connection,
+                                        Stub.Host() + QStringLiteral("Upload/itemproducts/none.jpg"),
                                         GlobalFunction::LoadFile(QStringLiteral("none.jpg"))));
     const int closed = StubHttpServer::ClosedPort();
     QFile local(GlobalFunction::LoadFile(QStringLiteral("x.png")));
@@ -314,7 +319,8 @@ TEST_F(RestRequestTest, UploadOfMissingFileFailsWithoutRequest)
     local.write("png");
     local.close();
     EXPECT_FALSE(HelperRest::UploadFile(
-        QStringLiteral("http://127.0.0.1:%1/Upload/itemproducts/x.png").arg(closed), local.fileName()));
+        Connection, QStringLiteral("http://127.0.0.1:%1/Upload/itemproducts/x.png").arg(closed),
+        local.fileName()));
     EXPECT_TRUE(Stub.Requests().empty());
 }
 
@@ -386,9 +392,9 @@ TEST_F(RestRequestTest, HostileNamesAreRefusedWithoutTraffic)
         EXPECT_FALSE(HelperRest::IsPlainFileName(name));
         EXPECT_FALSE(
             GlobalFunction::DownloadFile(Stub.Host() + QStringLiteral("assets/itemproducts/x.png"), name));
-        EXPECT_FALSE(ServerApi::DownloadItemPicture(name));
-        EXPECT_FALSE(ServerApi::DownloadIcon(name));
-        EXPECT_FALSE(ServerApi::UploadItemPicture(name));
+        EXPECT_FALSE(Api().DownloadItemPicture(name));
+        EXPECT_FALSE(Api().DownloadIcon(name));
+        EXPECT_FALSE(Api().UploadItemPicture(name));
     }
     EXPECT_TRUE(Stub.Requests().empty());
     // LoadFile may create the asset folders; no file appears anywhere.
@@ -402,11 +408,11 @@ TEST_F(RestRequestTest, PictureNamesArePercentEncodedAndFetchedOnce)
 {
     Stub.SetReply(200, "JPEG", "image/jpeg");
     const QString name = QStringLiteral("nasi goreng#1?.jpg");
-    EXPECT_EQ(ServerApi::ItemPictureURL(name),
+    EXPECT_EQ(Api().ItemPictureURL(name),
               Stub.Host() + QStringLiteral("assets/itemproducts/nasi%20goreng%231%3F.jpg"));
-    EXPECT_TRUE(ServerApi::DownloadItemPicture(name));
-    EXPECT_TRUE(ServerApi::DownloadItemPicture(name)); // already there: no second request
-    EXPECT_TRUE(ServerApi::DownloadIcon(QStringLiteral("menu icon.png")));
+    EXPECT_TRUE(Api().DownloadItemPicture(name));
+    EXPECT_TRUE(Api().DownloadItemPicture(name)); // already there: no second request
+    EXPECT_TRUE(Api().DownloadIcon(QStringLiteral("menu icon.png")));
 
     const auto requests = Stub.Requests();
     ASSERT_EQ(requests.size(), 2u);
@@ -511,7 +517,8 @@ TEST_F(RestRequestTest, HttpsRefusesUntrustedCertificate)
     const int port = ready.get_future().get();
     ASSERT_GT(port, 0);
 
-    EXPECT_FALSE(HelperRest::RequestAPI(Data, QStringLiteral("https://127.0.0.1:%1/Item/GetData").arg(port),
+    EXPECT_FALSE(HelperRest::RequestAPI(Data, Connection,
+                                        QStringLiteral("https://127.0.0.1:%1/Item/GetData").arg(port),
                                         QStringLiteral("{}")));
     stop = true;
     listener.join();

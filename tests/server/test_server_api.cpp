@@ -29,11 +29,12 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(Server.Running()) << Server.Output().toStdString();
-        Config.Set(Server.Host(), Server.RestoID(), Server.KeyName(), Server.KeyValue());
+        Connection = {Server.RestoID(), Server.Host(), Server.KeyName(), Server.KeyValue()};
     }
 
     BackofficeServer Server;
-    ScopedConfig Config;
+    TServerConnection Connection;
+    ServerApi Api() const { return ServerApi(Connection); }
     ScopedTimeouts Timeouts{10000};
     TRecordSet Data;
 };
@@ -67,7 +68,7 @@ void ExpectFields(TRecordSet& data, const QStringList& fields)
 
 TEST_F(ServerApiTest, LoginGivesMenuRowsAndTheirIcons)
 {
-    ASSERT_TRUE(ServerApi::UserLogin(Data, QStringLiteral("cashier"), Server.DemoPassword()))
+    ASSERT_TRUE(Api().UserLogin(Data, QStringLiteral("cashier"), Server.DemoPassword()))
         << Messages(Data).toStdString();
     ASSERT_GT(Data.RecordCount(), 0);
     ExpectFields(Data, {"user_id", "username", "position_name", "frame_id", "frame_name", "frame_alias",
@@ -82,7 +83,7 @@ TEST_F(ServerApiTest, LoginGivesMenuRowsAndTheirIcons)
             const QString name = Text(Data, QString::fromLatin1(field));
             if (name.trimmed().isEmpty())
                 continue;
-            EXPECT_TRUE(ServerApi::DownloadIcon(name)) << name.toStdString();
+            EXPECT_TRUE(Api().DownloadIcon(name)) << name.toStdString();
             EXPECT_GT(QFileInfo(GlobalFunction::LoadFile(name)).size(), 0) << name.toStdString();
             ++icons;
         }
@@ -92,18 +93,18 @@ TEST_F(ServerApiTest, LoginGivesMenuRowsAndTheirIcons)
 
 TEST_F(ServerApiTest, RefusedLoginsAndKeys)
 {
-    EXPECT_FALSE(ServerApi::UserLogin(Data, QStringLiteral("cashier"), QStringLiteral("wrong")));
+    EXPECT_FALSE(Api().UserLogin(Data, QStringLiteral("cashier"), QStringLiteral("wrong")));
     EXPECT_FALSE(Messages(Data).isEmpty());
 
-    Config.Server().KeyValue = QStringLiteral("not-the-key");
-    EXPECT_FALSE(ServerApi::CategoryGetData(Data, QString()));
+    Connection.KeyValue = QStringLiteral("not-the-key");
+    EXPECT_FALSE(Api().CategoryGetData(Data, QString()));
     ASSERT_EQ(Data.RecordCount(), 1);
     EXPECT_EQ(Data.FieldByName(QStringLiteral("status")).AsInteger(), 401);
     EXPECT_FALSE(Messages(Data).isEmpty());
     EXPECT_FALSE(Messages(Data).contains(Server.KeyValue()));
 
-    Config.Server().KeyName.clear(); // no key header at all
-    EXPECT_FALSE(ServerApi::TableGetData(Data));
+    Connection.KeyName.clear(); // no key header at all
+    EXPECT_FALSE(Api().TableGetData(Data));
     ASSERT_EQ(Data.RecordCount(), 1);
     EXPECT_EQ(Data.FieldByName(QStringLiteral("status")).AsInteger(), 401);
 }
@@ -111,11 +112,10 @@ TEST_F(ServerApiTest, RefusedLoginsAndKeys)
 TEST_F(ServerApiTest, CategoryInsertFindEditDelete)
 {
     const QString name = Unique(QStringLiteral("Cat "));
-    ASSERT_TRUE(ServerApi::CategoryInsertData(Data, name, QStringLiteral("7")))
-        << Messages(Data).toStdString();
+    ASSERT_TRUE(Api().CategoryInsertData(Data, name, QStringLiteral("7"))) << Messages(Data).toStdString();
 
     TRecordSet list;
-    ASSERT_TRUE(ServerApi::CategoryGetData(list, name.toLower())); // keyword search ignores case
+    ASSERT_TRUE(Api().CategoryGetData(list, name.toLower())); // keyword search ignores case
     ASSERT_EQ(list.RecordCount(), 1);
     ExpectFields(list, {"category_id", "category_name", "category_index", "total_item", "cdt", "active"});
     EXPECT_EQ(Text(list, QStringLiteral("category_name")), name);
@@ -123,22 +123,22 @@ TEST_F(ServerApiTest, CategoryInsertFindEditDelete)
     EXPECT_TRUE(ProcessFormat::TextToDateTime(Text(list, QStringLiteral("cdt"))).isValid());
 
     const QString renamed = name + QStringLiteral(" bis");
-    ASSERT_TRUE(ServerApi::CategoryUpdateData(
+    ASSERT_TRUE(Api().CategoryUpdateData(
         Data, list, {QStringLiteral("category_name=") + renamed, QStringLiteral("category_index=2")}))
         << Messages(Data).toStdString();
-    ASSERT_TRUE(ServerApi::CategoryGetData(list, renamed));
+    ASSERT_TRUE(Api().CategoryGetData(list, renamed));
     ASSERT_EQ(list.RecordCount(), 1);
     EXPECT_EQ(list.FieldByName(QStringLiteral("category_index")).AsInteger(), 2);
 
     TRecordSet forOrder;
-    ASSERT_TRUE(ServerApi::CategoryGetDataForOrder(forOrder));
+    ASSERT_TRUE(Api().CategoryGetDataForOrder(forOrder));
     ExpectFields(forOrder, {"category_id", "category_name", "total_item"});
     EXPECT_TRUE(Locate(forOrder, QStringLiteral("category_name"), renamed));
 
     // Soft delete: the whole row back with active "0"; the list then answers 200 with no rows.
-    ASSERT_TRUE(ServerApi::CategoryUpdateData(Data, list, {QStringLiteral("active=false")}))
+    ASSERT_TRUE(Api().CategoryUpdateData(Data, list, {QStringLiteral("active=false")}))
         << Messages(Data).toStdString();
-    EXPECT_TRUE(ServerApi::CategoryGetData(list, renamed));
+    EXPECT_TRUE(Api().CategoryGetData(list, renamed));
     EXPECT_EQ(list.RecordCount(), 0);
     EXPECT_EQ(FieldNames(list), (QStringList{"status", "messages"}));
 }
@@ -146,17 +146,17 @@ TEST_F(ServerApiTest, CategoryInsertFindEditDelete)
 TEST_F(ServerApiTest, ItemInsertFindEditAvailabilityDelete)
 {
     TRecordSet categories;
-    ASSERT_TRUE(ServerApi::CategoryGetDataForOrder(categories));
+    ASSERT_TRUE(Api().CategoryGetDataForOrder(categories));
     categories.First();
     const QString categoryId = Text(categories, QStringLiteral("category_id"));
 
     const QString name = Unique(QStringLiteral("Dish "));
-    ASSERT_TRUE(ServerApi::ItemInsertData(Data, name, QStringLiteral("Fried rice"), QStringLiteral("25000.5"),
-                                          categoryId, QString()))
+    ASSERT_TRUE(Api().ItemInsertData(Data, name, QStringLiteral("Fried rice"), QStringLiteral("25000.5"),
+                                     categoryId, QString()))
         << Messages(Data).toStdString();
 
     TRecordSet list;
-    ASSERT_TRUE(ServerApi::ItemGetData(list, name));
+    ASSERT_TRUE(Api().ItemGetData(list, name));
     ASSERT_EQ(list.RecordCount(), 1);
     ExpectFields(list, {"item_name", "description", "price", "category_id", "category_name", "image_name",
                         "available", "cdt", "active"});
@@ -165,60 +165,59 @@ TEST_F(ServerApiTest, ItemInsertFindEditAvailabilityDelete)
     EXPECT_EQ(Text(list, QStringLiteral("image_name")), QString());
 
     TRecordSet ofCategory;
-    ASSERT_TRUE(ServerApi::ItemGetDataByCategory(ofCategory, categoryId));
+    ASSERT_TRUE(Api().ItemGetDataByCategory(ofCategory, categoryId));
     ExpectFields(ofCategory, {"item_id", "item_name", "description", "small_description", "price",
                               "image_name", "udt_unix"});
     ASSERT_TRUE(Locate(ofCategory, QStringLiteral("item_name"), name));
 
-    ASSERT_TRUE(ServerApi::ItemUpdateData(Data, list, {QStringLiteral("available=0")}))
+    ASSERT_TRUE(Api().ItemUpdateData(Data, list, {QStringLiteral("available=0")}))
         << Messages(Data).toStdString();
-    ASSERT_TRUE(ServerApi::ItemGetData(list, name));
+    ASSERT_TRUE(Api().ItemGetData(list, name));
     EXPECT_EQ(list.FieldByName(QStringLiteral("available")).AsInteger(), 0);
 
-    ASSERT_TRUE(ServerApi::ItemUpdateData(Data, list,
-                                          {QStringLiteral("item_name=") + name + QStringLiteral(" XL"),
-                                           QStringLiteral("price=30000"), QStringLiteral("available=1")}))
+    ASSERT_TRUE(Api().ItemUpdateData(Data, list,
+                                     {QStringLiteral("item_name=") + name + QStringLiteral(" XL"),
+                                      QStringLiteral("price=30000"), QStringLiteral("available=1")}))
         << Messages(Data).toStdString();
-    ASSERT_TRUE(ServerApi::ItemGetData(list, name + QStringLiteral(" XL")));
+    ASSERT_TRUE(Api().ItemGetData(list, name + QStringLiteral(" XL")));
     ASSERT_EQ(list.RecordCount(), 1);
     EXPECT_DOUBLE_EQ(list.FieldByName(QStringLiteral("price")).AsFloat(), 30000);
     EXPECT_EQ(list.FieldByName(QStringLiteral("available")).AsInteger(), 1);
 
-    ASSERT_TRUE(ServerApi::ItemUpdateData(Data, list, {QStringLiteral("active=0")}))
+    ASSERT_TRUE(Api().ItemUpdateData(Data, list, {QStringLiteral("active=0")}))
         << Messages(Data).toStdString();
-    ASSERT_TRUE(ServerApi::ItemGetData(list, name));
+    ASSERT_TRUE(Api().ItemGetData(list, name));
     EXPECT_EQ(list.RecordCount(), 0);
 }
 
 TEST_F(ServerApiTest, ModifierClassesAndChoices)
 {
     const QString name = Unique(QStringLiteral("Mod"));
-    ASSERT_TRUE(ServerApi::ModifierInsertData(Data, name, QStringLiteral("0"), QStringLiteral("3")))
+    ASSERT_TRUE(Api().ModifierInsertData(Data, name, QStringLiteral("0"), QStringLiteral("3")))
         << Messages(Data).toStdString();
     TRecordSet classes;
-    ASSERT_TRUE(ServerApi::ModifierGetDataModifier(classes, name));
+    ASSERT_TRUE(Api().ModifierGetDataModifier(classes, name));
     ASSERT_EQ(classes.RecordCount(), 1);
     ExpectFields(classes, {"modifier_class_id", "description", "min", "max", "cdt", "active"});
     EXPECT_EQ(classes.FieldByName(QStringLiteral("max")).AsInteger(), 3);
 
-    ASSERT_TRUE(
-        ServerApi::ModifierUpdateData(Data, classes, {QStringLiteral("min=1"), QStringLiteral("max=2")}))
+    ASSERT_TRUE(Api().ModifierUpdateData(Data, classes, {QStringLiteral("min=1"), QStringLiteral("max=2")}))
         << Messages(Data).toStdString();
-    ASSERT_TRUE(ServerApi::ModifierGetDataModifier(classes, name));
+    ASSERT_TRUE(Api().ModifierGetDataModifier(classes, name));
     EXPECT_EQ(classes.FieldByName(QStringLiteral("min")).AsInteger(), 1);
     EXPECT_EQ(classes.FieldByName(QStringLiteral("max")).AsInteger(), 2);
 
-    ASSERT_TRUE(ServerApi::ModifierUpdateData(Data, classes, {QStringLiteral("active=0")}));
-    ASSERT_TRUE(ServerApi::ModifierGetDataModifier(classes, name));
+    ASSERT_TRUE(Api().ModifierUpdateData(Data, classes, {QStringLiteral("active=0")}));
+    ASSERT_TRUE(Api().ModifierGetDataModifier(classes, name));
     EXPECT_EQ(classes.RecordCount(), 0);
 
     // The demo attaches modifier classes to some products and none to others.
     TRecordSet items;
-    ASSERT_TRUE(ServerApi::ItemGetData(items, QString()));
+    ASSERT_TRUE(Api().ItemGetData(items, QString()));
     int withModifiers = 0, without = 0;
     for (items.First(); !items.Eof(); items.Next()) {
         TRecordSet choices;
-        if (ServerApi::ModifierGetData(choices, Text(items, QStringLiteral("item_id")))) {
+        if (Api().ModifierGetData(choices, Text(items, QStringLiteral("item_id")))) {
             ++withModifiers;
             ExpectFields(choices, {"item_id", "item_name", "description", "small_description", "price",
                                    "image_name", "description_modifier", "min", "max"});
@@ -235,17 +234,17 @@ TEST_F(ServerApiTest, ModifierClassesAndChoices)
 TEST_F(ServerApiTest, TablesInsertAndStatus)
 {
     const QString number = Unique(QStringLiteral("T"));
-    ASSERT_TRUE(ServerApi::TableInsertData(Data, number, QStringLiteral("Available")))
+    ASSERT_TRUE(Api().TableInsertData(Data, number, QStringLiteral("Available")))
         << Messages(Data).toStdString();
     TRecordSet tables;
-    ASSERT_TRUE(ServerApi::TableGetData(tables));
+    ASSERT_TRUE(Api().TableGetData(tables));
     ExpectFields(tables, {"table_id", "table_number", "status", "invoice"});
     ASSERT_TRUE(Locate(tables, QStringLiteral("table_number"), number));
     EXPECT_EQ(Text(tables, QStringLiteral("status")), QStringLiteral("Available"));
 
-    ASSERT_TRUE(ServerApi::TableUpdateData(Data, tables, {QStringLiteral("status=Disabled")}))
+    ASSERT_TRUE(Api().TableUpdateData(Data, tables, {QStringLiteral("status=Disabled")}))
         << Messages(Data).toStdString();
-    ASSERT_TRUE(ServerApi::TableGetData(tables));
+    ASSERT_TRUE(Api().TableGetData(tables));
     ASSERT_TRUE(Locate(tables, QStringLiteral("table_number"), number));
     EXPECT_EQ(Text(tables, QStringLiteral("status")), QStringLiteral("Disabled"));
 }
@@ -293,10 +292,10 @@ void FillCart(TRecordSet& cart, const QString& restoId, const QString& itemId, i
 TEST_F(ServerApiTest, OrderSentTwiceIsOneTransaction)
 {
     TRecordSet items, tables;
-    ASSERT_TRUE(ServerApi::ItemGetData(items, QString()));
+    ASSERT_TRUE(Api().ItemGetData(items, QString()));
     items.First();
     const QString itemId = Text(items, QStringLiteral("item_id"));
-    ASSERT_TRUE(ServerApi::TableGetData(tables));
+    ASSERT_TRUE(Api().TableGetData(tables));
     ASSERT_TRUE(Locate(tables, QStringLiteral("status"), QStringLiteral("Available")));
     const QString tableId = Text(tables, QStringLiteral("table_id"));
     const QString tableNumber = Text(tables, QStringLiteral("table_number"));
@@ -323,9 +322,9 @@ TEST_F(ServerApiTest, OrderSentTwiceIsOneTransaction)
                           "update_table=1"};
     TRecordSet cart;
     FillCart(cart, Server.RestoID(), itemId, 2);
-    ASSERT_TRUE(ServerApi::TransactionInsertData(Data, header, cart)) << Messages(Data).toStdString();
+    ASSERT_TRUE(Api().TransactionInsertData(Data, header, cart)) << Messages(Data).toStdString();
 
-    ASSERT_TRUE(ServerApi::TableGetData(tables));
+    ASSERT_TRUE(Api().TableGetData(tables));
     ASSERT_TRUE(Locate(tables, QStringLiteral("table_id"), tableId));
     EXPECT_EQ(Text(tables, QStringLiteral("status")), QStringLiteral("Occupied"));
     EXPECT_EQ(Text(tables, QStringLiteral("invoice")), invoice);
@@ -335,12 +334,11 @@ TEST_F(ServerApiTest, OrderSentTwiceIsOneTransaction)
     header[12] = QStringLiteral("payment_method=Cash");
     cart.Last();
     cart.Delete();
-    ASSERT_TRUE(ServerApi::TransactionInsertData(Data, header, cart)) << Messages(Data).toStdString();
+    ASSERT_TRUE(Api().TransactionInsertData(Data, header, cart)) << Messages(Data).toStdString();
 
     TRecordSet history;
     const QDate today = QDate::currentDate();
-    ASSERT_TRUE(ServerApi::TransactionGetData(history, today, today, invoice))
-        << Messages(history).toStdString();
+    ASSERT_TRUE(Api().TransactionGetData(history, today, today, invoice)) << Messages(history).toStdString();
     ASSERT_EQ(history.RecordCount(), 1);
     ExpectFields(history, {"transaction_id", "invoice", "cdt", "grand_amount", "status", "transaction_type",
                            "payment_method"});
@@ -350,7 +348,7 @@ TEST_F(ServerApiTest, OrderSentTwiceIsOneTransaction)
     EXPECT_DOUBLE_EQ(history.FieldByName(QStringLiteral("grand_amount")).AsFloat(), 67200);
 
     TRecordSet detail;
-    ASSERT_TRUE(ServerApi::TransactionGetTransactionDetail(detail, transactionId))
+    ASSERT_TRUE(Api().TransactionGetTransactionDetail(detail, transactionId))
         << Messages(detail).toStdString();
     ASSERT_EQ(detail.RecordCount(), 1);
     const auto transaction = nlohmann::json::parse(Text(detail, QStringLiteral("transaction")).toStdString());
@@ -363,26 +361,24 @@ TEST_F(ServerApiTest, OrderSentTwiceIsOneTransaction)
     EXPECT_EQ(lines[0].at("special_note"), "no onion");
 
     // Kitchen progress; "1" frees the table.
-    ASSERT_TRUE(
-        ServerApi::TransactionUpdateOrderProgress(Data, transactionId, QStringLiteral("Complete"), true))
+    ASSERT_TRUE(Api().TransactionUpdateOrderProgress(Data, transactionId, QStringLiteral("Complete"), true))
         << Messages(Data).toStdString();
-    ASSERT_TRUE(ServerApi::TransactionGetTransactionDetail(detail, transactionId));
+    ASSERT_TRUE(Api().TransactionGetTransactionDetail(detail, transactionId));
     EXPECT_EQ(
         nlohmann::json::parse(Text(detail, QStringLiteral("transaction")).toStdString()).at("order_progress"),
         "Complete");
-    ASSERT_TRUE(ServerApi::TableGetData(tables));
+    ASSERT_TRUE(Api().TableGetData(tables));
     ASSERT_TRUE(Locate(tables, QStringLiteral("table_id"), tableId));
     EXPECT_EQ(Text(tables, QStringLiteral("status")), QStringLiteral("Available"));
 
     TRecordSet all;
-    ASSERT_TRUE(ServerApi::TransactionGetDataList(all, invoice));
+    ASSERT_TRUE(Api().TransactionGetDataList(all, invoice));
     EXPECT_EQ(all.RecordCount(), 1);
 }
 
 TEST_F(ServerApiTest, DashboardSections)
 {
-    ASSERT_TRUE(ServerApi::TransactionGetDashboard(Data, QDate::currentDate()))
-        << Messages(Data).toStdString();
+    ASSERT_TRUE(Api().TransactionGetDashboard(Data, QDate::currentDate())) << Messages(Data).toStdString();
     ASSERT_EQ(Data.RecordCount(), 1);
     for (const char* object : {"total_new_order", "total_order", "item_order"}) {
         const auto section = nlohmann::json::parse(Text(Data, QString::fromLatin1(object)).toStdString());
@@ -412,26 +408,26 @@ TEST_F(ServerApiTest, PictureUploadDownloadRoundTrip)
     const QByteArray bytes = original.readAll();
     original.close();
 
-    ASSERT_TRUE(ServerApi::UploadItemPicture(name));
+    ASSERT_TRUE(Api().UploadItemPicture(name));
     ASSERT_TRUE(QFile::remove(GlobalFunction::LoadFile(name)));
-    ASSERT_TRUE(ServerApi::DownloadItemPicture(name));
+    ASSERT_TRUE(Api().DownloadItemPicture(name));
     QFile fetched(GlobalFunction::LoadFile(name));
     ASSERT_TRUE(fetched.open(QIODevice::ReadOnly));
     EXPECT_EQ(fetched.readAll(), bytes);
 
     // A picture the server does not have: false, nothing written.
-    EXPECT_FALSE(ServerApi::DownloadItemPicture(QStringLiteral("missing-picture.png")));
+    EXPECT_FALSE(Api().DownloadItemPicture(QStringLiteral("missing-picture.png")));
     EXPECT_FALSE(QFileInfo::exists(GlobalFunction::LoadFile(QStringLiteral("missing-picture.png"))));
     // Without the key the upload is refused.
-    Config.Server().KeyValue = QStringLiteral("wrong");
-    EXPECT_FALSE(ServerApi::UploadItemPicture(name));
+    Connection.KeyValue = QStringLiteral("wrong");
+    EXPECT_FALSE(Api().UploadItemPicture(name));
 }
 
 // As the list screens do: every picture of a list fetched in parallel worker threads.
 TEST_F(ServerApiTest, ProductPicturesDownloadInParallel)
 {
     TRecordSet items;
-    ASSERT_TRUE(ServerApi::ItemGetData(items, QString()));
+    ASSERT_TRUE(Api().ItemGetData(items, QString()));
     QStringList names;
     for (items.First(); !items.Eof(); items.Next())
         if (const QString name = Text(items, QStringLiteral("image_name"));
@@ -445,7 +441,7 @@ TEST_F(ServerApiTest, ProductPicturesDownloadInParallel)
         workers.emplace_back([&] {
             for (int i = next++; i < names.size(); i = next++) {
                 try {
-                    if (!ServerApi::DownloadItemPicture(names[i]))
+                    if (!Api().DownloadItemPicture(names[i]))
                         ++failures;
                 } catch (const std::exception&) {
                     ++failures;
@@ -461,19 +457,19 @@ TEST_F(ServerApiTest, ProductPicturesDownloadInParallel)
 
 TEST_F(ServerApiTest, ServerRejectsBodyThatIsNotJson)
 {
-    EXPECT_FALSE(HelperRest::RequestAPI(Data, ServerApi::URL(QStringLiteral("Category/GetData")),
+    EXPECT_FALSE(HelperRest::RequestAPI(Data, Connection, Api().URL(QStringLiteral("Category/GetData")),
                                         QStringLiteral("not json")));
     ASSERT_EQ(Data.RecordCount(), 1);
     EXPECT_EQ(Data.FieldByName(QStringLiteral("status")).AsInteger(), 400);
     EXPECT_FALSE(Messages(Data).isEmpty());
     // and keeps answering
-    EXPECT_TRUE(ServerApi::TableGetData(Data));
+    EXPECT_TRUE(Api().TableGetData(Data));
 }
 
 TEST_F(ServerApiTest, StoppedServerGivesRequestFailed)
 {
     Server.Stop();
-    EXPECT_FALSE(ServerApi::TableGetData(Data));
+    EXPECT_FALSE(Api().TableGetData(Data));
     ASSERT_EQ(Data.RecordCount(), 1);
     EXPECT_TRUE(Messages(Data).startsWith(QStringLiteral("REST request failed: ")))
         << Messages(Data).toStdString();

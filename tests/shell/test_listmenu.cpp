@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <memory>
@@ -313,6 +314,20 @@ TEST_F(ListMenuTest, TypingInTheSearchBoxUnfoldsEveryGroupAndHidesNothing)
 
     Menu->SetVisibleSearchbar(false);
     EXPECT_TRUE(Menu->sbSearch->isHidden());
+}
+
+// Unfolding lets events run; a menu rebuilt by one of them (a sign-in ending) must not leave the
+// search walking over entries that are gone.
+TEST_F(ListMenuTest, ASearchThatOutlivesAMenuRebuildStopsCleanly)
+{
+    Load(GroupedMenu());
+    const int entries = Menu->ListMenu().size();
+    QTimer::singleShot(0, Menu, [this] { Load(GroupedMenu()); });
+    Menu->sbSearchTyping(QStringLiteral("a"));
+    ASSERT_EQ(Menu->ListMenu().size(), entries);
+    // The new menu starts with its groups closed, as after any rebuild.
+    EXPECT_FALSE(Entry("Catalogue")->IsExpand);
+    EXPECT_TRUE(Entry("Catalogue")->ListBoxItem->text().startsWith(QStringLiteral("Catalogue")));
 }
 
 TEST_F(ListMenuTest, UnusableMenuTextsFailWithTheirErrorAndKeepThePreviousMenu)

@@ -1,0 +1,112 @@
+#include "sales/LoginFlow.h"
+
+#include "foundation/HelperFunction.h"
+#include "foundation/OrvGlobalVariable.h"
+#include "foundation/RecordSet.h"
+#include "server/OrvControlRest.h"
+#include "shell/BackgroundTask.h"
+#include "shell/OrvControlFrame.h"
+#include "shell/ShellGlobals.h"
+#include "shell/TMultiView.h"
+#include "shell/frListMenu.h"
+
+#include <QCoreApplication>
+
+namespace
+{
+
+QString Tr(const char* text)
+{
+    return QCoreApplication::translate("TFLogin", text);
+}
+
+QString MessagesOf(TRecordSet& data)
+{
+    if (!data.Active() || data.IsEmpty() || !data.HasField(QStringLiteral("messages")))
+        return {};
+    data.First();
+    return data.FieldByName(QStringLiteral("messages")).AsString();
+}
+
+QString NoScreens()
+{
+    return Tr("This user has no screens to open. Ask a manager to grant some.");
+}
+
+} // namespace
+
+bool TLoginFlow::CanLogin(const QString& username, const QString& password)
+{
+    return !username.isEmpty() && !password.isEmpty();
+}
+
+QString TLoginFlow::HostWithSlash(const QString& host)
+{
+    return host.endsWith(QLatin1Char('/')) ? host : host + QLatin1Char('/');
+}
+
+TNameValueList TLoginFlow::SettingsList(const QString& restoId, const QString& host, const QString& keyName,
+                                        const QString& keyValue)
+{
+    return {QStringLiteral("resto_id=") + restoId, QStringLiteral("host=") + HostWithSlash(host),
+            QStringLiteral("keyname=") + keyName, QStringLiteral("keyvalue=") + keyValue};
+}
+
+TLoginResult TLoginFlow::SignIn(const ServerApi& api, const QString& username, const QString& password,
+                                const std::function<void(const QString&)>& status)
+{
+    TLoginResult result;
+    result.User = std::make_shared<TRecordSet>();
+    TRecordSet& user = *result.User;
+    if (!api.UserLogin(user, username, password)) {
+        const QString message = MessagesOf(user);
+        throw ETaskError(message.isEmpty() ? Tr("The server refused the sign-in.") : message);
+    }
+
+    if (!user.Active() || user.IsEmpty())
+        throw ETaskError(NoScreens());
+
+    if (status)
+        status(Tr("check file assets"));
+    static const char* const iconFields[] = {"image_default", "image_selected"};
+    try {
+        // An icon the server does not have only leaves the entry without it.
+        for (user.First(); !user.Eof(); user.Next())
+            for (const char* field : iconFields)
+                if (user.HasField(QString::fromLatin1(field)))
+                    api.DownloadIcon(user.FieldByName(QString::fromLatin1(field)).AsString());
+    } catch (const std::exception& e) {
+        throw ETaskError(Tr("The menu icons could not be downloaded: %1").arg(QString::fromUtf8(e.what())));
+    }
+    user.First();
+
+    try {
+        result.Menu = TListMenuModel::FromRows(user);
+    } catch (const EListMenuError& e) {
+        throw ETaskError(
+            Tr("The server sent a menu for this user that cannot be shown (%1).").arg(e.Message()));
+    }
+    if (result.Menu.IsEmpty())
+        throw ETaskError(NoScreens());
+    return result;
+}
+
+void TLoginFlow::Enter(const TLoginResult& result)
+{
+    TFListMenu* sidebar = Globals::Sidebar;
+    if (sidebar)
+        sidebar->LoadListMenu(result.Menu);
+    if (Globals::ConfigApp) {
+        // The user's rows are shared, not copied: the configuration gets its own cursor over them.
+        Globals::ConfigApp->User().CloneCursor(*result.User);
+        Globals::ConfigApp->User().First();
+    }
+    if (Globals::Frame)
+        Globals::Frame->SetSignedIn(true);
+    HelperFunction::MoveToFrame(QStringLiteral("DASHBOARD"));
+    if (sidebar) {
+        sidebar->SetPined(true);
+        if (TMultiView* panel = sidebar->MultiView())
+            panel->setEnabled(true);
+    }
+}
