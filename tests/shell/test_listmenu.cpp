@@ -1,6 +1,6 @@
 // The sidebar menu: built from a menu text, ordered, grouped, selected, searched, docked.
 
-#include "TestSupport.h"
+#include "ScreenHarness.h"
 
 #include "foundation/OrvGlobalFunc.h"
 #include "shell/OrvControlFormMessage.h" // completes TMainHelper for the QPointer in OrvControlFrame.h
@@ -68,22 +68,17 @@ QList<MenuRow> GroupedMenu()
     };
 }
 
-class ListMenuTest : public WorkDirTest
+class ListMenuTest : public ScreenTest
 {
 protected:
     void SetUp() override
     {
-        Host = std::make_unique<QWidget>();
-        Host->resize(1080, 720);
-        Content = new QWidget(Host.get());
-        Panel = new TMultiView(Host.get(), Content);
-        Menu = new TFListMenu(Panel);
+        ScreenTest::SetUp();
+        Menu = Sidebar;
         Menu->setGeometry(0, 0, 250, 720);
-        Menu->SetMultiView(Panel);
         // Docked, so that the list can be tapped.
         Panel->setEnabled(true);
         Panel->SetDocked(true);
-        Host->show();
     }
 
     void Load(const QList<MenuRow>& rows)
@@ -133,9 +128,6 @@ protected:
                entry->ImageSelected->isHidden() && !entry->ImageDefault->isHidden();
     }
 
-    std::unique_ptr<QWidget> Host;
-    QWidget* Content = nullptr;
-    TMultiView* Panel = nullptr;
     TFListMenu* Menu = nullptr;
 };
 
@@ -146,14 +138,10 @@ protected:
     void SetUp() override
     {
         ListMenuTest::SetUp();
-        Frame = std::make_unique<TGoFrame>();
-        Frame->SetControlParent(Content);
-        Frame->RegisterClassFrame([](QWidget* parent) { return new TFMenu(parent); }, "DASHBOARD");
-        Frame->RegisterClassFrame([](QWidget* parent) { return new TFAccount(parent); }, "CATEGORY");
-        Frame->RegisterClassFrame([](QWidget* parent) { return new TFVAT(parent); }, "ORDERS");
-        Globals::Frame = Frame.get();
+        // Plain screens: the placeholders dock the sidebar, which would hide what the drawer does.
+        for (const char* alias : {"DASHBOARD", "CATEGORY", "ORDERS"})
+            Register<TFrame>(QString::fromLatin1(alias));
     }
-    void TearDown() override { Globals::Frame = nullptr; }
 
     void OpenDrawer()
     {
@@ -161,9 +149,6 @@ protected:
         Panel->ShowMaster();
         ASSERT_TRUE(QTest::qWaitFor([&] { return Panel->x() == 0; }, 5000));
     }
-
-    MessageCapture Capture;
-    std::unique_ptr<TGoFrame> Frame;
 };
 } // namespace
 
@@ -467,7 +452,7 @@ TEST_F(ListMenuNavigationTest, TappingAnEntrySelectsItOpensItsScreenAndClosesThe
     EXPECT_EQ(Frame->FrameAliasNow(), "CATEGORY");
     EXPECT_TRUE(ShowsSelected(Entry("Category")));
     EXPECT_TRUE(ShowsUnselected(Entry("Orders")));
-    EXPECT_TRUE(Capture.Toasts().isEmpty());
+    EXPECT_TRUE(Capture->Toasts().isEmpty()) << Capture->Toasts().join("|").toStdString();
 }
 
 TEST_F(ListMenuNavigationTest, AnEntryForAnUnknownScreenReportsAliasNotFound)
@@ -478,8 +463,8 @@ TEST_F(ListMenuNavigationTest, AnEntryForAnUnknownScreenReportsAliasNotFound)
     Tap("Settings");
     Tap("Printer"); // not registered here
 
-    ASSERT_EQ(Capture.Toasts(), QStringList({"Alias not found"}));
-    EXPECT_EQ(Capture.Messages().back().Type, TTypeMessage::Information);
+    ASSERT_EQ(Capture->Toasts(), QStringList({"Alias not found"}));
+    EXPECT_EQ(Capture->Messages().back().Type, TTypeMessage::Information);
     EXPECT_EQ(Frame->FrameAliasNow(), "DASHBOARD");
     EXPECT_TRUE(Panel->IsShowed()); // the menu stays open for another choice
 }

@@ -1,7 +1,7 @@
 // The placeholder screens: a header with the title and today's long date, the sidebar docked,
 // and Back to the screen that opened them.
 
-#include "TestSupport.h"
+#include "ScreenHarness.h"
 
 #include "foundation/OrvGlobalVariable.h"
 #include "foundation/ProcessFormat.h"
@@ -41,42 +41,16 @@ const PlaceholderCase Placeholders[] = {
 
 // The main window's pieces that the placeholders touch: the content area with the navigation
 // controller, and the sidebar in its side panel (in drawer mode, as the order screen leaves it).
-class PlaceholderTest : public WorkDirTest
+class PlaceholderTest : public ScreenTest
 {
 protected:
     void SetUp() override
     {
-        Globals::ConfigApp = new TConfigApp;
-        Host = std::make_unique<QWidget>();
-        Host->resize(1080, 720);
-        Content = new QWidget(Host.get());
-        Panel = new TMultiView(Host.get(), Content);
-        Sidebar = new TFListMenu(Panel);
-        Sidebar->SetMultiView(Panel);
+        ScreenTest::SetUp();
         Panel->setEnabled(true);
-        Globals::Sidebar = Sidebar;
-
-        Frame = std::make_unique<TGoFrame>();
-        Frame->SetControlParent(Content);
         for (const PlaceholderCase& c : Placeholders)
-            Frame->RegisterClassFrame(c.Make, QString::fromUtf8(c.Alias));
-        Globals::Frame = Frame.get();
-        Host->show();
+            RegisterScreen(QString::fromUtf8(c.Alias), c.Make);
     }
-
-    void TearDown() override
-    {
-        Globals::Frame = nullptr;
-        Globals::Sidebar = nullptr;
-        delete Globals::ConfigApp;
-        Globals::ConfigApp = nullptr;
-    }
-
-    std::unique_ptr<QWidget> Host;
-    QWidget* Content = nullptr;
-    TMultiView* Panel = nullptr;
-    TFListMenu* Sidebar = nullptr;
-    std::unique_ptr<TGoFrame> Frame;
 };
 } // namespace
 
