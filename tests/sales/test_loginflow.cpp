@@ -1,0 +1,65 @@
+// The sign-in rules without widgets, against the seeded back-office.
+
+#include "TestSupport.h"
+
+#include "foundation/OrvGlobalFunc.h"
+#include "foundation/RecordSet.h"
+#include "sales/LoginFlow.h"
+#include "shell/BackgroundTask.h"
+
+#include <QFileInfo>
+
+namespace
+{
+
+class LoginFlowTest : public WorkDirTest
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(Server.Running()) << Server.Output().toStdString(); }
+    ServerApi Api() const
+    {
+        return ServerApi({Server.RestoID(), Server.Host(), Server.KeyName(), Server.KeyValue()});
+    }
+    BackofficeServer Server;
+};
+
+TEST_F(LoginFlowTest, SignInBringsTheUsersRowsTheirIconsAndTheMenuBuiltFromThem)
+{
+    QStringList statuses;
+    const TLoginResult result = TLoginFlow::SignIn(Api(), QStringLiteral("cashier"), Server.DemoPassword(),
+                                                   [&](const QString& text) { statuses << text; });
+    EXPECT_EQ(statuses, QStringList{QStringLiteral("check file assets")});
+    TRecordSet& user = *result.User;
+    ASSERT_GT(user.RecordCount(), 0);
+    EXPECT_EQ(result.Menu.Entries().size(), user.RecordCount());
+    for (user.First(); !user.Eof(); user.Next()) {
+        EXPECT_TRUE(
+            result.Menu.Aliases().contains(user.FieldByName(QStringLiteral("frame_alias")).AsString()));
+        const QString icon = user.FieldByName(QStringLiteral("image_default")).AsString();
+        EXPECT_TRUE(QFileInfo::exists(GlobalFunction::LoadFile(icon))) << icon.toStdString();
+    }
+}
+
+TEST_F(LoginFlowTest, ARefusalRaisesTheServersReason)
+{
+    try {
+        TLoginFlow::SignIn(Api(), QStringLiteral("cashier"), QStringLiteral("wrong"));
+        FAIL() << "signed in with a wrong password";
+    } catch (const ETaskError& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Invalid username or password"));
+    }
+}
+
+TEST(LoginFlowRules, LoginButtonAndStoredHost)
+{
+    EXPECT_FALSE(TLoginFlow::CanLogin(QString(), QStringLiteral("x")));
+    EXPECT_FALSE(TLoginFlow::CanLogin(QStringLiteral("x"), QString()));
+    EXPECT_TRUE(TLoginFlow::CanLogin(QStringLiteral(" "), QStringLiteral(" ")));
+    EXPECT_EQ(TLoginFlow::SettingsList(QStringLiteral("R1"), QStringLiteral("http://h:1"),
+                                       QStringLiteral("k"), QStringLiteral("v")),
+              QStringList({"resto_id=R1", "host=http://h:1/", "keyname=k", "keyvalue=v"}));
+    EXPECT_EQ(TLoginFlow::HostWithSlash(QString()), QStringLiteral("/"));
+    EXPECT_EQ(TLoginFlow::HostWithSlash(QStringLiteral("http://h/")), QStringLiteral("http://h/"));
+}
+
+} // namespace
