@@ -1,6 +1,5 @@
 #include "foundation/OrvGlobalFunc.h"
 
-#include <QComboBox>
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -8,9 +7,7 @@
 #include <QFileInfo>
 #include <QMessageAuthenticationCode>
 #include <QSaveFile>
-#include <QSignalBlocker>
 #include <QStandardPaths>
-#include <QTableWidget>
 #include <QUuid>
 
 namespace
@@ -303,42 +300,4 @@ QString GlobalFunction::ReplaceStr(const QString& source, const QString& from, c
     if (from.isEmpty())
         return result;
     return result.replace(from, with, Qt::CaseInsensitive);
-}
-
-void GlobalFunction::ClearStringGrid(QTableWidget* grid, int rowCount)
-{
-    if (!grid)
-        return;
-    for (int r = 0; r < grid->rowCount(); ++r)
-        for (int c = 0; c < grid->columnCount(); ++c)
-            if (QTableWidgetItem* item = grid->item(r, c))
-                item->setText(QString());
-    grid->setRowCount(std::max(0, rowCount));
-}
-
-void GlobalFunction::SetFontCombobox(QComboBox* combo, float size)
-{
-    if (!combo)
-        return;
-    if (size > 0) {
-        QFont font = combo->font();
-        font.setPointSizeF(size);
-        for (int i = 0; i < combo->count(); ++i)
-            combo->setItemData(i, font, Qt::FontRole);
-    }
-    if (combo->count() > 0)
-        combo->setCurrentIndex(0);
-}
-
-void GlobalFunction::SetIndexCombobox(QComboBox* combo, const QString& value)
-{
-    if (!combo)
-        return;
-    const QSignalBlocker blocker(combo);
-    for (int i = 0; i < combo->count(); ++i) {
-        if (combo->itemText(i).compare(value, Qt::CaseInsensitive) == 0) {
-            combo->setCurrentIndex(i);
-            return;
-        }
-    }
 }

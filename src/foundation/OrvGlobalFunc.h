@@ -4,9 +4,6 @@
 
 #include <QString>
 
-class QComboBox;
-class QTableWidget;
-
 class GlobalFunction
 {
 public:
@@ -43,14 +40,4 @@ public:
     static QString CreateNumber(const QString& number, int length);
     // Replaces every occurrence of `from` (ignoring letter case); trims `source` first when asked.
     static QString ReplaceStr(const QString& source, const QString& from, const QString& with, bool goTrim);
-    // Empties every cell of every row, then sets the row count.
-    static void ClearStringGrid(QTableWidget* grid, int rowCount);
-    // Gives every item its own font of that point size and selects the first item.
-    static void SetFontCombobox(QComboBox* combo, float size);
-    // Selects the first item whose text equals `value` ignoring case; no change signal is emitted.
-    static void SetIndexCombobox(QComboBox* combo, const QString& value);
-
-    // Downloads `url` into `fileName` (full path); true on success. Defined in the server library,
-    // which owns HTTP.
-    static bool DownloadFile(const QString& url, const QString& fileName);
 };

@@ -3,6 +3,7 @@
 #include "foundation/OrvGlobalFunc.h"
 #include "foundation/OrvGlobalVariable.h"
 #include "server/ApiBody.h"
+#include "server/DownloadFile.h"
 #include "server/OrvControlRest.h"
 
 #include <QFileInfo>
@@ -32,7 +33,7 @@ bool DownloadOnce(const QString& name, const QString& url)
         return false;
     if (QFileInfo::exists(GlobalFunction::LoadFile(name)))
         return true;
-    return GlobalFunction::DownloadFile(url, name);
+    return HelperDownload::DownloadFile(url, name);
 }
 
 } // namespace

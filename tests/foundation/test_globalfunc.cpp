@@ -5,12 +5,10 @@
 
 #include "foundation/OrvGlobalFunc.h"
 
-#include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSignalSpy>
-#include <QTableWidget>
 
 namespace
 {
@@ -175,31 +173,4 @@ TEST(GlobalFunction, NumbersAndText)
     EXPECT_EQ(GlobalFunction::ReplaceStr("  Hello HELLO hello  ", "hello", "x", true), "x x x");
     EXPECT_EQ(GlobalFunction::ReplaceStr(" a,b ", ",", ";", false), " a;b ");
     EXPECT_EQ(GlobalFunction::ReplaceStr("abc", "", "x", false), "abc");
-}
-
-TEST(GlobalFunction, WidgetHelpers)
-{
-    QTableWidget grid(3, 2);
-    grid.setItem(0, 0, new QTableWidgetItem("a"));
-    grid.setItem(2, 1, new QTableWidgetItem("b"));
-    GlobalFunction::ClearStringGrid(&grid, 5);
-    EXPECT_EQ(grid.rowCount(), 5);
-    EXPECT_EQ(grid.item(0, 0)->text(), "");
-    EXPECT_EQ(grid.item(2, 1)->text(), "");
-
-    QComboBox combo;
-    combo.addItems({"Available", "Occupied", "Disabled"});
-    combo.setCurrentIndex(2);
-    QSignalSpy changed(&combo, &QComboBox::currentIndexChanged);
-    GlobalFunction::SetIndexCombobox(&combo, "OCCUPIED");
-    EXPECT_EQ(combo.currentIndex(), 1);
-    GlobalFunction::SetIndexCombobox(&combo, "unknown");
-    EXPECT_EQ(combo.currentIndex(), 1);
-    EXPECT_EQ(changed.count(), 0);
-    EXPECT_FALSE(combo.signalsBlocked());
-
-    GlobalFunction::SetFontCombobox(&combo, 17);
-    EXPECT_EQ(combo.currentIndex(), 0);
-    for (int i = 0; i < combo.count(); ++i)
-        EXPECT_DOUBLE_EQ(combo.itemData(i, Qt::FontRole).value<QFont>().pointSizeF(), 17.0);
 }
