@@ -1,7 +1,9 @@
 #include "app/OrvInit.h"
 
+#include "app/ShippedDefaults.h"
 #include "app/frMain.h"
 #include "foundation/HelperFunction.h"
+#include "foundation/OrvGlobalFunc.h"
 #include "foundation/OrvGlobalVariable.h"
 #include "foundation/OrvLog.h"
 #include "sales/frLogin.h"
@@ -17,6 +19,7 @@
 #include "shell/frLoading.h"
 #include "shell/frPlaceholder.h"
 
+#include <QDir>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -48,6 +51,19 @@ template <class T> TFrameFactory Screen()
 
 } // namespace
 
+QString TInitControls::InitFiles()
+{
+    const TBaseDirectoryChoice choice = GlobalFunction::ChooseBaseDirectory();
+    if (!choice.Ok())
+        return QObject::tr("Karvel cannot write its files in %1 or %2. Start it from a folder you can "
+                           "write to.")
+            .arg(QDir::toNativeSeparators(choice.Current), choice.UserFolder.isEmpty()
+                                                               ? QObject::tr("a per-user folder")
+                                                               : QDir::toNativeSeparators(choice.UserFolder));
+    ShippedDefaults::Install();
+    return QString();
+}
+
 void TInitControls::InitFunction(TFMain* form)
 {
     Globals::ConfigApp = new TConfigApp();
@@ -56,6 +72,11 @@ void TInitControls::InitFunction(TFMain* form)
     InitFrame(form);
     InitSidebar(form);
     Globals::Log = new TLogClient();
+    const TBaseDirectoryChoice files = GlobalFunction::BaseDirectoryChoice();
+    if (files.FellBack())
+        Globals::Log->AddLog(
+            QObject::tr("Cannot write in %1; keeping the files in %2")
+                .arg(QDir::toNativeSeparators(files.Current), QDir::toNativeSeparators(files.Base)));
     InitPrinter();
 }
 

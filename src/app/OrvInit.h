@@ -4,11 +4,17 @@
 // order (configuration, keyboard handler, message presenter, navigation with every screen,
 // sidebar, log, receipt printer) and released in a fixed order when the main window goes.
 
+#include <QString>
+
 class TFMain;
 
 class TInitControls
 {
 public:
+    // Before the main window: chooses where the program keeps its files for the run (the current
+    // directory, else the per-user data folder) and puts the shipped default files there. Returns
+    // the text to show when no folder can be written, empty otherwise.
+    static QString InitFiles();
     static void InitFunction(TFMain* form);
     static void InitKeyboard(TFMain* form);
     static void InitToastMessage(TFMain* form);

@@ -1,4 +1,4 @@
-#include "app/ShippedDefaults.h"
+#include "app/OrvInit.h"
 #include "app/frMain.h"
 #include "foundation/HelperFunction.h"
 #include "shell/FontSetting.h"
@@ -7,6 +7,7 @@
 #include "shell/uDM.h"
 
 #include <QApplication>
+#include <QMessageBox>
 
 namespace
 {
@@ -37,7 +38,14 @@ int main(int argc, char** argv)
     QApplication::setApplicationDisplayName(QStringLiteral("Karvel"));
     TFontSetting::Install();
     StyleBook::Install();
-    ShippedDefaults::Install();
+    // An installed copy started from a folder it cannot write falls back to the per-user folder;
+    // only when that fails too is there nothing to do but say so.
+    const QString problem = TInitControls::InitFiles();
+    if (!problem.isEmpty()) {
+        qCritical("%s", qUtf8Printable(problem));
+        QMessageBox::critical(nullptr, QApplication::applicationDisplayName(), problem);
+        return 1;
+    }
 
     TFMain mainForm;
     TDM dataModule;

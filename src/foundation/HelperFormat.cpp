@@ -22,9 +22,9 @@ QString DateTimePattern()
 
 } // namespace
 
-QString HelperFormat::Currency(float value, bool isAddSymbol)
+QString HelperFormat::Currency(double value, bool isAddSymbol)
 {
-    QString text = ProcessFormat::FormatFloat(CurrencyPattern(), double(value));
+    QString text = ProcessFormat::FormatFloat(CurrencyPattern(), value);
     if (isAddSymbol)
         text += QLatin1Char(' ') + CurrencySymbol();
     return text;
@@ -32,8 +32,8 @@ QString HelperFormat::Currency(float value, bool isAddSymbol)
 
 QString HelperFormat::Currency(const QString& value, bool isAddSymbol)
 {
-    float number = 0;
-    if (!ProcessFormat::TextToSingle(value, number))
+    double number = 0;
+    if (!ProcessFormat::TextToFloat(value, number))
         number = 0;
     return Currency(number, isAddSymbol);
 }

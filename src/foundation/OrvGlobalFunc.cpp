@@ -1,16 +1,16 @@
 #include "foundation/OrvGlobalFunc.h"
 
-#include <QComboBox>
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageAuthenticationCode>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QSaveFile>
-#include <QSignalBlocker>
 #include <QStandardPaths>
-#include <QTableWidget>
+#include <QTemporaryFile>
 #include <QUuid>
 
 namespace
@@ -115,23 +115,111 @@ bool IsKeyLine(const QByteArray& line, const QString& name, QString* value = nul
 
 } // namespace
 
+namespace
+{
+
+QMutex ChoiceMutex;
+TBaseDirectoryChoice Choice; // read from background tasks too (downloads, logs)
+
+QString WithSlash(QString folder)
+{
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder;
+}
+
+// Creates <base>/assets and its folders, parent first, one level at a time; true when they all
+// exist afterwards.
+bool CreateFoldersUnder(const QString& base)
+{
+    QDir root(base);
+    root.mkdir(QStringLiteral("assets"));
+    QDir assets(root.filePath(QStringLiteral("assets")));
+    bool ok = QFileInfo(assets.path()).isDir();
+    for (const char* folder : AssetFolders) {
+        assets.mkdir(QLatin1String(folder));
+        ok = ok && QFileInfo(assets.filePath(QLatin1String(folder))).isDir();
+    }
+    return ok;
+}
+
+// A folder is usable when every assets folder exists and takes a new file (permissions alone do
+// not tell: a read-only mount, or an administrator's rights).
+bool CanWriteUnder(const QString& base)
+{
+    if (!QDir().mkpath(base) || !CreateFoldersUnder(base))
+        return false;
+    for (const char* folder : AssetFolders) {
+        QTemporaryFile probe(base + QStringLiteral("assets/") + QLatin1String(folder) +
+                             QStringLiteral("/.karvel-write-XXXXXX"));
+        if (!probe.open())
+            return false;
+    }
+    return true;
+}
+
+QString CurrentDirectory()
+{
+    return WithSlash(QDir::currentPath());
+}
+
+} // namespace
+
+TBaseDirectoryChoice GlobalFunction::ChooseBaseDirectory()
+{
+    TBaseDirectoryChoice choice;
+    choice.Current = CurrentDirectory();
+    choice.UserFolder = UserDataDirectory();
+    if (CanWriteUnder(choice.Current))
+        choice.Base = choice.Current;
+    else if (!choice.UserFolder.isEmpty() && CanWriteUnder(choice.UserFolder))
+        choice.Base = choice.UserFolder;
+    QMutexLocker lock(&ChoiceMutex);
+    Choice = choice;
+    return choice;
+}
+
+TBaseDirectoryChoice GlobalFunction::BaseDirectoryChoice()
+{
+    QMutexLocker lock(&ChoiceMutex);
+    return Choice;
+}
+
+void GlobalFunction::ResetBaseDirectory()
+{
+    QMutexLocker lock(&ChoiceMutex);
+    Choice = TBaseDirectoryChoice();
+}
+
+QString GlobalFunction::UserDataDirectory()
+{
+#if defined(Q_OS_ANDROID)
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+#else
+    // Not AppLocalDataLocation: that follows the application name, which tests and tools change.
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (!folder.isEmpty())
+        folder += QStringLiteral("/Karvel");
+#endif
+    return folder.isEmpty() ? QString() : WithSlash(QDir::fromNativeSeparators(folder));
+}
+
 void GlobalFunction::CreateBaseDirectory()
 {
-    // One level at a time, parent first; failures show up in the later file operation.
-    QDir base(QDir::currentPath());
-    base.mkdir(QStringLiteral("assets"));
-    QDir assets(base.filePath(QStringLiteral("assets")));
-    for (const char* folder : AssetFolders)
-        assets.mkdir(QLatin1String(folder));
+    // Failures show up in the later file operation.
+    QString base;
+    {
+        QMutexLocker lock(&ChoiceMutex);
+        base = Choice.Base;
+    }
+    CreateFoldersUnder(base.isEmpty() ? CurrentDirectory() : base);
 }
 
 QString GlobalFunction::GetBaseDirectory()
 {
     CreateBaseDirectory();
-    QString base = QDir::currentPath();
-    if (!base.endsWith(QLatin1Char('/')))
-        base += QLatin1Char('/');
-    return base;
+    QMutexLocker lock(&ChoiceMutex);
+    return Choice.Base.isEmpty() ? CurrentDirectory() : Choice.Base;
 }
 
 QString GlobalFunction::LoadFile(const QString& fileName)
@@ -303,42 +391,4 @@ QString GlobalFunction::ReplaceStr(const QString& source, const QString& from, c
     if (from.isEmpty())
         return result;
     return result.replace(from, with, Qt::CaseInsensitive);
-}
-
-void GlobalFunction::ClearStringGrid(QTableWidget* grid, int rowCount)
-{
-    if (!grid)
-        return;
-    for (int r = 0; r < grid->rowCount(); ++r)
-        for (int c = 0; c < grid->columnCount(); ++c)
-            if (QTableWidgetItem* item = grid->item(r, c))
-                item->setText(QString());
-    grid->setRowCount(std::max(0, rowCount));
-}
-
-void GlobalFunction::SetFontCombobox(QComboBox* combo, float size)
-{
-    if (!combo)
-        return;
-    if (size > 0) {
-        QFont font = combo->font();
-        font.setPointSizeF(size);
-        for (int i = 0; i < combo->count(); ++i)
-            combo->setItemData(i, font, Qt::FontRole);
-    }
-    if (combo->count() > 0)
-        combo->setCurrentIndex(0);
-}
-
-void GlobalFunction::SetIndexCombobox(QComboBox* combo, const QString& value)
-{
-    if (!combo)
-        return;
-    const QSignalBlocker blocker(combo);
-    for (int i = 0; i < combo->count(); ++i) {
-        if (combo->itemText(i).compare(value, Qt::CaseInsensitive) == 0) {
-            combo->setCurrentIndex(i);
-            return;
-        }
-    }
 }

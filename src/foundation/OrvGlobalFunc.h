@@ -4,15 +4,37 @@
 
 #include <QString>
 
-class QComboBox;
-class QTableWidget;
+// Where the program keeps its files for the run, as chosen at start-up.
+struct TBaseDirectoryChoice {
+    QString Base;       // the chosen base directory with a trailing "/"; empty when none can be written
+    QString Current;    // the current directory, tried first
+    QString UserFolder; // the per-user data folder, tried when the current directory cannot be written
+
+    bool Ok() const { return !Base.isEmpty(); }
+    bool FellBack() const { return Ok() && Base != Current; }
+};
 
 class GlobalFunction
 {
 public:
-    // Creates <current dir>/assets and its image, doc, video, music and other folders when missing.
+    // Chooses the base directory for the rest of the run: the current directory when its assets
+    // folders can be created and written there, else the per-user data folder (an installed copy
+    // started from a system folder). When neither can be written nothing is chosen and the
+    // result's Base is empty.
+    static TBaseDirectoryChoice ChooseBaseDirectory();
+    // The last choice; empty until ChooseBaseDirectory ran.
+    static TBaseDirectoryChoice BaseDirectoryChoice();
+    // Forgets the choice, so that the base is the current directory again (tests that move
+    // between folders).
+    static void ResetBaseDirectory();
+    // The per-user data folder with a trailing "/": <generic data location>/Karvel
+    // (~/.local/share/Karvel on Linux, %LOCALAPPDATA%/Karvel on Windows).
+    static QString UserDataDirectory();
+
+    // Creates <base>/assets and its image, doc, video, music and other folders when missing.
     static void CreateBaseDirectory();
-    // The current directory, absolute, with a trailing "/"; creates the folders first.
+    // The chosen base directory, or the current directory (absolute) when none was chosen, with a
+    // trailing "/"; creates the folders first.
     static QString GetBaseDirectory();
     // Where the program keeps a file of that name: the assets sub-folder chosen by the extension
     // (compared in lower case). The name is appended as given.
@@ -43,14 +65,4 @@ public:
     static QString CreateNumber(const QString& number, int length);
     // Replaces every occurrence of `from` (ignoring letter case); trims `source` first when asked.
     static QString ReplaceStr(const QString& source, const QString& from, const QString& with, bool goTrim);
-    // Empties every cell of every row, then sets the row count.
-    static void ClearStringGrid(QTableWidget* grid, int rowCount);
-    // Gives every item its own font of that point size and selects the first item.
-    static void SetFontCombobox(QComboBox* combo, float size);
-    // Selects the first item whose text equals `value` ignoring case; no change signal is emitted.
-    static void SetIndexCombobox(QComboBox* combo, const QString& value);
-
-    // Downloads `url` into `fileName` (full path); true on success. Defined in the server library,
-    // which owns HTTP.
-    static bool DownloadFile(const QString& url, const QString& fileName);
 };

@@ -48,7 +48,7 @@ public:
     TConfigApp();
     ~TConfigApp();
 
-    float Tax = 12;
+    double Tax = 12; // percent
     QString CurrencySymbol = QStringLiteral("IDR");
     QString Currency = QStringLiteral("###,##0.00");
     QString Date = QStringLiteral("yyyy-mm-dd");

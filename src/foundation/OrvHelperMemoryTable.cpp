@@ -329,8 +329,8 @@ QString ToFormattedJSON(TRecordSet& dataset)
 
 bool HelperCheck::IsFloat(const QString& value)
 {
-    float parsed = 0;
-    return ProcessFormat::TextToSingle(value, parsed);
+    double parsed = 0;
+    return ProcessFormat::TextToFloat(value, parsed);
 }
 
 bool HelperCheck::IsInteger(const QString& value)

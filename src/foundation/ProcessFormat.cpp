@@ -6,7 +6,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <limits>
 #include <optional>
 #include <string>
 
@@ -90,11 +89,6 @@ QString ProcessFormat::FloatToText(double value)
     return QString::fromLatin1(text.data(), qsizetype(text.size()));
 }
 
-QString ProcessFormat::SingleToText(float value)
-{
-    return FloatToText(double(value));
-}
-
 bool ProcessFormat::TextToFloat(const QString& text, double& value)
 {
     std::string ascii;
@@ -118,14 +112,74 @@ bool ProcessFormat::TextToFloat(const QString& text, double& value)
     return true;
 }
 
-bool ProcessFormat::TextToSingle(const QString& text, float& value)
+bool ProcessFormat::TextToAmount(const QString& text, double& value)
 {
+    std::string ascii;
+    if (!ToAscii(text, ascii) || ascii.empty())
+        return false;
+    std::string::size_type pos = 0;
+    const bool negative = ascii[0] == '-';
+    if (negative)
+        ++pos;
+    auto isDigit = [&ascii](std::string::size_type i) {
+        return i < ascii.size() && std::isdigit(static_cast<unsigned char>(ascii[i]));
+    };
+
+    // Integer part: plain digits, or 1-3 digits followed by groups of "," and exactly three.
+    std::string integer;
+    while (isDigit(pos))
+        integer.push_back(ascii[pos++]);
+    if (integer.empty())
+        return false;
+    if (pos < ascii.size() && ascii[pos] == ',') {
+        if (integer.size() > 3)
+            return false;
+        while (pos < ascii.size() && ascii[pos] == ',') {
+            ++pos;
+            for (int i = 0; i < 3; ++i) {
+                if (!isDigit(pos))
+                    return false;
+                integer.push_back(ascii[pos++]);
+            }
+            if (isDigit(pos))
+                return false; // a group of more than three
+        }
+    }
+    std::string fraction;
+    if (pos < ascii.size() && ascii[pos] == '.') {
+        ++pos;
+        while (isDigit(pos))
+            fraction.push_back(ascii[pos++]);
+        if (fraction.empty())
+            return false;
+    }
+    // Anything left over (a second point, a comma in the fraction, letters, inner blanks) refuses.
+    if (pos != ascii.size())
+        return false;
+
+    // Leading and trailing zeros cost no precision; the digits between them must fit a double.
+    const auto firstInteger = integer.find_first_not_of('0');
+    const auto lastFraction = fraction.find_last_not_of('0');
+    const std::string significantFraction =
+        lastFraction == std::string::npos ? std::string() : fraction.substr(0, lastFraction + 1);
+    std::string::size_type significant = 0;
+    if (firstInteger != std::string::npos) {
+        significant = integer.size() - firstInteger + significantFraction.size();
+    } else {
+        const auto firstFraction = significantFraction.find_first_not_of('0');
+        if (firstFraction != std::string::npos)
+            significant = significantFraction.size() - firstFraction;
+    }
+    if (significant > 15)
+        return false;
+
+    const std::string digits = fraction.empty() ? integer : integer + '.' + fraction;
     double parsed = 0;
-    if (!TextToFloat(text, parsed))
+    const auto result =
+        std::from_chars(digits.data(), digits.data() + digits.size(), parsed, std::chars_format::fixed);
+    if (result.ec != std::errc() || result.ptr != digits.data() + digits.size())
         return false;
-    if (std::fabs(parsed) > double(std::numeric_limits<float>::max()))
-        return false;
-    value = float(parsed);
+    value = negative ? -parsed : parsed;
     return true;
 }
 

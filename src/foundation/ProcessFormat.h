@@ -23,15 +23,21 @@ public:
     static constexpr QChar DateSeparator = QLatin1Char('-');
     static constexpr QChar TimeSeparator = QLatin1Char(':');
 
+    // "Float" is a double throughout: money is carried in double precision, which holds every
+    // amount up to 15 significant digits exactly (a float already fails above 16,777,216).
+
     // Shortest decimal text of a double ("15000", "12.5"); general format, 15 significant digits.
+    // Amounts are sent to the server in this form.
     static QString FloatToText(double value);
-    // The text of a single-precision amount as sent to the server: the widened value in general
-    // format with 15 significant digits (35.5 * 12 % reads 4.26000022888184).
-    static QString SingleToText(float value);
     // Blanks around the number are ignored; no thousands separators; "1e3", ".5" and "+5" convert.
+    // For numbers the program itself wrote (record sets, replies, filters).
     static bool TextToFloat(const QString& text, double& value);
-    // As TextToFloat, and the value must lie within single-precision range.
-    static bool TextToSingle(const QString& text, float& value);
+    // An amount a person typed, read the way the program shows money whatever the system locale:
+    // "15000", "15,000", "15,000.50", "-2,500.5". "," groups thousands (groups of three, all or
+    // none), "." is the decimal point; blanks around are ignored. Misplaced separators, letters,
+    // exponents, a second point or more than 15 significant digits (which a double could not keep)
+    // give false and leave `value` as it was.
+    static bool TextToAmount(const QString& text, double& value);
     // Optional sign and decimal digits (blanks around ignored), within the signed 32-bit range.
     static bool TextToInt(const QString& text, int& value);
 

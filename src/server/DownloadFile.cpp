@@ -1,5 +1,4 @@
-// GlobalFunction::DownloadFile lives with the other HTTP code so that the foundation does not link
-// libcurl.
+#include "server/DownloadFile.h"
 
 #include "foundation/OrvGlobalFunc.h"
 #include "server/OrvControlRest.h"
@@ -7,7 +6,7 @@
 #include <QCoreApplication>
 #include <QSaveFile>
 
-bool GlobalFunction::DownloadFile(const QString& url, const QString& fileName)
+bool HelperDownload::DownloadFile(const QString& url, const QString& fileName)
 {
     // The name becomes a local path: anything but one plain file name could write elsewhere.
     if (!HelperRest::IsPlainFileName(fileName))

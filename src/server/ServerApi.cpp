@@ -3,6 +3,7 @@
 #include "foundation/OrvGlobalFunc.h"
 #include "foundation/OrvGlobalVariable.h"
 #include "server/ApiBody.h"
+#include "server/DownloadFile.h"
 #include "server/OrvControlRest.h"
 
 #include <QFileInfo>
@@ -35,7 +36,7 @@ bool ServerApi::DownloadOnce(const QString& name, const QString& url) const
         return false;
     if (QFileInfo::exists(GlobalFunction::LoadFile(name)))
         return true;
-    return GlobalFunction::DownloadFile(url, name);
+    return HelperDownload::DownloadFile(url, name);
 }
 
 QString ServerApi::URL(const QString& path) const

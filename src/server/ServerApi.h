@@ -75,7 +75,7 @@ public:
     // Uploads the local picture of that name (from the image folder); true when the server took it.
     bool UploadItemPicture(const QString& imageName) const;
     // Fetches the picture or icon into its local folder when it is not there yet; true when the local
-    // file exists afterwards. Transport failures raise ERestError, as GlobalFunction::DownloadFile does.
+    // file exists afterwards. Transport failures raise ERestError, as HelperDownload::DownloadFile does.
     bool DownloadItemPicture(const QString& imageName) const;
     bool DownloadIcon(const QString& iconName) const;
 

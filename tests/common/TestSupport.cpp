@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include "foundation/OrvGlobalFunc.h"
 #include "foundation/OrvGlobalVariable.h"
 
 #include <QCoreApplication>
@@ -13,21 +14,52 @@
 ScopedWorkDir::ScopedWorkDir()
 {
     FOldCwd = QDir::currentPath();
-    FHadXdg = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
-    FOldXdg = qgetenv("XDG_CONFIG_HOME");
+    const std::pair<const char*, QString> variables[] = {{"XDG_CONFIG_HOME", QStringLiteral("xdg")},
+                                                         {"XDG_DATA_HOME", QStringLiteral("data")}};
+    for (const auto& [name, folder] : variables) {
+        FSaved.push_back({name, qEnvironmentVariableIsSet(name), qgetenv(name)});
+        QDir().mkpath(FDir.filePath(folder));
+        qputenv(name, FDir.filePath(folder).toLocal8Bit());
+    }
     QDir().mkpath(FDir.filePath(QStringLiteral("work")));
-    QDir().mkpath(FDir.filePath(QStringLiteral("xdg")));
     QDir::setCurrent(FDir.filePath(QStringLiteral("work")));
-    qputenv("XDG_CONFIG_HOME", FDir.filePath(QStringLiteral("xdg")).toLocal8Bit());
+    GlobalFunction::ResetBaseDirectory();
 }
 
 ScopedWorkDir::~ScopedWorkDir()
 {
+    GlobalFunction::ResetBaseDirectory();
     QDir::setCurrent(FOldCwd);
-    if (FHadXdg)
-        qputenv("XDG_CONFIG_HOME", FOldXdg);
-    else
-        qunsetenv("XDG_CONFIG_HOME");
+    for (const SavedVariable& saved : FSaved) {
+        if (saved.WasSet)
+            qputenv(saved.Name, saved.Value);
+        else
+            qunsetenv(saved.Name);
+    }
+}
+
+UnwritableFolder::UnwritableFolder(const QString& folder, const QString& entry) : FFolder(folder)
+{
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                      QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther);
+    QFile probe(QDir(folder).filePath(QStringLiteral(".probe")));
+    if (!probe.open(QIODevice::WriteOnly)) {
+        FByPermissions = true;
+        return;
+    }
+    probe.close();
+    probe.remove();
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile blocker(QDir(folder).filePath(entry));
+    if (!blocker.open(QIODevice::WriteOnly))
+        ADD_FAILURE() << "cannot place " << blocker.fileName().toStdString();
+}
+
+UnwritableFolder::~UnwritableFolder()
+{
+    if (FByPermissions)
+        QFile::setPermissions(FFolder,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 MessageCapture::MessageCapture() : FPrevious(HelperFunction::UserInterface())
@@ -35,7 +67,10 @@ MessageCapture::MessageCapture() : FPrevious(HelperFunction::UserInterface())
     HelperFunction::SetUserInterface(this);
 }
 
-MessageCapture::~MessageCapture() { HelperFunction::SetUserInterface(FPrevious); }
+MessageCapture::~MessageCapture()
+{
+    HelperFunction::SetUserInterface(FPrevious);
+}
 
 #define KARVEL_CAPTURE(kind, text, type)                                                                     \
     do {                                                                                                     \
@@ -61,13 +96,22 @@ void MessageCapture::Loading(bool state, const QString& message)
         KARVEL_CAPTURE(LoadingOff, message, TTypeMessage::Information);
 }
 
-void MessageCapture::MoveToFrame(const QString& alias) { KARVEL_CAPTURE(Move, alias, TTypeMessage::Information); }
-void MessageCapture::ShowSidebar() { KARVEL_CAPTURE(Sidebar, QString(), TTypeMessage::Information); }
+void MessageCapture::MoveToFrame(const QString& alias)
+{
+    KARVEL_CAPTURE(Move, alias, TTypeMessage::Information);
+}
+void MessageCapture::ShowSidebar()
+{
+    KARVEL_CAPTURE(Sidebar, QString(), TTypeMessage::Information);
+}
 void MessageCapture::SetSelectedMenuSidebar(const QString& alias)
 {
     KARVEL_CAPTURE(SelectMenu, alias, TTypeMessage::Information);
 }
-void MessageCapture::ShowMessage(const QString& text) { KARVEL_CAPTURE(MessageBox, text, TTypeMessage::Information); }
+void MessageCapture::ShowMessage(const QString& text)
+{
+    KARVEL_CAPTURE(MessageBox, text, TTypeMessage::Information);
+}
 
 std::vector<CapturedMessage> MessageCapture::Messages() const
 {
@@ -95,7 +139,7 @@ BackofficeServer::BackofficeServer(const QStringList& extraArgs)
     FProcess = std::make_unique<QProcess>();
     FProcess->setProcessChannelMode(QProcess::MergedChannels);
     QStringList args{QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
-                     QStringLiteral("0"),       QStringLiteral("--db"),      DatabasePath()};
+                     QStringLiteral("0"),      QStringLiteral("--db"),      DatabasePath()};
     args << extraArgs;
     FProcess->start(QStringLiteral(KARVEL_BACKOFFICE_PATH), args);
     if (!FProcess->waitForStarted(10000))
@@ -125,13 +169,25 @@ BackofficeServer::BackofficeServer(const QStringList& extraArgs)
     }
 }
 
-BackofficeServer::~BackofficeServer() { Stop(); }
+BackofficeServer::~BackofficeServer()
+{
+    Stop();
+}
 
-bool BackofficeServer::Running() const { return FProcess && FProcess->state() == QProcess::Running && FPort > 0; }
+bool BackofficeServer::Running() const
+{
+    return FProcess && FProcess->state() == QProcess::Running && FPort > 0;
+}
 
-QString BackofficeServer::DatabasePath() const { return FDir.filePath(QStringLiteral("karvel.db")); }
+QString BackofficeServer::DatabasePath() const
+{
+    return FDir.filePath(QStringLiteral("karvel.db"));
+}
 
-QString BackofficeServer::AssetsPath() const { return FDir.filePath(QStringLiteral("assets")); }
+QString BackofficeServer::AssetsPath() const
+{
+    return FDir.filePath(QStringLiteral("assets"));
+}
 
 void BackofficeServer::Stop()
 {

@@ -17,8 +17,10 @@
 #include <vector>
 
 // Makes a fresh folder the current directory (the program's base directory) and points the
-// all-users settings folder into it; both are put back and removed afterwards.
-class ScopedWorkDir {
+// all-users settings folder and the per-user data folder into it; all are put back and removed
+// afterwards, and a base directory chosen meanwhile is forgotten.
+class ScopedWorkDir
+{
 public:
     ScopedWorkDir();
     ~ScopedWorkDir();
@@ -28,14 +30,34 @@ public:
 private:
     QTemporaryDir FDir;
     QString FOldCwd;
-    QByteArray FOldXdg;
-    bool FHadXdg = false;
+    struct SavedVariable {
+        const char* Name;
+        bool WasSet;
+        QByteArray Value;
+    };
+    std::vector<SavedVariable> FSaved;
 };
 
 // A test fixture that runs every test in its own working folder.
-class WorkDirTest : public ::testing::Test {
+class WorkDirTest : public ::testing::Test
+{
 protected:
     std::unique_ptr<ScopedWorkDir> WorkDir = std::make_unique<ScopedWorkDir>();
+};
+
+// Makes `folder` a place where the program cannot create `entry` (the folder it would make there),
+// for the object's lifetime. An ordinary user gets a read-only folder; permissions do not stop
+// root, so then a regular file named `entry` takes the folder's place.
+class UnwritableFolder
+{
+public:
+    UnwritableFolder(const QString& folder, const QString& entry);
+    ~UnwritableFolder();
+    bool ByPermissions() const { return FByPermissions; }
+
+private:
+    QString FFolder;
+    bool FByPermissions = false;
 };
 
 // One message the program tried to show.
@@ -46,7 +68,8 @@ struct CapturedMessage {
 };
 
 // Records every user-interface call instead of drawing it; installed for the object's lifetime.
-class MessageCapture : public IUserInterface {
+class MessageCapture : public IUserInterface
+{
 public:
     MessageCapture();
     ~MessageCapture() override;
@@ -70,14 +93,15 @@ private:
 };
 
 // karvel-backoffice on 127.0.0.1 with a port of its own and a temporary database.
-class BackofficeServer {
+class BackofficeServer
+{
 public:
     // `extraArgs` are added to the command line (for example {"--seed", "demo"}).
     explicit BackofficeServer(const QStringList& extraArgs = {"--seed", "demo"});
     ~BackofficeServer();
 
     bool Running() const;
-    QString Host() const { return FHost; }       // "http://127.0.0.1:PORT/"
+    QString Host() const { return FHost; } // "http://127.0.0.1:PORT/"
     int Port() const { return FPort; }
     QString RestoID() const { return FRestoID; }
     QString KeyName() const { return FKeyName; }

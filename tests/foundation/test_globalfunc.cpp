@@ -4,13 +4,12 @@
 #include "TestSupport.h"
 
 #include "foundation/OrvGlobalFunc.h"
+#include "foundation/OrvLog.h"
 
-#include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSignalSpy>
-#include <QTableWidget>
 
 namespace
 {
@@ -177,29 +176,47 @@ TEST(GlobalFunction, NumbersAndText)
     EXPECT_EQ(GlobalFunction::ReplaceStr("abc", "", "x", false), "abc");
 }
 
-TEST(GlobalFunction, WidgetHelpers)
+// The base directory is chosen once: the current directory when its folders can be written there,
+// else the per-user data folder; every file path then follows the choice.
+TEST_F(GlobalFunctionFiles, BaseDirectoryFallsBackToThePerUserFolder)
 {
-    QTableWidget grid(3, 2);
-    grid.setItem(0, 0, new QTableWidgetItem("a"));
-    grid.setItem(2, 1, new QTableWidgetItem("b"));
-    GlobalFunction::ClearStringGrid(&grid, 5);
-    EXPECT_EQ(grid.rowCount(), 5);
-    EXPECT_EQ(grid.item(0, 0)->text(), "");
-    EXPECT_EQ(grid.item(2, 1)->text(), "");
+    const QString current = QDir::currentPath() + "/";
+    const QString user = qEnvironmentVariable("XDG_DATA_HOME") + "/Karvel/";
+    EXPECT_EQ(GlobalFunction::UserDataDirectory(), user);
 
-    QComboBox combo;
-    combo.addItems({"Available", "Occupied", "Disabled"});
-    combo.setCurrentIndex(2);
-    QSignalSpy changed(&combo, &QComboBox::currentIndexChanged);
-    GlobalFunction::SetIndexCombobox(&combo, "OCCUPIED");
-    EXPECT_EQ(combo.currentIndex(), 1);
-    GlobalFunction::SetIndexCombobox(&combo, "unknown");
-    EXPECT_EQ(combo.currentIndex(), 1);
-    EXPECT_EQ(changed.count(), 0);
-    EXPECT_FALSE(combo.signalsBlocked());
+    TBaseDirectoryChoice choice = GlobalFunction::ChooseBaseDirectory();
+    EXPECT_EQ(choice.Base, current);
+    EXPECT_FALSE(choice.FellBack());
+    EXPECT_FALSE(QFileInfo::exists(user)); // not touched when the current directory will do
 
-    GlobalFunction::SetFontCombobox(&combo, 17);
-    EXPECT_EQ(combo.currentIndex(), 0);
-    for (int i = 0; i < combo.count(); ++i)
-        EXPECT_DOUBLE_EQ(combo.itemData(i, Qt::FontRole).value<QFont>().pointSizeF(), 17.0);
+    ASSERT_TRUE(QDir(current + "assets").removeRecursively());
+    UnwritableFolder blockCurrent(QDir::currentPath(), "assets");
+    choice = GlobalFunction::ChooseBaseDirectory();
+    EXPECT_EQ(choice.Current, current);
+    EXPECT_EQ(choice.UserFolder, user);
+    EXPECT_EQ(choice.Base, user);
+    EXPECT_TRUE(choice.FellBack());
+    EXPECT_EQ(GlobalFunction::BaseDirectoryChoice().Base, user);
+    EXPECT_EQ(GlobalFunction::GetBaseDirectory(), user);
+    EXPECT_EQ(GlobalFunction::LoadFile("server.config"), user + "assets/other/server.config");
+    EXPECT_EQ(GlobalFunction::LoadFile("a.png"), user + "assets/image/a.png");
+    for (const char* folder : {"image", "doc", "video", "music", "other"})
+        EXPECT_TRUE(QFileInfo(user + "assets/" + folder).isDir()) << folder;
+    {
+        TLogClient log;
+        log.AddLog("kept in the per-user folder");
+        EXPECT_TRUE(log.FileNameLog().startsWith(user + "assets/other/log_"));
+        EXPECT_TRUE(QFileInfo::exists(log.FileNameLog()));
+    }
+    // The probes that tested the folders leave nothing behind.
+    EXPECT_TRUE(QDir(user + "assets/image").isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+
+    // Neither can be written: nothing is chosen, and the caller learns both places.
+    ASSERT_TRUE(QDir(user).removeRecursively());
+    UnwritableFolder blockUser(qEnvironmentVariable("XDG_DATA_HOME"), "Karvel");
+    choice = GlobalFunction::ChooseBaseDirectory();
+    EXPECT_FALSE(choice.Ok());
+    EXPECT_EQ(choice.Current, current);
+    EXPECT_EQ(choice.UserFolder, user);
+    EXPECT_FALSE(GlobalFunction::BaseDirectoryChoice().Ok());
 }

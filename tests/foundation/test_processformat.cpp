@@ -5,6 +5,7 @@
 
 #include "foundation/HelperFormat.h"
 #include "foundation/OrvGlobalVariable.h"
+#include "foundation/OrvHelperMemoryTable.h"
 #include "foundation/ProcessFormat.h"
 
 #include <cmath>
@@ -22,12 +23,12 @@ TEST(ProcessFormat, FloatTextIsShortestGeneralForm)
         EXPECT_EQ(ProcessFormat::FloatToText(c.Value), QLatin1String(c.Text)) << c.Text;
 }
 
-TEST(ProcessFormat, SingleAmountIsTheWidenedValue)
+TEST(ProcessFormat, AmountTextIsTheDoubleValue)
 {
-    const float tax = 35.5f * 12.0f / 100.0f;
-    EXPECT_EQ(ProcessFormat::SingleToText(tax), "4.26000022888184");
-    EXPECT_EQ(ProcessFormat::SingleToText(15000.0f), "15000");
-    EXPECT_EQ(ProcessFormat::SingleToText(0.1f), "0.100000001490116");
+    const double tax = 35.5 * 12 / 100;
+    EXPECT_EQ(ProcessFormat::FloatToText(tax), "4.26");
+    EXPECT_EQ(ProcessFormat::FloatToText(99999999), "99999999");
+    EXPECT_EQ(ProcessFormat::FloatToText(1234567890.5), "1234567890.5");
 }
 
 TEST(ProcessFormat, TextToNumbers)
@@ -35,29 +36,22 @@ TEST(ProcessFormat, TextToNumbers)
     const struct {
         const char* Text;
         bool Float;
-        bool Single;
         bool Int;
     } cases[] = {
-        {"12", true, true, true},          {"-5", true, true, true},
-        {"007", true, true, true},         {"+5", true, true, true},
-        {" 12 ", true, true, true},        {"12.5", true, true, false},
-        {"1e3", true, true, false},        {".5", true, true, false},
-        {"1E39", true, false, false},      {"", false, false, false},
-        {"abc", false, false, false},      {"1,000", false, false, false},
-        {"12,5", false, false, false},     {"inf", false, false, false},
-        {"nan", false, false, false},      {"0x10", false, false, false},
-        {"--1", false, false, false},      {"+-5", false, false, false},
-        {"-", false, false, false},        {"2147483647", true, true, true},
-        {"2147483648", true, true, false}, {"-2147483648", true, true, true},
-        {"1 2", false, false, false},
+        {"12", true, true},          {"-5", true, true},         {"007", true, true},
+        {"+5", true, true},          {" 12 ", true, true},       {"12.5", true, false},
+        {"1e3", true, false},        {".5", true, false},        {"1E39", true, false},
+        {"", false, false},          {"abc", false, false},      {"1,000", false, false},
+        {"12,5", false, false},      {"inf", false, false},      {"nan", false, false},
+        {"0x10", false, false},      {"--1", false, false},      {"+-5", false, false},
+        {"-", false, false},         {"2147483647", true, true}, {"2147483648", true, false},
+        {"-2147483648", true, true}, {"1 2", false, false},
     };
     for (const auto& c : cases) {
         double d = 0;
-        float f = 0;
         int i = 0;
         const QString text = QLatin1String(c.Text);
         EXPECT_EQ(ProcessFormat::TextToFloat(text, d), c.Float) << c.Text;
-        EXPECT_EQ(ProcessFormat::TextToSingle(text, f), c.Single) << c.Text;
         EXPECT_EQ(ProcessFormat::TextToInt(text, i), c.Int) << c.Text;
     }
     double d = 0;
@@ -132,14 +126,17 @@ TEST(ProcessFormat, ApplyGivesQtTheSameSeparators)
     EXPECT_EQ(ProcessFormat::ThousandSeparator, QLatin1Char(','));
 }
 
-TEST(HelperFormat, CurrencyOfSingleAndText)
+TEST(HelperFormat, CurrencyOfNumberAndText)
 {
-    EXPECT_EQ(HelperFormat::Currency(15000.0f, false), "15,000.00");
-    EXPECT_EQ(HelperFormat::Currency(15000.0f, true), "15,000.00 IDR");
-    EXPECT_EQ(HelperFormat::Currency(0.0f, false), "0.00");
-    EXPECT_EQ(HelperFormat::Currency(-2500.5f, false), "-2,500.50");
-    // Single precision: 123456789.12 is held as 123456792.
-    EXPECT_EQ(HelperFormat::Currency(123456789.12f, false), "123,456,792.00");
+    EXPECT_EQ(HelperFormat::Currency(15000, false), "15,000.00");
+    EXPECT_EQ(HelperFormat::Currency(15000, true), "15,000.00 IDR");
+    EXPECT_EQ(HelperFormat::Currency(0, false), "0.00");
+    EXPECT_EQ(HelperFormat::Currency(-2500.5, false), "-2,500.50");
+    // Past 16,777,216 a float drops units (99,999,999 became 100,000,000.00).
+    EXPECT_EQ(HelperFormat::Currency(99999999, false), "99,999,999.00");
+    EXPECT_EQ(HelperFormat::Currency(1234567890.5, true), "1,234,567,890.50 IDR");
+    EXPECT_EQ(HelperFormat::Currency(123456789.12, false), "123,456,789.12");
+    EXPECT_EQ(HelperFormat::Currency(QStringLiteral("99999999"), false), "99,999,999.00");
     EXPECT_EQ(HelperFormat::Currency(QStringLiteral("39.76"), true), "39.76 IDR");
     EXPECT_EQ(HelperFormat::Currency(QStringLiteral("abc"), true), "0.00 IDR");
     EXPECT_EQ(HelperFormat::Currency(QString(), false), "0.00");
@@ -151,7 +148,7 @@ TEST(HelperFormat, FollowsTheConfiguration)
     Globals::ConfigApp = &config;
     config.CurrencySymbol = "Rp";
     config.Currency = "#,##0";
-    EXPECT_EQ(HelperFormat::Currency(15000.4f, true), "15,000 Rp");
+    EXPECT_EQ(HelperFormat::Currency(15000.4, true), "15,000 Rp");
     config.DateTime = "dd/mm/yyyy";
     EXPECT_EQ(HelperFormat::DateTime(QDateTime(QDate(2024, 1, 2), QTime(3, 4))), "02-01-2024");
     Globals::ConfigApp = nullptr;
@@ -172,4 +169,104 @@ TEST(HelperFormat, ConfigurationDefaults)
     EXPECT_FALSE(config.PricePlusVAT);
     EXPECT_FALSE(config.User().Active());
     EXPECT_TRUE(config.Server().Host.isEmpty());
+}
+
+// A day's takings: many line amounts from a reply, summed and shown, keep every unit.
+TEST(HelperFormat, SumOfManyLineAmountsKeepsItsUnits)
+{
+    QString json = QStringLiteral("[");
+    for (int i = 0; i < 1000; ++i)
+        json += QStringLiteral("%1{\"price\":123456.78,\"qty\":1}").arg(i ? "," : "");
+    json += QLatin1Char(']');
+    TRecordSet lines;
+    ASSERT_TRUE(LoadFromJSON(lines, json, true));
+    ASSERT_EQ(lines.RecordCount(), 1000);
+    double total = 0;
+    for (lines.First(); !lines.Eof(); lines.Next())
+        total += lines.FieldByName("price").AsFloat() * lines.FieldByName("qty").AsFloat();
+    EXPECT_EQ(HelperFormat::Currency(total, true), "123,456,780.00 IDR");
+}
+
+TEST(ProcessFormat, TextToAmountReadsWhatTheProgramShows)
+{
+    const struct {
+        const char* Text;
+        bool Ok;
+        double Value;
+    } cases[] = {
+        {"15000", true, 15000},
+        {"15,000", true, 15000},
+        {"15,000.50", true, 15000.5},
+        {"15000.5", true, 15000.5},
+        {" 1,234,567,890.50 ", true, 1234567890.5},
+        {"-2,500.50", true, -2500.5},
+        {"0.25", true, 0.25},
+        {"015", true, 15},
+        // The program's decimal mark is ".", whatever the system's: three decimals, not thousands.
+        {"15.000", true, 15},
+        {"999,999,999,999,999", true, 999999999999999},
+        {"0.000000000000001", true, 1e-15},
+        {"15000.000000000000000000", true, 15000},
+        // Misplaced group separators.
+        {"15,00", false, 0},
+        {"1,5000", false, 0},
+        {"15000,000", false, 0},
+        {",150", false, 0},
+        {"150,", false, 0},
+        {"1,,000", false, 0},
+        {"15,000,00", false, 0},
+        {"1.000,50", false, 0},
+        {"15.000,5", false, 0},
+        // Two decimal points, letters, other signs and forms.
+        {"1.000.000", false, 0},
+        {"15.0.0", false, 0},
+        {"15k", false, 0},
+        {"Rp 15,000", false, 0},
+        {"15,000.00 IDR", false, 0},
+        {"1e3", false, 0},
+        {"0x10", false, 0},
+        {"inf", false, 0},
+        {"", false, 0},
+        {"  ", false, 0},
+        {"-", false, 0},
+        {"--5", false, 0},
+        {"+5", false, 0},
+        {".5", false, 0},
+        {"5.", false, 0},
+        {"15 000", false, 0},
+        {"15\u00a0000", false, 0},
+        {"\u0661\u0665", false, 0}, // digits of another script
+        // More digits than a double keeps: refused rather than rounded.
+        {"1,234,567,890,123,456", false, 0},
+        {"1234567890.1234567", false, 0},
+    };
+    for (const auto& c : cases) {
+        double value = -7;
+        EXPECT_EQ(ProcessFormat::TextToAmount(QString::fromUtf8(c.Text), value), c.Ok) << c.Text;
+        EXPECT_EQ(value, c.Ok ? c.Value : -7) << c.Text; // untouched when refused
+    }
+}
+
+// Whatever the system locale says about "." and ",", the text the program shows for an amount
+// reads back as that amount.
+TEST(ProcessFormat, TextToAmountIgnoresTheSystemLocale)
+{
+    const QLocale saved;
+    const double amounts[] = {15000, 15000.5, 99999999, 1234567890.5, -2500.5, 0.07};
+    for (const QLocale& locale :
+         {QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::Indonesian, QLocale::Indonesia),
+          QLocale(QLocale::English, QLocale::UnitedStates)}) {
+        QLocale::setDefault(locale);
+        for (double amount : amounts) {
+            const QString shown = HelperFormat::Currency(amount);
+            double read = 0;
+            EXPECT_TRUE(ProcessFormat::TextToAmount(shown, read))
+                << locale.name().toStdString() << " " << amount;
+            EXPECT_EQ(read, amount) << locale.name().toStdString() << " " << shown.toStdString();
+        }
+        double read = 0;
+        ASSERT_TRUE(ProcessFormat::TextToAmount("15.000", read));
+        EXPECT_EQ(read, 15) << locale.name().toStdString();
+    }
+    QLocale::setDefault(saved);
 }

@@ -5,6 +5,7 @@
 #include "StubHttpServer.h"
 
 #include "foundation/OrvGlobalFunc.h"
+#include "server/DownloadFile.h"
 #include "server/OrvControlRest.h"
 #include "server/ServerApi.h"
 
@@ -327,7 +328,7 @@ TEST_F(RestRequestTest, UploadOfMissingFileFailsWithoutRequest)
 TEST_F(RestRequestTest, DownloadWritesOnlyOn200)
 {
     Stub.SetReply(200, "PNGDATA", "image/png");
-    EXPECT_TRUE(GlobalFunction::DownloadFile(Stub.Host() + QStringLiteral("assets/itemproducts/a.png"),
+    EXPECT_TRUE(HelperDownload::DownloadFile(Stub.Host() + QStringLiteral("assets/itemproducts/a.png"),
                                              QStringLiteral("a.png")));
     QFile written(WorkDir->File(QStringLiteral("work/assets/image/a.png")));
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
@@ -337,7 +338,7 @@ TEST_F(RestRequestTest, DownloadWritesOnlyOn200)
 
     for (int status : {404, 500}) {
         Stub.SetReply(status, "nope", "text/plain");
-        EXPECT_FALSE(GlobalFunction::DownloadFile(Stub.Host() + QStringLiteral("assets/itemproducts/b.png"),
+        EXPECT_FALSE(HelperDownload::DownloadFile(Stub.Host() + QStringLiteral("assets/itemproducts/b.png"),
                                                   QStringLiteral("b.png")));
         EXPECT_FALSE(QFileInfo::exists(GlobalFunction::LoadFile(QStringLiteral("b.png"))));
     }
@@ -353,7 +354,7 @@ TEST_F(RestRequestTest, BrokenDownloadKeepsThePreviousFile)
 
     Stub.SetReply(200, "HALF", "image/png");
     Stub.SetMode(StubHttpServer::Mode::CutShort);
-    EXPECT_THROW(GlobalFunction::DownloadFile(Stub.Host() + QStringLiteral("assets/itemproducts/c.png"),
+    EXPECT_THROW(HelperDownload::DownloadFile(Stub.Host() + QStringLiteral("assets/itemproducts/c.png"),
                                               QStringLiteral("c.png")),
                  ERestError);
     QFile kept(path);
@@ -367,7 +368,7 @@ TEST_F(RestRequestTest, DownloadFromDeadServerRaises)
 {
     const QString host = QStringLiteral("http://127.0.0.1:%1/").arg(StubHttpServer::ClosedPort());
     EXPECT_THROW(
-        GlobalFunction::DownloadFile(host + QStringLiteral("assets/icons/i.png"), QStringLiteral("i.png")),
+        HelperDownload::DownloadFile(host + QStringLiteral("assets/icons/i.png"), QStringLiteral("i.png")),
         ERestError);
 }
 
@@ -391,7 +392,7 @@ TEST_F(RestRequestTest, HostileNamesAreRefusedWithoutTraffic)
         SCOPED_TRACE(name.toStdString());
         EXPECT_FALSE(HelperRest::IsPlainFileName(name));
         EXPECT_FALSE(
-            GlobalFunction::DownloadFile(Stub.Host() + QStringLiteral("assets/itemproducts/x.png"), name));
+            HelperDownload::DownloadFile(Stub.Host() + QStringLiteral("assets/itemproducts/x.png"), name));
         EXPECT_FALSE(Api().DownloadItemPicture(name));
         EXPECT_FALSE(Api().DownloadIcon(name));
         EXPECT_FALSE(Api().UploadItemPicture(name));

@@ -5,6 +5,9 @@ ScriptedBackoffice::ScriptedBackoffice(QByteArray loginReply) : FLoginReply(std:
     FServer.listen(QHostAddress::LocalHost, 0);
     QObject::connect(&FServer, &QTcpServer::newConnection, [this] {
         while (QTcpSocket* socket = FServer.nextPendingConnection()) {
+            // A later socket may get the address of one that is gone: never let it inherit its bytes.
+            QObject::connect(socket, &QObject::destroyed, &FServer,
+                             [this, socket] { FBuffers.remove(socket); });
             QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { Serve(socket); });
             if (socket->bytesAvailable() > 0)
                 Serve(socket);

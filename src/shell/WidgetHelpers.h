@@ -1,0 +1,19 @@
+#pragma once
+
+// Small helpers for grids and combo boxes that the screens share.
+
+#include <QString>
+
+class QComboBox;
+class QTableWidget;
+
+class HelperWidget
+{
+public:
+    // Empties every cell of every row, then sets the row count.
+    static void ClearStringGrid(QTableWidget* grid, int rowCount);
+    // Gives every item its own font of that point size and selects the first item.
+    static void SetFontCombobox(QComboBox* combo, double size);
+    // Selects the first item whose text equals `value` ignoring case; no change signal is emitted.
+    static void SetIndexCombobox(QComboBox* combo, const QString& value);
+};
