@@ -55,8 +55,6 @@ void OpenLog(QStringList& lines, QString& storedPath, const QString& path)
 
 } // namespace
 
-ELogError::ELogError(const QString& message) : std::runtime_error(message.toStdString()) {}
-
 TLogClient::TLogClient(TClock clock) : FClock(std::move(clock))
 {
     const QDate today = Now().date();

@@ -3,6 +3,7 @@
 // Three plain-text logs per day in the "other" folder: general, error and debug. Each is kept in
 // memory and rewritten whole after every new line. One thread at a time.
 
+#include "foundation/KarvelError.h"
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -11,11 +12,10 @@
 #include <stdexcept>
 
 // A log file that could not be read or written.
-class ELogError : public std::runtime_error
+class ELogError : public EKarvelError
 {
 public:
-    explicit ELogError(const QString& message);
-    QString Message() const { return QString::fromUtf8(what()); }
+    using EKarvelError::EKarvelError;
 };
 
 class TLogClient

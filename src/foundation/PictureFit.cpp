@@ -31,8 +31,6 @@ QImage TransparentBox(int width, int height)
 
 } // namespace
 
-EPictureError::EPictureError(const QString& message) : std::runtime_error(message.toStdString()) {}
-
 void PictureFit::SetScreenScale(double scale)
 {
     if (scale > 0 && std::isfinite(scale))

@@ -3,17 +3,17 @@
 // Product pictures into fixed-size boxes: a cover crop that keeps the box's proportions, drawn at
 // the screen's scale. Call where bitmap drawing is allowed (the UI thread).
 
+#include "foundation/KarvelError.h"
 #include <QImage>
 #include <QString>
 
 #include <stdexcept>
 
 // A picture file that could not be read or decoded.
-class EPictureError : public std::runtime_error
+class EPictureError : public EKarvelError
 {
 public:
-    explicit EPictureError(const QString& message);
-    QString Message() const { return QString::fromUtf8(what()); }
+    using EKarvelError::EKarvelError;
 };
 
 class PictureFit

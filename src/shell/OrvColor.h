@@ -3,17 +3,17 @@
 // Gives every identifier its own colour (the dashboard colours table numbers with it). Colours are
 // drawn from a palette of 64: opaque, each of red, green and blue one of 00, 40, 80, C0.
 
+#include "foundation/KarvelError.h"
 #include <QList>
 #include <QString>
 
 #include <stdexcept>
 
 // Raised by TListColor::Add for an identifier that is already registered.
-class EListColorError : public std::runtime_error
+class EListColorError : public EKarvelError
 {
 public:
-    explicit EListColorError(const QString& message) : std::runtime_error(message.toStdString()) {}
-    QString Message() const { return QString::fromUtf8(what()); }
+    using EKarvelError::EKarvelError;
 };
 
 class TListColor

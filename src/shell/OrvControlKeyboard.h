@@ -5,6 +5,7 @@
 // the scroll area is shifted until the field's bottom meets the keyboard's top; hiding the
 // keyboard puts everything back. On a desktop without a virtual keyboard nothing ever moves.
 
+#include "foundation/KarvelError.h"
 #include <QMargins>
 #include <QObject>
 #include <QPointer>
@@ -17,11 +18,10 @@
 #include <QInputMethod>
 
 // Raised when the handler is used without its form, layout or scroll area.
-class EKeyboardSetupError : public std::runtime_error
+class EKeyboardSetupError : public EKarvelError
 {
 public:
-    explicit EKeyboardSetupError(const QString& message) : std::runtime_error(message.toStdString()) {}
-    QString Message() const { return QString::fromUtf8(what()); }
+    using EKarvelError::EKarvelError;
 };
 
 class TKeyboardShow : public QObject
