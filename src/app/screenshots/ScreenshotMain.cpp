@@ -1,11 +1,14 @@
 // Draws the program's screens to PNG files, on the offscreen platform, for people to look at:
 //   karvel-screenshots DIR [scene ...]
-// It runs the real main window in a fresh working folder with a demo server.config.
+// It runs the real main window in a fresh working folder against the seeded demo back-office and
+// signs in for real, so every picture is a state a user can reach.
 
+#include "TestSupport.h"
 #include "app/ShippedDefaults.h"
 #include "app/frMain.h"
 #include "app/screenshots/ScreenshotScenes.h"
 #include "foundation/OrvGlobalFunc.h"
+#include "shell/BackgroundTask.h"
 #include "shell/FontSetting.h"
 #include "shell/ShellGlobals.h"
 #include "shell/StyleBook.h"
@@ -43,11 +46,14 @@ int main(int argc, char** argv)
     TFontSetting::Install();
     StyleBook::Install();
     ShippedDefaults::Install();
-    QFile config(GlobalFunction::LoadFile(QStringLiteral("server.config")));
-    if (config.open(QIODevice::WriteOnly))
-        config.write(
-            R"({"resto_id":"DEMO-0001","host":"http://127.0.0.1:8080/","keyname":"x-api-key","keyvalue":"demo"})");
-    config.close();
+    // The seeded demo restaurant on a loopback port of its own, as the demo runs it.
+    BackofficeServer server;
+    if (!server.Running()) {
+        std::fprintf(stderr, "the back-office did not start:\n%s\n", qPrintable(server.Output()));
+        return 1;
+    }
+    server.WriteServerConfig();
+    TBackgroundTask::CancelOfferMs = 600;
 
     TFMain form;
     TDM dataModule;
@@ -55,15 +61,19 @@ int main(int argc, char** argv)
     form.show();
     QApplication::setActiveWindow(&form);
 
-    TScreenshotStage stage(&form);
+    TScreenshotStage stage(&form, &server);
     int failures = 0;
     QList<TScreenshotScene> scenes;
     for (const TScreenshotScene& scene : ScreenshotScenes())
         if (only.isEmpty() || only.contains(scene.Name))
             scenes.append(scene);
+    const auto rank = [](const TScreenshotScene& scene) {
+        return scene.DuringStartUp ? 0 : scene.SignedIn ? 2 : 1;
+    };
     std::stable_sort(scenes.begin(), scenes.end(),
-                     [](const auto& a, const auto& b) { return a.DuringStartUp && !b.DuringStartUp; });
+                     [&](const auto& a, const auto& b) { return rank(a) < rank(b); });
     bool started = false;
+    bool signedIn = false;
     for (const TScreenshotScene& scene : scenes) {
         if (!scene.DuringStartUp && !started) {
             started = true;
@@ -73,10 +83,20 @@ int main(int argc, char** argv)
             }
             stage.Wait(100);
         }
+        if (scene.SignedIn && !signedIn) {
+            signedIn = true;
+            stage.Reset();
+            if (!stage.SignIn(QStringLiteral("manager"))) {
+                std::fprintf(stderr, "the demo manager could not sign in\n");
+                return 1;
+            }
+        }
         stage.Reset();
-        scene.Prepare(stage);
         const QString file = QDir(outDir).filePath(scene.Name + QStringLiteral(".png"));
-        if (form.grab().save(file)) {
+        stage.File = file;
+        stage.Saved = false;
+        scene.Prepare(stage);
+        if (stage.Saved || form.grab().save(file)) {
             std::printf("%s\n", qPrintable(file));
         } else {
             std::fprintf(stderr, "could not write %s\n", qPrintable(file));

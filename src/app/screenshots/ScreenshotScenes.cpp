@@ -1,7 +1,10 @@
 #include "app/screenshots/ScreenshotScenes.h"
 
+#include "TestSupport.h"
 #include "app/frMain.h"
+#include "foundation/OrvGlobalVariable.h"
 #include "sales/frLogin.h"
+#include "shell/BackgroundTask.h"
 #include "shell/OrvControlFormMessage.h"
 #include "shell/OrvControlFrame.h"
 #include "shell/ShellGlobals.h"
@@ -18,6 +21,7 @@
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QPropertyAnimation>
+#include <QTcpServer>
 #include <QThread>
 #include <QTimer>
 
@@ -46,9 +50,23 @@ void TScreenshotStage::Go(const QString& alias) const
     Globals::Sidebar->SetSelectedMenu(alias);
 }
 
-void TScreenshotStage::EnableSidebar() const
+bool TScreenshotStage::Save() const
 {
-    Globals::Sidebar->MultiView()->setEnabled(true);
+    Saved = true;
+    return Form->grab().save(File);
+}
+
+bool TScreenshotStage::SignIn(const QString& username) const
+{
+    Globals::Frame->GoFrame(QStringLiteral("LOGIN"));
+    Globals::MainHelper->ClosePopup(); // the welcome note
+    auto* login = qobject_cast<TFLogin*>(Globals::Frame->LastControl());
+    login->edUsername->setText(username);
+    login->edPassword->setText(Server->DemoPassword());
+    login->btnLoginClick();
+    WaitFor([login] { return !login->IsLogin(); }, 30000);
+    Wait(300);
+    return Globals::Frame->FrameAliasNow() == QLatin1String("DASHBOARD");
 }
 
 bool TScreenshotStage::WaitForStartUp() const
@@ -65,7 +83,8 @@ void TScreenshotStage::Reset() const
     qDeleteAll(Form->findChildren<TFConfirmation*>());
     qDeleteAll(Form->findChildren<TFKeyboard*>());
     qDeleteAll(Form->findChildren<TFCalender*>());
-    Globals::Sidebar->MultiView()->HideMaster();
+    if (!Globals::Sidebar->Pined())
+        Globals::Sidebar->MultiView()->HideMaster();
     Wait(50);
 }
 
@@ -78,11 +97,12 @@ void AddPlaceholders(QList<TScreenshotScene>& scenes)
     const QStringList aliases = {"MENU",        "ACCOUNTING", "SETTINGS", "ACCOUNT",
                                  "FORMATVALUE", "PRINTER",    "VAT"};
     for (const QString& alias : aliases)
-        scenes.append({QStringLiteral("placeholder-") + alias.toLower(), [alias](TScreenshotStage& stage) {
-                           stage.EnableSidebar();
+        scenes.append({QStringLiteral("placeholder-") + alias.toLower(),
+                       [alias](TScreenshotStage& stage) {
                            stage.Go(alias);
                            stage.Wait(300);
-                       }});
+                       },
+                       false, true});
 }
 
 } // namespace
@@ -106,11 +126,10 @@ QList<TScreenshotScene> ScreenshotScenes()
 
     AddPlaceholders(scenes);
 
-    // The sign-in screen: empty, with the server settings open, and after a login the server
-    // refused (nothing listens on the screenshot program's host, so the attempt fails at once).
+    // The sign-in screen against the demo back-office: empty, with the server settings open, with
+    // the welcome note, after a refused sign-in, and while a sign-in waits for a silent server.
     const auto openLogin = [](TScreenshotStage& stage) {
         Globals::Frame->GoFrame(QStringLiteral("LOGIN"));
-        Globals::MainHelper->ClosePopup(); // the welcome note
         auto* login = qobject_cast<TFLogin*>(Globals::Frame->LastControl());
         login->loConfig->hide();
         login->edUsername->clear();
@@ -118,23 +137,66 @@ QList<TScreenshotScene> ScreenshotScenes()
         stage.Wait(100);
         return login;
     };
-    scenes.append({QStringLiteral("login"), [openLogin](TScreenshotStage& stage) { openLogin(stage); }});
+    scenes.append({QStringLiteral("login"), [openLogin](TScreenshotStage& stage) {
+                       openLogin(stage);
+                       Globals::MainHelper->ClosePopup(); // the welcome note
+                   }});
+    scenes.append({QStringLiteral("popup"), [openLogin](TScreenshotStage& stage) { openLogin(stage); }});
     scenes.append({QStringLiteral("login-settings"), [openLogin](TScreenshotStage& stage) {
                        TFLogin* login = openLogin(stage);
+                       Globals::MainHelper->ClosePopup();
                        login->btnServerClick();
                        stage.Reset(); // the "Config server loaded" toast
                    }});
-    scenes.append({QStringLiteral("login-failed"), [openLogin](TScreenshotStage& stage) {
-                       TFLogin* login = openLogin(stage);
-                       login->edUsername->setText(QStringLiteral("cashier"));
-                       login->edPassword->setText(QStringLiteral("wrong-password"));
-                       login->btnLoginClick();
-                       stage.WaitFor([login] { return !login->IsLogin(); }, 20000);
+    const auto refusedSignIn = [openLogin](TScreenshotStage& stage) {
+        TFLogin* login = openLogin(stage);
+        Globals::MainHelper->ClosePopup();
+        login->edUsername->setText(QStringLiteral("cashier"));
+        login->edPassword->setText(QStringLiteral("wrong-password"));
+        login->btnLoginClick();
+        stage.WaitFor([login] { return !login->IsLogin(); }, 20000);
+        return login;
+    };
+    scenes.append({QStringLiteral("login-failed"), [refusedSignIn](TScreenshotStage& stage) {
+                       refusedSignIn(stage);
                        stage.Wait(200);
                    }});
+    // What the sign-in screen says: the settings saved, a screen asked for before signing in, a
+    // refused sign-in.
+    scenes.append({QStringLiteral("toasts"), [openLogin, refusedSignIn](TScreenshotStage& stage) {
+                       TFLogin* login = openLogin(stage);
+                       Globals::MainHelper->ClosePopup();
+                       login->btnServerClick();
+                       stage.Reset();
+                       login->btnSaveSettingClick();
+                       Globals::Frame->GoFrame(QStringLiteral("DASHBOARD"));
+                       refusedSignIn(stage);
+                       stage.Wait(200);
+                   }});
+    scenes.append({QStringLiteral("login-waiting"), [openLogin](TScreenshotStage& stage) {
+                       // A host that takes the connection and never answers.
+                       QTcpServer silent;
+                       silent.listen(QHostAddress::LocalHost, 0);
+                       TConfigServer& server = Globals::ConfigApp->Server();
+                       const QString host = server.Host;
+                       server.Host = QStringLiteral("http://127.0.0.1:%1/").arg(silent.serverPort());
+                       TFLogin* login = openLogin(stage);
+                       Globals::MainHelper->ClosePopup();
+                       login->edUsername->setText(QStringLiteral("cashier"));
+                       login->edPassword->setText(QStringLiteral("karvel"));
+                       login->btnLoginClick();
+                       server.Host = host;
+                       stage.Wait(TBackgroundTask::CancelOfferMs.load() + 300);
+                       stage.Save();
+                       login->LoginTask()->Cancel();
+                       stage.WaitFor([login] { return !login->IsLogin(); }, 10000);
+                   }});
 
-    scenes.append({QStringLiteral("sidebar-group-open"), [](TScreenshotStage& stage) {
-                       stage.EnableSidebar();
+    // Signed in as the manager: the menu the server grants, docked beside the dashboard.
+    scenes.append({QStringLiteral("signed-in"),
+                   [](TScreenshotStage& stage) { stage.Go(QStringLiteral("DASHBOARD")); }, false, true});
+    scenes.append({QStringLiteral("sidebar-group-open"),
+                   [](TScreenshotStage& stage) {
                        stage.Go(QStringLiteral("PRODUCT"));
                        for (TListMenuSideBar* entry : Globals::Sidebar->ListMenu())
                            if (entry->IsHaveSubMenu && !entry->IsExpand) {
@@ -142,50 +204,25 @@ QList<TScreenshotScene> ScreenshotScenes()
                                break;
                            }
                        stage.Wait(300);
-                   }});
-
-    scenes.append({QStringLiteral("sidebar-drawer"), [](TScreenshotStage& stage) {
-                       stage.EnableSidebar();
-                       Globals::Frame->GoFrame(QStringLiteral("LOGIN"));
-                       Globals::MainHelper->ClosePopup(); // the login screen's welcome note
-                       Globals::Sidebar->SetVisibleSidebar(false);
+                   },
+                   false, true});
+    // Unpinned, the menu is a drawer that the side button slides over the screen.
+    scenes.append({QStringLiteral("sidebar-drawer"),
+                   [](TScreenshotStage& stage) {
+                       stage.Go(QStringLiteral("ACCOUNT"));
+                       Globals::Sidebar->SetPined(false);
                        Globals::Sidebar->MultiView()->ShowMaster();
                        stage.Wait(500);
-                   }});
-
-    scenes.append({QStringLiteral("toasts"), [](TScreenshotStage& stage) {
-                       stage.EnableSidebar();
-                       stage.Go(QStringLiteral("ACCOUNT"));
-                       Globals::MainHelper->ShowToastMessage(
-                           QStringLiteral("Order INV.20261215093012 saved."), TTypeMessage::Success);
-                       Globals::MainHelper->ShowToastMessage(
-                           QStringLiteral("Please select payment method first!"), TTypeMessage::Information);
-                       Globals::MainHelper->ShowToastMessage(
-                           QStringLiteral("Could not reach the server: connection refused. Check the host in "
-                                          "the server settings and try again."),
-                           TTypeMessage::Error);
-                       stage.Wait(200);
-                   }});
-
-    scenes.append({QStringLiteral("popup"), [](TScreenshotStage& stage) {
-                       stage.EnableSidebar();
-                       stage.Go(QStringLiteral("ACCOUNT"));
-                       Globals::MainHelper->ShowPopUpMessage(
-                           QStringLiteral("Payment received. The receipt is being printed."),
-                           TTypeMessage::Success);
-                       stage.Wait(200);
-                   }});
-
-    scenes.append({QStringLiteral("loading"), [](TScreenshotStage& stage) {
-                       stage.EnableSidebar();
-                       stage.Go(QStringLiteral("ACCOUNT"));
-                       Globals::MainHelper->Loading(true, QStringLiteral("Loading data..."));
-                       stage.Wait(400);
-                   }});
+                       stage.Save();
+                       Globals::Sidebar->MultiView()->HideMaster();
+                       Globals::Sidebar->SetPined(true);
+                       stage.Wait(300);
+                   },
+                   false, true});
 
     scenes.append(
-        {QStringLiteral("confirmation"), [](TScreenshotStage& stage) {
-             stage.EnableSidebar();
+        {QStringLiteral("confirmation"),
+         [](TScreenshotStage& stage) {
              stage.Go(QStringLiteral("ACCOUNT"));
              auto* confirmation = new TFConfirmation(stage.Form);
              confirmation->setObjectName(QStringLiteral("FConfirmation") + Globals::Frame->FrameAliasNow());
@@ -195,11 +232,12 @@ QList<TScreenshotScene> ScreenshotScenes()
              confirmation->SetDescription(QStringLiteral("Are you sure you want to delete \"Drinks\"?"));
              confirmation->Show([] {});
              stage.Wait(200);
-         }});
+         },
+         false, true});
 
     // The on-screen keyboard as the order screen sizes it.
-    scenes.append({QStringLiteral("keyboard"), [](TScreenshotStage& stage) {
-                       stage.EnableSidebar();
+    scenes.append({QStringLiteral("keyboard"),
+                   [](TScreenshotStage& stage) {
                        stage.Go(QStringLiteral("ACCOUNT"));
                        auto* keyboard = new TFKeyboard(stage.Form);
                        keyboard->SetFontSize(20);
@@ -207,11 +245,11 @@ QList<TScreenshotScene> ScreenshotScenes()
                        keyboard->show();
                        keyboard->raise();
                        stage.Wait(200);
-                   }});
+                   },
+                   false, true});
 
     // The date picker's three views, a day three days ahead selected so both marks show.
     const auto openCalendar = [](TScreenshotStage& stage) {
-        stage.EnableSidebar();
         stage.Go(QStringLiteral("ACCOUNT"));
         auto* calendar = new TFCalender(stage.Form);
         calendar->setGeometry(stage.Form->rect());
@@ -221,22 +259,28 @@ QList<TScreenshotScene> ScreenshotScenes()
         calendar->tiResizeTimer();
         return calendar;
     };
-    scenes.append({QStringLiteral("calendar-days"), [openCalendar](TScreenshotStage& stage) {
+    scenes.append({QStringLiteral("calendar-days"),
+                   [openCalendar](TScreenshotStage& stage) {
                        openCalendar(stage);
                        stage.Wait(200);
-                   }});
-    scenes.append({QStringLiteral("calendar-months"), [openCalendar](TScreenshotStage& stage) {
+                   },
+                   false, true});
+    scenes.append({QStringLiteral("calendar-months"),
+                   [openCalendar](TScreenshotStage& stage) {
                        TFCalender* calendar = openCalendar(stage);
                        calendar->lblMonthClick();
                        calendar->tiResizeTimer();
                        stage.Wait(200);
-                   }});
-    scenes.append({QStringLiteral("calendar-years"), [openCalendar](TScreenshotStage& stage) {
+                   },
+                   false, true});
+    scenes.append({QStringLiteral("calendar-years"),
+                   [openCalendar](TScreenshotStage& stage) {
                        TFCalender* calendar = openCalendar(stage);
                        calendar->lblYearClick();
                        calendar->tiResizeTimer();
                        stage.Wait(200);
-                   }});
+                   },
+                   false, true});
 
     return scenes;
 }

@@ -8,15 +8,18 @@
 
 #include <functional>
 
+class BackofficeServer;
 class TFMain;
 
 // What a scene can do with the running program.
 class TScreenshotStage
 {
 public:
-    explicit TScreenshotStage(TFMain* form) : Form(form) {}
+    TScreenshotStage(TFMain* form, BackofficeServer* server) : Form(form), Server(server) {}
 
     TFMain* Form;
+    // The seeded demo back-office the program talks to.
+    BackofficeServer* Server;
 
     // Lets the program run for `ms` (timers, animations, layouts).
     void Wait(int ms) const;
@@ -24,12 +27,18 @@ public:
     bool WaitFor(const std::function<bool()>& done, int ms = 5000) const;
     // Switches to a screen as the sidebar would, with its menu entry marked.
     void Go(const QString& alias) const;
-    // Makes the sidebar usable (it starts disabled, as before a login).
-    void EnableSidebar() const;
+    // Signs in through the sign-in screen as a user would; true once the dashboard is open.
+    bool SignIn(const QString& username) const;
     // Waits until start-up has handed over to the login screen.
     bool WaitForStartUp() const;
     // Takes away what the previous scene left: popups, the overlay, toasts, confirmations.
     void Reset() const;
+    // Saves the window to the scene's file now, for a scene that must tidy up after its picture;
+    // otherwise the picture is taken when the scene is ready.
+    bool Save() const;
+
+    QString File; // where the scene's picture goes
+    mutable bool Saved = false;
 };
 
 struct TScreenshotScene {
@@ -37,6 +46,8 @@ struct TScreenshotScene {
     std::function<void(TScreenshotStage&)> Prepare;
     // Pictured while the program is still starting; every other scene waits for the login screen.
     bool DuringStartUp = false;
+    // Pictured after a real sign-in (the manager's menu); the others come before it.
+    bool SignedIn = false;
 };
 
 QList<TScreenshotScene> ScreenshotScenes();
