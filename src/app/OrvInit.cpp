@@ -11,6 +11,7 @@
 #include "shell/OrvControlPushNotification.h"
 #include "shell/ShellGlobals.h"
 #include "shell/ShellUserInterface.h"
+#include "shell/StylePalette.h"
 #include "shell/TMultiView.h"
 #include "shell/frListMenu.h"
 #include "shell/frLoading.h"
@@ -67,6 +68,7 @@ void TInitControls::InitToastMessage(TFMain* form)
 {
     Globals::MainHelper = new TMainHelper();
     Globals::MainHelper->SetForm(form);
+    Globals::MainHelper->SetContentArea(form->vsMain);
     HelperFunction::SetUserInterface(&ShellUserInterface);
 }
 
@@ -112,7 +114,7 @@ void TInitControls::InitSidebar(TFMain* form)
     auto* sidebar = new TFListMenu(form->loSidebar);
     form->loSidebar->layout()->addWidget(sidebar);
     sidebar->SetMultiView(form->mvMain);
-    sidebar->SetBaseColor(QColor(0xFA, 0xB1, 0x2F, 0xFF));
+    sidebar->SetBaseColor(QColor::fromRgba(StylePalette::Rgba("Amber")));
     sidebar->SetVisibleSearchbar(false);
     sidebar->SetFontSizeDefault(15);
     sidebar->SetFontSizeSelected(17);

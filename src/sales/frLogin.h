@@ -7,7 +7,6 @@
 
 #include <QFuture>
 
-class QEvent;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -60,7 +59,6 @@ public slots:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Runs in a background task; every widget change goes through the UI thread.

@@ -3,6 +3,8 @@
 // The sidebar: the program's main menu. Its entries are data (a menu text with a "data" array of
 // entries naming screens, their order, grouping and icons), rebuilt completely on every load.
 
+#include "shell/StylePalette.h"
+
 #include <QColor>
 #include <QList>
 #include <QPixmap>
@@ -133,7 +135,7 @@ private:
     QList<bool> FListCheckMenu; // one flag per top entry
     std::unique_ptr<TRecordSet> QListMenu;
     QString FJSONListMenu;
-    QColor FBaseColor = QColor(0xFA, 0xB1, 0x2F);
+    QColor FBaseColor = QColor::fromRgba(StylePalette::Rgba("Amber"));
     bool FAddShadow = false;
     double FFontSizeDefault = 12.5;
     double FFontSizeSelected = 13;
