@@ -19,8 +19,6 @@ constexpr int kPunctuationFontSize = 25;
 constexpr int kCommandFontSize = 8;
 // Every row is ten key units wide; a key takes two units so that row 3 can be offset by half a key.
 constexpr int kKeyUnits = 2;
-// Room for a finger however small the owner makes the keyboard.
-constexpr int kMinKeySide = 44;
 
 QString KeyName(const QString& caption)
 {
@@ -95,7 +93,6 @@ QPushButton* TFKeyboard::MakeKey(const QString& caption, const QString& name, in
     // Keys never take the focus, so the memo keeps its caret while typing.
     key->setFocusPolicy(Qt::NoFocus);
     key->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-    key->setMinimumSize(kMinKeySide, kMinKeySide);
     StyleBook::SetFontPixelSize(key, pixelSize);
     return key;
 }
