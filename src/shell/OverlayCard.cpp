@@ -7,6 +7,8 @@
 #include <QGraphicsDropShadowEffect>
 #include <QMouseEvent>
 
+#include <algorithm>
+
 TOverlayCard::TOverlayCard(QWidget* parent, const QString& veilName) : QWidget(parent)
 {
     FVeil = new QFrame(this);

@@ -7,6 +7,7 @@
 
 #include <QColor>
 
+#include <iterator>
 #include <string_view>
 
 namespace StylePalette
@@ -86,22 +87,29 @@ inline constexpr TNamedColor Colors[] = {
     {"CalendarPastDay", 0xFF6E6E6E},
 };
 
-// The colour of `name`, or nullptr for a name not in the table.
-constexpr const QRgb* Find(std::string_view name)
+// The position of `name` in Colors, or -1.
+constexpr int IndexOf(std::string_view name)
 {
-    for (const TNamedColor& color : Colors)
-        if (color.Name == name)
-            return &color.Value;
-    return nullptr;
+    for (int i = 0; i < static_cast<int>(std::size(Colors)); ++i)
+        if (Colors[i].Name == name)
+            return i;
+    return -1;
+}
+
+// The colour of `name`, or nullptr for a name not in the table.
+inline const QRgb* Find(std::string_view name)
+{
+    const int index = IndexOf(name);
+    return index < 0 ? nullptr : &Colors[index].Value;
 }
 
 // The colour of `name` for code; a name not in the table does not compile.
 consteval QRgb Rgba(std::string_view name)
 {
-    const QRgb* value = Find(name);
-    if (!value)
+    const int index = IndexOf(name);
+    if (index < 0)
         throw "unknown colour name";
-    return *value;
+    return Colors[index].Value;
 }
 
 // A text colour on a background. A translucent background is laid over `Under`; `Alpha` (0-255),
