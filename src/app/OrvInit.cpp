@@ -14,6 +14,7 @@
 #include "shell/OrvControlPushNotification.h"
 #include "shell/ShellGlobals.h"
 #include "shell/ShellUserInterface.h"
+#include "shell/StylePalette.h"
 #include "shell/TMultiView.h"
 #include "shell/frListMenu.h"
 #include "shell/frLoading.h"
@@ -89,6 +90,7 @@ void TInitControls::InitToastMessage(TFMain* form)
 {
     Globals::MainHelper = new TMainHelper();
     Globals::MainHelper->SetForm(form);
+    Globals::MainHelper->SetContentArea(form->vsMain);
     HelperFunction::SetUserInterface(&ShellUserInterface);
 }
 
@@ -135,7 +137,7 @@ void TInitControls::InitSidebar(TFMain* form)
     auto* sidebar = new TFListMenu(form->loSidebar);
     form->loSidebar->layout()->addWidget(sidebar);
     sidebar->SetMultiView(form->mvMain);
-    sidebar->SetBaseColor(QColor(0xFA, 0xB1, 0x2F, 0xFF));
+    sidebar->SetBaseColor(QColor::fromRgba(StylePalette::Rgba("Amber")));
     sidebar->SetVisibleSearchbar(false);
     sidebar->SetFontSizeDefault(15);
     sidebar->SetFontSizeSelected(17);

@@ -75,7 +75,7 @@ TFMain::TFMain(QWidget* parent) : QWidget(parent)
     btnSideBar = new QPushButton(this);
     btnSideBar->setObjectName(QStringLiteral("btnSideBar"));
     btnSideBar->setText(QStringLiteral("\u2630"));
-    btnSideBar->setGeometry(0, 16, 30, 48);
+    btnSideBar->setGeometry(0, 16, 44, 48); // a finger's width
     btnSideBar->hide();
     connect(btnSideBar, &QPushButton::clicked, this, &TFMain::btnSideBarClick);
 

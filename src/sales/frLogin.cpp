@@ -7,29 +7,26 @@
 #include "server/ServerApi.h"
 #include "shell/BackgroundTask.h"
 #include "shell/HelperEditText.h"
+#include "shell/IconCache.h"
 #include "shell/OrvControlFrame.h"
+#include "shell/OverlayCard.h"
 #include "shell/ShellGlobals.h"
 #include "shell/StyleBook.h"
+#include "shell/StylePalette.h"
 
-#include <QEvent>
 #include <QFrame>
-#include <QGraphicsDropShadowEffect>
-#include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <QSvgRenderer>
 #include <QVBoxLayout>
 
 namespace
 {
 
-const QColor CaptionColor(0xFF9094B8);
+const QColor CaptionColor = QColor::fromRgba(StylePalette::Rgba("FieldCaption"));
 const QColor MessageColor(0xFF0B1527);
 
 constexpr int LoginCardWidth = 400;
@@ -37,17 +34,6 @@ constexpr int SettingCardWidth = 460;
 constexpr int EditHeight = 56;
 constexpr int ServerButtonSize = 48;
 constexpr int ServerButtonMargin = 20;
-
-QPixmap SvgPixmap(const QString& path, int size, qreal ratio)
-{
-    QPixmap pixmap(QSize(size, size) * ratio);
-    pixmap.fill(Qt::transparent);
-    QSvgRenderer renderer(path);
-    QPainter painter(&pixmap);
-    renderer.render(&painter);
-    pixmap.setDevicePixelRatio(ratio);
-    return pixmap;
-}
 
 QLineEdit* MakeEdit(QWidget* parent, const char* name, const QString& prompt)
 {
@@ -63,15 +49,6 @@ QLabel* MakeCaption(QWidget* parent, const char* name, const QString& text)
     auto* label = new QLabel(text, parent);
     label->setObjectName(QString::fromLatin1(name));
     return label;
-}
-
-QGraphicsDropShadowEffect* CardShadow(QWidget* owner)
-{
-    auto* shadow = new QGraphicsDropShadowEffect(owner);
-    shadow->setBlurRadius(48);
-    shadow->setOffset(0, 14);
-    shadow->setColor(QColor(31, 42, 68, 38));
-    return shadow;
 }
 
 } // namespace
@@ -91,7 +68,7 @@ TFLogin::TFLogin(QWidget* parent) : TFrame(parent)
     reLogin = new QFrame(background);
     reLogin->setObjectName(QStringLiteral("reLogin"));
     reLogin->setFixedWidth(LoginCardWidth);
-    reLogin->setGraphicsEffect(CardShadow(reLogin));
+    TOverlayCard::GiveCardShadow(reLogin);
     centre->addWidget(reLogin, 0, 0, Qt::AlignCenter);
 
     auto* card = new QVBoxLayout(reLogin);
@@ -100,7 +77,7 @@ TFLogin::TFLogin(QWidget* parent) : TFrame(parent)
 
     imgLogo = new QLabel(reLogin);
     imgLogo->setObjectName(QStringLiteral("imgLogo"));
-    imgLogo->setPixmap(SvgPixmap(QStringLiteral(":/icons/login-logo.svg"), 72, ratio));
+    imgLogo->setPixmap(IconCache::Pixmap(QStringLiteral(":/icons/login-logo.svg"), 72, ratio));
     imgLogo->setAlignment(Qt::AlignCenter);
     card->addWidget(imgLogo);
 
@@ -126,34 +103,29 @@ TFLogin::TFLogin(QWidget* parent) : TFrame(parent)
 
     btnServer = new QPushButton(this);
     btnServer->setObjectName(QStringLiteral("btnServer"));
-    btnServer->setIcon(QIcon(SvgPixmap(QStringLiteral(":/icons/login-server.svg"), 28, ratio)));
+    btnServer->setIcon(QIcon(IconCache::Pixmap(QStringLiteral(":/icons/login-server.svg"), 28, ratio)));
     btnServer->setIconSize(QSize(28, 28));
     btnServer->setCursor(Qt::PointingHandCursor);
     btnServer->setFocusPolicy(Qt::NoFocus);
     StyleBook::SetStyleLookup(btnServer, QStringLiteral("btnImg"));
 
     // The server settings panel: a dark veil over the whole screen and a card in its middle.
-    loConfig = new QWidget(this);
+    auto* settingsLayer = new TOverlayCard(this, QStringLiteral("reConfig"));
+    loConfig = settingsLayer;
     loConfig->setObjectName(QStringLiteral("loConfig"));
-
-    reConfig = new QFrame(loConfig);
-    reConfig->setObjectName(QStringLiteral("reConfig"));
-    auto* veil = new QGraphicsOpacityEffect(reConfig);
-    veil->setOpacity(0.5);
-    reConfig->setGraphicsEffect(veil);
-    reConfig->installEventFilter(this);
+    reConfig = settingsLayer->Veil();
+    settingsLayer->OnVeilTap([this] { reConfigClick(); });
 
     reSetting = new QFrame(loConfig);
     reSetting->setObjectName(QStringLiteral("reSetting"));
     reSetting->setFixedWidth(SettingCardWidth);
-    reSetting->setGraphicsEffect(CardShadow(reSetting));
     auto* form = new QVBoxLayout(reSetting);
     form->setContentsMargins(32, 28, 32, 28);
     form->setSpacing(6);
 
     imgSetting = new QLabel(reSetting);
     imgSetting->setObjectName(QStringLiteral("imgSetting"));
-    imgSetting->setPixmap(SvgPixmap(QStringLiteral(":/icons/login-server.svg"), 40, ratio));
+    imgSetting->setPixmap(IconCache::Pixmap(QStringLiteral(":/icons/login-server.svg"), 40, ratio));
     imgSetting->setAlignment(Qt::AlignCenter);
     form->addWidget(imgSetting);
     form->addSpacing(8);
@@ -183,6 +155,7 @@ TFLogin::TFLogin(QWidget* parent) : TFrame(parent)
     StyleBook::SetStyleLookup(btnSaveSetting, QStringLiteral("btnMain"));
     form->addSpacing(6);
     form->addWidget(btnSaveSetting);
+    settingsLayer->SetCard(reSetting);
 
     loConfig->hide();
 
@@ -307,22 +280,6 @@ void TFLogin::btnLoginClick()
     });
 }
 
-bool TFLogin::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == reConfig &&
-        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease)) {
-        // A tap: pressed and released on the veil.
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() != Qt::LeftButton)
-            return false;
-        if (event->type() == QEvent::MouseButtonRelease &&
-            reConfig->rect().contains(mouse->position().toPoint()))
-            reConfigClick();
-        return true;
-    }
-    return TFrame::eventFilter(watched, event);
-}
-
 void TFLogin::resizeEvent(QResizeEvent* event)
 {
     TFrame::resizeEvent(event);
@@ -336,9 +293,5 @@ void TFLogin::LayoutPanels()
                            ServerButtonSize, ServerButtonSize);
     btnServer->raise();
     loConfig->setGeometry(rect());
-    reConfig->setGeometry(loConfig->rect());
-    reSetting->adjustSize();
-    const QSize card = reSetting->size();
-    reSetting->move((width() - card.width()) / 2, qMax(0, (height() - card.height()) / 2));
     loConfig->raise();
 }

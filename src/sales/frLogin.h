@@ -5,7 +5,6 @@
 
 #include "shell/TFrame.h"
 
-class QEvent;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -60,7 +59,6 @@ public slots:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // LoadConfig, with a settings file that cannot be read counted as missing (after a toast).

@@ -28,24 +28,6 @@ constexpr int kCaptionY = 8;
 constexpr int kUnderlineHeight = 3;
 constexpr int kUnderlineMargin = 6;
 
-// The widget's own style sheet wins over any application rule, so the colour shows whatever the
-// application style says about labels.
-void SetTextColor(QLabel* label, const QColor& color)
-{
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(StyleBook::Rgba(color)));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    label->setProperty("textColor", color);
-}
-
-void SetFillColor(QFrame* rectangle, const QColor& color)
-{
-    rectangle->setStyleSheet(
-        QStringLiteral("background-color: %1; border: none;").arg(StyleBook::Rgba(color)));
-    rectangle->setProperty("fillColor", color);
-}
-
 // A child widget is clipped to its parent, so the message label, which sits below the edit, is a
 // sibling of the edit; this filter keeps it (and the caption and underline) in step with the edit.
 class TEditDecorationFollower : public QObject
@@ -225,7 +207,7 @@ void HelperEditText::SetEdit(QLineEdit* edit, const QColor& color)
         if (!caption)
             caption = CreateLabelText(edit);
         caption->setText(edit->placeholderText());
-        SetTextColor(caption, color);
+        StyleBook::SetTextColor(caption, color);
 
         QMargins margins = edit->textMargins();
         const bool hasText = !edit->text().isEmpty();
@@ -263,11 +245,11 @@ void HelperEditText::SetMessage(QLineEdit* edit, const QString& message, const Q
     }
 
     rectangle->setVisible(visible);
-    SetFillColor(rectangle, color);
+    StyleBook::SetFillColor(rectangle, color);
     label->setText(message);
     label->setProperty(kMessageShown, visible);
     label->setVisible(visible);
-    SetTextColor(label, color);
+    StyleBook::SetTextColor(label, color);
     Follower(edit)->Relayout();
 
     if (visible)

@@ -2,6 +2,9 @@
 
 #include "foundation/HelperFunction.h"
 #include "shell/ActivityIndicator.h"
+#include "shell/OverlayCard.h"
+#include "shell/StyleBook.h"
+#include "shell/TapFilter.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -33,33 +36,25 @@ constexpr int TitleHeight = 20;
 constexpr int MessageGap = 4;
 constexpr int TextInset = BarWidth + CloseWidth + 16; // card width minus text width
 
-QString ColorCss(const QColor& color)
+// The kind's name for the style sheet, which colours a card's title by it.
+QString KindName(TTypeMessage kind)
 {
-    return color.name(QColor::HexRgb);
-}
-
-// A label that reacts to a click; toasts and popups use it for "Close".
-class TClickLabel : public QLabel
-{
-public:
-    using QLabel::QLabel;
-    std::function<void()> OnClick;
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        event->accept();
-        if (OnClick && rect().contains(event->position().toPoint()))
-            OnClick();
+    switch (kind) {
+    case TTypeMessage::Error:
+        return QStringLiteral("error");
+    case TTypeMessage::Success:
+        return QStringLiteral("success");
+    case TTypeMessage::Information:
+        break;
     }
-};
+    return QStringLiteral("information");
+}
 
 // The parts of a message card, built the same way for toasts and popups.
 struct TMessageCard {
     QFrame* Card;
     QFrame* Bar;
-    TClickLabel* Close;
+    QLabel* Close;
     QLabel* Title;
     QLabel* Message;
 };
@@ -67,18 +62,18 @@ struct TMessageCard {
 TMessageCard BuildCard(QWidget* parent, const QString& prefix, const QString& message, TTypeMessage kind)
 {
     TMessageCard parts;
-    const QColor color = TypeMessageColor(kind);
     parts.Card = new QFrame(parent);
     parts.Card->setObjectName(prefix + QStringLiteral("Card"));
     parts.Bar = new QFrame(parts.Card);
     parts.Bar->setObjectName(prefix + QStringLiteral("Bar"));
-    parts.Bar->setStyleSheet(QStringLiteral("background-color: %1;").arg(ColorCss(color)));
-    parts.Close = new TClickLabel(QCoreApplication::translate("TMainHelper", "Close"), parts.Card);
+    StyleBook::SetFillColor(parts.Bar, TypeMessageColor(kind));
+    parts.Close = new QLabel(QCoreApplication::translate("TMainHelper", "Close"), parts.Card);
     parts.Close->setObjectName(prefix + QStringLiteral("Close"));
     parts.Close->setAlignment(Qt::AlignCenter);
     parts.Title = new QLabel(TypeMessageTitle(kind), parts.Card);
     parts.Title->setObjectName(prefix + QStringLiteral("Title"));
-    parts.Title->setStyleSheet(QStringLiteral("color: %1;").arg(ColorCss(color)));
+    // The kind's own colour is too light for text on white: the style sheet has a darker shade.
+    parts.Title->setProperty("kind", KindName(kind));
     parts.Message = new QLabel(message, parts.Card);
     parts.Message->setObjectName(prefix + QStringLiteral("Message"));
     parts.Message->setWordWrap(true);
@@ -106,35 +101,28 @@ int LayOutCard(const TMessageCard& parts, int width)
 
 // The popup layer: dims the window, catches every click, and holds one card 16 from the left,
 // 32 from the top, as wide as the window less 32.
-class TPopupLayer : public QWidget
+class TPopupLayer : public TOverlayCard
 {
 public:
-    TPopupLayer(QWidget* form, const QString& message, TTypeMessage kind) : QWidget(form)
+    TPopupLayer(QWidget* form, const QString& message, TTypeMessage kind)
+        : TOverlayCard(form, QStringLiteral("popupDim")),
+          FParts(BuildCard(this, QStringLiteral("popup"), message, kind))
     {
         setObjectName(PopupLayerName);
-        FDim = new QFrame(this);
-        FDim->setObjectName(QStringLiteral("popupDim"));
-        FParts = BuildCard(this, QStringLiteral("popup"), message, kind);
         FParts.Close->setCursor(Qt::PointingHandCursor);
+        SetCard(FParts.Card);
         setGeometry(form->rect());
     }
     TMessageCard& Parts() { return FParts; }
 
 protected:
-    void resizeEvent(QResizeEvent*) override
+    QRect CardGeometry() override
     {
-        FDim->setGeometry(rect());
         const int cardWidth = qMax(120, width() - 32);
-        const int height = LayOutCard(FParts, cardWidth);
-        FParts.Card->setGeometry(16, 32, cardWidth, height);
+        return QRect(16, 32, cardWidth, LayOutCard(FParts, cardWidth));
     }
-    // Nothing below the layer can be touched while it is open.
-    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
-    void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
-    void wheelEvent(QWheelEvent* event) override { event->accept(); }
 
 private:
-    QFrame* FDim;
     TMessageCard FParts;
 };
 
@@ -225,6 +213,8 @@ TMainHelper::~TMainHelper()
     ReleasePopups();
     if (FSetForm)
         FSetForm->removeEventFilter(this);
+    if (FContentArea)
+        FContentArea->removeEventFilter(this);
 }
 
 void TMainHelper::SetForm(QWidget* form)
@@ -236,6 +226,31 @@ void TMainHelper::SetForm(QWidget* form)
         FSetForm->installEventFilter(this);
 }
 
+void TMainHelper::SetContentArea(QWidget* area)
+{
+    if (FContentArea)
+        FContentArea->removeEventFilter(this);
+    FContentArea = area;
+    if (FContentArea)
+        FContentArea->installEventFilter(this);
+    PlaceToasts();
+}
+
+QRect TMainHelper::ToastArea() const
+{
+    if (!FSetForm)
+        return QRect();
+    if (!FContentArea || !FSetForm->isAncestorOf(FContentArea))
+        return FSetForm->rect();
+    return QRect(FContentArea->mapTo(FSetForm.data(), QPoint(0, 0)), FContentArea->size()) & FSetForm->rect();
+}
+
+void TMainHelper::PlaceToasts()
+{
+    if (QWidget* container = ToastContainer())
+        container->setGeometry(ToastArea());
+}
+
 void TMainHelper::SetToastTiming(int delayMs, int fadeMs)
 {
     FToastDelayMs = delayMs;
@@ -244,11 +259,16 @@ void TMainHelper::SetToastTiming(int delayMs, int fadeMs)
 
 bool TMainHelper::eventFilter(QObject* watched, QEvent* event)
 {
-    // The layers fill the window; they follow it when it is resized.
+    // The layers fill the window and the toasts keep to the content area; both follow resizes
+    // and the content area moving beside a docked sidebar.
     if (watched == FSetForm && event->type() == QEvent::Resize) {
-        for (const QString& name : {ToastLayerName, PopupLayerName, LoadingLayerName})
+        for (const QString& name : {PopupLayerName, LoadingLayerName})
             for (QWidget* layer : FSetForm->findChildren<QWidget*>(name, Qt::FindDirectChildrenOnly))
                 layer->setGeometry(FSetForm->rect());
+        PlaceToasts();
+    } else if (watched == FContentArea &&
+               (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
+        PlaceToasts();
     }
     return QObject::eventFilter(watched, event);
 }
@@ -309,21 +329,23 @@ void TMainHelper::ShowToastMessage(const QString& message, TTypeMessage kind)
 
     QWidget* container = ToastContainer();
     if (!container) {
-        // Toasts never take a click: the screen below stays usable while they fade.
+        // Toasts never take a click: the screen below stays usable while they fade. They stack
+        // from the top centre of the content area, clear of the sidebar's logo and the screen's
+        // title on the left.
         container = new QWidget(FSetForm);
         container->setObjectName(ToastLayerName);
         container->setAttribute(Qt::WA_TransparentForMouseEvents);
         auto* stack = new QVBoxLayout(container);
-        stack->setContentsMargins(16, 12, 0, 0);
+        stack->setContentsMargins(16, 12, 16, 0);
         stack->setSpacing(12);
-        stack->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-        container->setGeometry(FSetForm->rect());
+        stack->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
         container->show();
     }
+    container->setGeometry(ToastArea());
     container->raise();
 
-    const int formWidth = FSetForm->width();
-    const int cardWidth = formWidth > 391 ? 376 : qMax(120, formWidth - 40);
+    const int areaWidth = container->width();
+    const int cardWidth = areaWidth > 391 ? 376 : qMax(120, areaWidth - 40);
     TMessageCard parts = BuildCard(container, QStringLiteral("toast"), message, kind);
     parts.Close->hide();
     const int height = LayOutCard(parts, cardWidth);
@@ -366,7 +388,7 @@ void TMainHelper::ShowPopUpMessage(const QString& message, TTypeMessage kind, st
         return;
 
     auto* layer = new TPopupLayer(FSetForm, message, kind);
-    layer->Parts().Close->OnClick = [this] { ClosePopup(); };
+    TapFilter::OnTap(layer->Parts().Close, [this] { ClosePopup(); });
     layer->show();
     layer->raise();
 

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 
@@ -25,6 +26,11 @@ public:
     // The window on which everything is drawn.
     void SetForm(QWidget* form);
     QWidget* Form() const { return FSetForm; }
+    // Where the screens are (the window less a docked sidebar); toasts are centred at its top.
+    // Without one, the whole window.
+    void SetContentArea(QWidget* area);
+    // The toasts' area in the window's coordinates.
+    QRect ToastArea() const;
 
     void ShowToastMessage(const QString& message, TTypeMessage kind);
     // Dropped when a popup is already open; `proc` runs once when this popup is closed.
@@ -66,8 +72,10 @@ private:
     void ReleaseToasts();
     void ReleasePopups();
     void FinishToast(QWidget* card);
+    void PlaceToasts();
 
     QPointer<QWidget> FSetForm;
+    QPointer<QWidget> FContentArea;
     QPointer<QWidget> FTransLayoutPopup;
     QList<QPointer<QWidget>> FListTemporaryToast;
     QList<QPointer<QWidget>> FListTemporaryPopup;

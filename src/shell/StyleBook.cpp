@@ -1,10 +1,17 @@
 #include "shell/StyleBook.h"
 
+#include "shell/StylePalette.h"
+
 #include <QApplication>
 #include <QColor>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QStyle>
+#include <QTextEdit>
 #include <QVariant>
 #include <QWidget>
 
@@ -21,11 +28,73 @@ QString StyleBook::Load()
         sheet += QString::fromUtf8(file.readAll());
         sheet += QLatin1Char('\n');
     }
-    return sheet;
+    return ResolveColors(sheet);
 }
+
+QString StyleBook::ResolveColors(const QString& sheet)
+{
+    static const QRegularExpression name(QStringLiteral("@([A-Za-z][A-Za-z0-9]*)"));
+    QString resolved;
+    resolved.reserve(sheet.size());
+    qsizetype from = 0;
+    for (QRegularExpressionMatchIterator it = name.globalMatch(sheet); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        const QByteArray key = match.captured(1).toLatin1();
+        const QRgb* value = StylePalette::Find(std::string_view(key.constData(), key.size()));
+        resolved += QStringView(sheet).mid(from, match.capturedStart() - from);
+        if (!value)
+            resolved += match.captured(0);
+        else
+            resolved += ColorText(QColor::fromRgba(*value));
+        from = match.capturedEnd();
+    }
+    resolved += QStringView(sheet).mid(from);
+    return resolved;
+}
+
+namespace
+{
+
+const char* const PlaceholderColorProperty = "placeholderColor";
+
+void ApplyPlaceholderColor(QWidget* edit)
+{
+    const QVariant own = edit->property(PlaceholderColorProperty);
+    QPalette palette = edit->palette();
+    palette.setColor(QPalette::PlaceholderText,
+                     own.isValid() ? own.value<QColor>() : QColor::fromRgba(StylePalette::Rgba("InkMuted")));
+    edit->setPalette(palette);
+}
+
+// Style sheets have no word for placeholder text: Qt draws it in the text colour at half strength,
+// too faint to read. A palette colour given before the style sheet polishes an edit is replaced,
+// one given after it stays; an edit is polished by the time it is shown.
+class TPlaceholderColor : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show &&
+            (qobject_cast<QLineEdit*>(watched) || qobject_cast<QPlainTextEdit*>(watched) ||
+             qobject_cast<QTextEdit*>(watched)))
+            ApplyPlaceholderColor(static_cast<QWidget*>(watched));
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
 
 void StyleBook::Install()
 {
+    const QString filterName = QStringLiteral("PlaceholderColor");
+    if (!qApp->findChild<QObject*>(filterName, Qt::FindDirectChildrenOnly)) {
+        auto* placeholders = new TPlaceholderColor(qApp);
+        placeholders->setObjectName(filterName);
+        qApp->installEventFilter(placeholders);
+    }
     qApp->setStyleSheet(Load());
 }
 
@@ -57,4 +126,71 @@ QString StyleBook::Rgba(const QColor& color)
         .arg(color.green())
         .arg(color.blue())
         .arg(color.alpha());
+}
+
+QString StyleBook::ColorText(const QColor& color)
+{
+    return color.alpha() == 255 ? color.name(QColor::HexRgb).toUpper() : Rgba(color);
+}
+
+namespace
+{
+
+void ApplyOwnSheet(QWidget* widget)
+{
+    QStringList rules;
+    if (const QVariant color = widget->property("textColor"); color.isValid())
+        rules << QStringLiteral("color: %1;").arg(StyleBook::ColorText(color.value<QColor>()));
+    if (const QVariant fill = widget->property("fillColor"); fill.isValid())
+        rules << QStringLiteral("background-color: %1;").arg(StyleBook::ColorText(fill.value<QColor>()));
+    if (const QVariant size = widget->property("fontPixelSize"); size.isValid())
+        rules << QStringLiteral("font-size: %1px;").arg(size.toInt());
+    else if (const QVariant points = widget->property("fontPointSize"); points.isValid())
+        rules << QStringLiteral("font-size: %1pt;").arg(points.toDouble());
+    widget->setStyleSheet(rules.join(QLatin1Char(' ')));
+}
+
+} // namespace
+
+void StyleBook::SetTextColor(QWidget* widget, const QColor& color)
+{
+    widget->setProperty("textColor", color);
+    // The palette too, for painting code that reads it rather than the sheet.
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    widget->setPalette(palette);
+    ApplyOwnSheet(widget);
+}
+
+void StyleBook::SetFillColor(QWidget* widget, const QColor& color)
+{
+    widget->setProperty("fillColor", color);
+    ApplyOwnSheet(widget);
+}
+
+void StyleBook::SetFontPixelSize(QWidget* widget, int pixelSize)
+{
+    QFont font = widget->font();
+    font.setPixelSize(pixelSize);
+    widget->setFont(font);
+    widget->setProperty("fontPixelSize", pixelSize);
+    widget->setProperty("fontPointSize", QVariant());
+    ApplyOwnSheet(widget);
+}
+
+void StyleBook::SetFontPointSize(QWidget* widget, qreal pointSize)
+{
+    QFont font = widget->font();
+    font.setPointSizeF(pointSize);
+    widget->setFont(font);
+    widget->setProperty("fontPointSize", pointSize);
+    widget->setProperty("fontPixelSize", QVariant());
+    ApplyOwnSheet(widget);
+}
+
+void StyleBook::SetPlaceholderColor(QWidget* edit, const QColor& color)
+{
+    edit->setProperty(PlaceholderColorProperty, color);
+    if (edit->testAttribute(Qt::WA_WState_Polished))
+        ApplyPlaceholderColor(edit);
 }

@@ -1,5 +1,8 @@
 #include "shell/TMultiView.h"
 
+#include "shell/StylePalette.h"
+#include "shell/TapFilter.h"
+
 #include <QEvent>
 #include <QPalette>
 #include <QPropertyAnimation>
@@ -7,7 +10,7 @@
 namespace
 {
 constexpr int SlideMilliseconds = 220;
-const QColor ShadeColor(0, 0, 0, 96);
+const QColor ShadeColor = QColor::fromRgba(StylePalette::Rgba("DrawerShade"));
 } // namespace
 
 TMultiView::TMultiView(QWidget* host, QWidget* content) : QWidget(host), FHost(host), FContent(content)
@@ -22,7 +25,7 @@ TMultiView::TMultiView(QWidget* host, QWidget* content) : QWidget(host), FHost(h
     shadePalette.setColor(QPalette::Window, ShadeColor);
     FShade->setPalette(shadePalette);
     FShade->hide();
-    FShade->installEventFilter(this);
+    TapFilter::OnTap(FShade, [this] { HideMaster(); });
 
     FSlide = new QPropertyAnimation(this, "pos", this);
     FSlide->setDuration(SlideMilliseconds);
@@ -158,10 +161,6 @@ bool TMultiView::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == FHost && event->type() == QEvent::Resize)
         Relayout();
-    else if (watched == FShade && event->type() == QEvent::MouseButtonPress) {
-        HideMaster();
-        return true;
-    }
     return QWidget::eventFilter(watched, event);
 }
 

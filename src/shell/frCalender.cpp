@@ -2,12 +2,12 @@
 
 #include "foundation/ProcessFormat.h"
 #include "shell/StyleBook.h"
+#include "shell/StylePalette.h"
+#include "shell/TapFilter.h"
 
-#include <QEvent>
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
 #include <QIcon>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
 #include <QToolButton>
@@ -17,16 +17,16 @@
 namespace
 {
 
-const QColor kAccent(0xFF, 0x95, 0x75);    // header, selection circle, today ring
-const QColor kPastDay(0xC3, 0xC3, 0xC3);   // days already begun, today included
-const QColor kFutureDay(0x31, 0x31, 0x31); // days still to come; month and year cells
-const QColor kBlank(0xB5, 0xB5, 0xB5);     // the blanks before the first day
-const QColor kWhite(0xFF, 0xFF, 0xFF);
+// Painted, not styled: the selection circle and the today ring. Text colours are the style
+// sheet's, by object name and by a cell's look.
+const QColor kAccent = QColor::fromRgba(StylePalette::Rgba("CalendarAccent"));
+const QColor kCard = QColor::fromRgba(StylePalette::Rgba("Card"));
 
 constexpr int kGridMargin = 8;  // the grid's left and right margin in the card
 constexpr int kGridTop = 72;    // where the grid starts; the header's title row is above it
 constexpr int kCardBottom = 16; // room below the grid, inside the card's rounded bottom
 constexpr int kArrowSize = 44;
+constexpr int kMinTouch = 44; // the year and month labels are tapped too
 // On a wide window the card stays a picker's size, centred, rather than growing cells too tall
 // to fit the window.
 constexpr int kMaxCardWidth = 420;
@@ -36,13 +36,12 @@ const char* const kTag = "tag";
 // The weekday names start on a Sunday; 1 January 2023 was one.
 const QDate kSunday(2023, 1, 1);
 
-void SetLabelLook(QLabel* label, const QColor& color, int pixelSize, bool bold)
+void SetLabelFont(QLabel* label, int pixelSize, bool bold)
 {
     QFont font = label->font();
     font.setPixelSize(pixelSize);
     font.setBold(bold);
     label->setFont(font);
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(StyleBook::Rgba(color)));
 }
 
 QString Format(const QString& pattern, const QDate& date)
@@ -69,17 +68,26 @@ TCalenderItem::TCalenderItem(QWidget* parent) : QLabel(parent)
     setAlignment(Qt::AlignCenter);
     // The grid decides which cell a tap hits.
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    SetTextColor(kFutureDay);
+    SetLook(QStringLiteral("future"));
 }
 
-void TCalenderItem::SetTextColor(const QColor& color)
+void TCalenderItem::SetLook(const QString& look)
 {
-    FTextColor = color;
-    setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(StyleBook::Rgba(color)));
+    StyleBook::SetStyleProperty(this, "look", look);
+    // Polishing again gives the cell the style sheet's font: its own goes back on.
+    if (FPixelSize > 0)
+        SetFont(FPixelSize, FBold);
+}
+
+QString TCalenderItem::Look() const
+{
+    return property("look").toString();
 }
 
 void TCalenderItem::SetFont(int pixelSize, bool bold)
 {
+    FPixelSize = pixelSize;
+    FBold = bold;
     QFont cellFont = font();
     cellFont.setPixelSize(pixelSize);
     cellFont.setBold(bold);
@@ -92,6 +100,8 @@ TCalenderList::TCalenderList(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("lbDate"));
     setAttribute(Qt::WA_TranslucentBackground);
+    // The grid decides which cell a tap hits.
+    TapFilter::OnTapAt(this, [this](QPoint pos) { TapAt(pos); });
 }
 
 void TCalenderList::Clear()
@@ -149,17 +159,10 @@ void TCalenderList::resizeEvent(QResizeEvent* event)
         PlaceItem(item);
 }
 
-void TCalenderList::mousePressEvent(QMouseEvent* event)
-{
-    // Taking the press makes the grid receive the release that completes the tap.
-    event->setAccepted(event->button() == Qt::LeftButton);
-}
-
-void TCalenderList::mouseReleaseEvent(QMouseEvent* event)
+void TCalenderList::TapAt(QPoint pos)
 {
     const double size = CellSize();
-    const QPointF pos = event->position();
-    if (event->button() != Qt::LeftButton || size <= 0 || !rect().contains(pos.toPoint()))
+    if (size <= 0)
         return;
     const int column = std::min(FColumns - 1, static_cast<int>(pos.x() / size));
     const int row = static_cast<int>(pos.y() / size);
@@ -199,32 +202,22 @@ void TCalenderCircle::resizeEvent(QResizeEvent* event)
 
 // ---------------------------------------------------------------------------------------------
 
-TFCalender::TFCalender(QWidget* owner) : QWidget(owner)
+TFCalender::TFCalender(QWidget* owner) : TOverlayCard(owner, QStringLiteral("background"))
 {
     setObjectName(QStringLiteral("TFCalender"));
     resize(360, 720);
 
-    background = new QWidget(this);
-    background->setObjectName(QStringLiteral("background"));
-    background->setAttribute(Qt::WA_StyledBackground);
-    background->setStyleSheet(QStringLiteral("background-color: rgba(0, 0, 0, 77);"));
-    background->installEventFilter(this);
+    background = Veil();
+    OnVeilTap([this] { backgroundClick(); });
 
     loDate = new QWidget(this);
     loDate->setObjectName(QStringLiteral("loDate"));
 
     reDate = new QFrame(loDate);
     reDate->setObjectName(QStringLiteral("reDate"));
-    reDate->setStyleSheet(
-        QStringLiteral("QFrame#reDate { background-color: #FFFFFF; border: none;"
-                       " border-bottom-left-radius: 16px; border-bottom-right-radius: 16px; }"));
 
     reHeader = new QFrame(loDate);
     reHeader->setObjectName(QStringLiteral("reHeader"));
-    reHeader->setStyleSheet(
-        QStringLiteral("QFrame#reHeader { background-color: %1; border: none;"
-                       " border-bottom-left-radius: 16px; border-bottom-right-radius: 16px; }")
-            .arg(StyleBook::Rgba(kAccent)));
     auto* headerShadow = new QGraphicsDropShadowEffect(reHeader);
     headerShadow->setBlurRadius(14);
     headerShadow->setOffset(0, 3);
@@ -239,10 +232,13 @@ TFCalender::TFCalender(QWidget* owner) : QWidget(owner)
     lblMonth = new QLabel(loDate);
     lblMonth->setObjectName(QStringLiteral("lblMonth"));
     for (QLabel* label : {lblYear, lblMonth}) {
-        SetLabelLook(label, kWhite, 24, true);
+        SetLabelFont(label, 24, true);
+        label->setAlignment(Qt::AlignCenter);
+        label->setMinimumSize(kMinTouch, kMinTouch);
         label->setCursor(Qt::PointingHandCursor);
-        label->installEventFilter(this);
     }
+    TapFilter::OnTap(lblYear, [this] { lblYearClick(); });
+    TapFilter::OnTap(lblMonth, [this] { lblMonthClick(); });
 
     Previous = new QToolButton(loDate);
     Previous->setObjectName(QStringLiteral("Previous"));
@@ -255,9 +251,6 @@ TFCalender::TFCalender(QWidget* owner) : QWidget(owner)
         arrow->setAutoRaise(true);
         arrow->setFocusPolicy(Qt::NoFocus);
         arrow->setCursor(Qt::PointingHandCursor);
-        arrow->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; }"
-                                            "QToolButton:pressed { background: rgba(255, 255, 255, 60);"
-                                            " border-radius: 22px; }"));
     }
     connect(Previous, &QToolButton::clicked, this, &TFCalender::PreviousClick);
     connect(Next, &QToolButton::clicked, this, &TFCalender::NextClick);
@@ -266,18 +259,20 @@ TFCalender::TFCalender(QWidget* owner) : QWidget(owner)
     ciSelected->setObjectName(QStringLiteral("ciSelected"));
     lblText = ciSelected->Text();
     lblText->setObjectName(QStringLiteral("lblText"));
-    SetLabelLook(lblText, kWhite, 16, true);
+    SetLabelFont(lblText, 16, true);
     auto* selectionShadow = new QGraphicsDropShadowEffect(ciSelected);
     selectionShadow->setBlurRadius(10);
     selectionShadow->setOffset(0, 2);
-    selectionShadow->setColor(QColor(0xFF, 0x95, 0x75, 110));
+    QColor glow = kAccent;
+    glow.setAlpha(110);
+    selectionShadow->setColor(glow);
     ciSelected->setGraphicsEffect(selectionShadow);
 
-    ciTempDateNow = new TCalenderCircle(kWhite, kAccent, 2, this);
+    ciTempDateNow = new TCalenderCircle(kCard, kAccent, 2, this);
     ciTempDateNow->setObjectName(QStringLiteral("ciTempDateNow"));
     lblTextNow = ciTempDateNow->Text();
     lblTextNow->setObjectName(QStringLiteral("lblTextNow"));
-    SetLabelLook(lblTextNow, kFutureDay, 14, false);
+    SetLabelFont(lblTextNow, 14, false);
     ciTempDateNow->hide();
 
     tiResize = new QTimer(this);
@@ -285,7 +280,8 @@ TFCalender::TFCalender(QWidget* owner) : QWidget(owner)
     tiResize->setInterval(10);
     connect(tiResize, &QTimer::timeout, this, &TFCalender::tiResizeTimer);
 
-    loDate->setGeometry(CardRect(420));
+    loDate->resize(loDate->width(), 420);
+    SetCard(loDate);
     LayoutHeader();
 
     const QDateTime now = QDateTime::currentDateTime();
@@ -364,7 +360,7 @@ void TFCalender::PlaceTodayMark(TCalenderItem* cell, int day)
                                      ciTempDateNow->StrokeWidth(), cell);
     mark->setObjectName(QStringLiteral("ciDateNow"));
     mark->Text()->setFont(lblTextNow->font());
-    mark->Text()->setStyleSheet(lblTextNow->styleSheet());
+    mark->Text()->setObjectName(lblTextNow->objectName());
     mark->Text()->setText(QString::number(day));
     mark->setGeometry(cell->rect());
     mark->show();
@@ -389,7 +385,7 @@ void TFCalender::ShowDays(const QDate& date)
 
     for (int i = 0; i < 7; ++i) {
         TCalenderItem* cell = lbDate->AddItem(Format(QStringLiteral("ddd"), kSunday.addDays(i)));
-        cell->SetTextColor(kWhite);
+        cell->SetLook(QStringLiteral("weekday"));
         cell->SetFont(14, true);
     }
 
@@ -397,7 +393,7 @@ void TFCalender::ShowDays(const QDate& date)
     const int blanks = first.dayOfWeek() % 7; // Sunday 0 ... Saturday 6
     for (int i = 0; i < blanks; ++i) {
         TCalenderItem* cell = lbDate->AddItem(QString());
-        cell->SetTextColor(kBlank);
+        cell->SetLook(QStringLiteral("blank"));
     }
 
     const QDateTime now = QDateTime::currentDateTime();
@@ -407,7 +403,8 @@ void TFCalender::ShowDays(const QDate& date)
         const QDate current(first.year(), first.month(), day);
         TCalenderItem* cell = lbDate->AddItem(QString::number(day));
         cell->SetFont(14, false);
-        cell->SetTextColor(now > current.startOfDay() ? kPastDay : kFutureDay);
+        // Days already begun, today included, are drawn as past.
+        cell->SetLook(now > current.startOfDay() ? QStringLiteral("past") : QStringLiteral("future"));
         if (current == selected)
             PlaceSelection(cell, day);
         if (current == today) {
@@ -435,7 +432,6 @@ void TFCalender::ShowMonths()
         TCalenderItem* cell = lbDate->AddItem(Format(QStringLiteral("mmm"), QDate(2000, month, 1)));
         cell->Tag = month;
         cell->SetFont(14, true);
-        cell->SetTextColor(kFutureDay);
     }
     ResetMode();
     IsMonth = true;
@@ -452,7 +448,6 @@ void TFCalender::ShowYears(int year)
         TCalenderItem* cell = lbDate->AddItem(QString::number(year + i));
         cell->Tag = year + i;
         cell->SetFont(14, true);
-        cell->SetTextColor(kFutureDay);
     }
     lblYear->setText(QStringLiteral("%1 - %2").arg(year).arg(year + 11));
     SetTag(lblYear, year);
@@ -574,35 +569,14 @@ void TFCalender::LayoutHeader()
     lblMonth->raise();
 }
 
-bool TFCalender::eventFilter(QObject* watched, QEvent* event)
+QRect TFCalender::CardGeometry()
 {
-    if (event->type() == QEvent::MouseButtonRelease) {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        auto* widget = qobject_cast<QWidget*>(watched);
-        if (mouse->button() == Qt::LeftButton && widget &&
-            widget->rect().contains(mouse->position().toPoint())) {
-            if (watched == background) {
-                backgroundClick();
-                return true;
-            }
-            if (watched == lblYear) {
-                lblYearClick();
-                return true;
-            }
-            if (watched == lblMonth) {
-                lblMonthClick();
-                return true;
-            }
-        }
-    }
-    return QWidget::eventFilter(watched, event);
+    return CardRect(loDate->height());
 }
 
 void TFCalender::resizeEvent(QResizeEvent* event)
 {
-    QWidget::resizeEvent(event);
-    background->setGeometry(rect());
-    loDate->setGeometry(CardRect(loDate->height()));
+    TOverlayCard::resizeEvent(event);
     if (IsDate)
         FHeaderHeight = kGridTop + static_cast<int>(std::lround((loDate->width() - 2 * kGridMargin) / 7.0));
     LayoutHeader();

@@ -5,6 +5,8 @@
 // page of twelve years, the month name the twelve months; a day tap selects it. Tapping the
 // background closes the picker. A host reads the choice from DateSelected (or DateTimeSelected()).
 
+#include "shell/OverlayCard.h"
+
 #include <QColor>
 #include <QDate>
 #include <QDateTime>
@@ -24,12 +26,15 @@ public:
     explicit TCalenderItem(QWidget* parent = nullptr);
     int Tag = 0;
     int Index = 0;
-    QColor TextColor() const { return FTextColor; }
-    void SetTextColor(const QColor& color);
+    // The cell's look, which the style sheet colours: "weekday", "blank", "past" or "future"
+    // (days to come, and the month and year cells).
+    void SetLook(const QString& look);
+    QString Look() const;
     void SetFont(int pixelSize, bool bold);
 
 private:
-    QColor FTextColor;
+    int FPixelSize = 0;
+    bool FBold = false;
 };
 
 // The grid: cells of equal, square size laid out row by row in a number of columns.
@@ -54,10 +59,9 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    void TapAt(QPoint pos);
     void PlaceItem(TCalenderItem* item) const;
     QList<TCalenderItem*> FItems;
     int FColumns = 7;
@@ -85,7 +89,7 @@ private:
     QLabel* FText;
 };
 
-class TFCalender : public QWidget
+class TFCalender : public TOverlayCard
 {
     Q_OBJECT
 public:
@@ -139,7 +143,7 @@ public slots:
     void tiResizeTimer();
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    QRect CardGeometry() override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

@@ -4,7 +4,6 @@
 #include "shell/StyleBook.h"
 
 #include <QApplication>
-#include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -15,16 +14,16 @@
 namespace
 {
 constexpr int CardWidth = 320;
+constexpr int CardMinWidth = 200;
 constexpr int CardMinHeight = 234;
 } // namespace
 
-TFConfirmation::TFConfirmation(QWidget* owner) : QWidget(owner)
+TFConfirmation::TFConfirmation(QWidget* owner) : TOverlayCard(owner, QStringLiteral("background"))
 {
     setObjectName(QStringLiteral("FConfirmation"));
     resize(360, 720);
 
-    background = new QFrame(this);
-    background->setObjectName(QStringLiteral("background"));
+    background = Veil();
 
     loMain = new QWidget(this);
     loMain->setObjectName(QStringLiteral("loMain"));
@@ -92,6 +91,10 @@ TFConfirmation::TFConfirmation(QWidget* owner) : QWidget(owner)
     connect(btnYes, &QPushButton::clicked, this, &TFConfirmation::btnYesClick);
     connect(btnNo, &QPushButton::clicked, this, &TFConfirmation::btnNoClick);
 
+    loMain->setMinimumSize(CardMinWidth, CardMinHeight);
+    SetCardWidth(CardWidth, 16);
+    SetCard(loMain);
+
     SetKindColor(TypeMessageColor(TTypeMessage::Success));
     hide();
 }
@@ -126,8 +129,8 @@ void TFConfirmation::SetKindColor(const QColor& color)
 {
     QColor tint = color;
     tint.setAlphaF(0.25);
-    reSideColor->setStyleSheet(QStringLiteral("background-color: %1;").arg(color.name(QColor::HexRgb)));
-    reColor->setStyleSheet(QStringLiteral("background-color: %1;").arg(StyleBook::Rgba(tint)));
+    StyleBook::SetFillColor(reSideColor, color);
+    StyleBook::SetFillColor(reColor, tint);
 }
 
 void TFConfirmation::SetButtonConfirmationCaption(const QString& text)
@@ -154,15 +157,7 @@ void TFConfirmation::Show(std::function<void()> proc)
     }
     if (proc)
         ProcOK = std::move(proc);
-    if (FHost != active) {
-        if (FHost)
-            FHost->removeEventFilter(this);
-        FHost = active;
-        FHost->installEventFilter(this);
-    }
-    if (parentWidget() != active)
-        setParent(active);
-    setGeometry(active->rect());
+    FillHost(active);
     show();
     raise();
 }
@@ -184,26 +179,4 @@ void TFConfirmation::btnNoClick()
         FCancelProcedure();
     if (self)
         hide();
-}
-
-void TFConfirmation::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    LayOut();
-}
-
-bool TFConfirmation::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == FHost && event->type() == QEvent::Resize && parentWidget() == FHost)
-        setGeometry(FHost->rect());
-    return QWidget::eventFilter(watched, event);
-}
-
-void TFConfirmation::LayOut()
-{
-    background->setGeometry(rect());
-    reMain->ensurePolished();
-    const int cardWidth = qMin(CardWidth, qMax(200, width() - 32));
-    const int cardHeight = qMax(CardMinHeight, loMain->layout()->heightForWidth(cardWidth));
-    loMain->setGeometry((width() - cardWidth) / 2, (height() - cardHeight) / 2, cardWidth, cardHeight);
 }

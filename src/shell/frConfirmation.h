@@ -5,9 +5,7 @@
 // A screen makes a new one (owned by the main window) each time it asks, and frees the last.
 
 #include "foundation/TypeMessage.h"
-
-#include <QPointer>
-#include <QWidget>
+#include "shell/OverlayCard.h"
 
 #include <functional>
 
@@ -15,7 +13,7 @@ class QFrame;
 class QLabel;
 class QPushButton;
 
-class TFConfirmation : public QWidget
+class TFConfirmation : public TOverlayCard
 {
     Q_OBJECT
 public:
@@ -52,15 +50,9 @@ public slots:
     void btnYesClick();
     void btnNoClick();
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void SetKindColor(const QColor& color);
-    void LayOut();
 
     std::function<void()> ProcOK;
     std::function<void()> FCancelProcedure;
-    QPointer<QWidget> FHost; // the window the frame is placed on
 };

@@ -1,5 +1,7 @@
 #include "frKeyboard.h"
 
+#include "shell/StyleBook.h"
+
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
@@ -18,42 +20,6 @@ constexpr int kCommandFontSize = 8;
 // Every row is ten key units wide; a key takes two units so that row 3 can be offset by half a key.
 constexpr int kKeyUnits = 2;
 
-// The look travels with the frame so that it is right wherever the keyboard is embedded.
-const char* const kKeyboardStyle = R"(
-QFrame#rePanel {
-    background-color: #DF7A21;
-    border-radius: 16px;
-}
-QPushButton[styleLookup="btnNumber"] {
-    background-color: #FFFFFF;
-    color: #FAB12F;
-    font-weight: bold;
-    border: none;
-    border-radius: 10px;
-    min-height: 0;
-    padding: 0;
-}
-QPushButton[styleLookup="btnNumber"]:pressed {
-    background-color: #FFE3C4;
-}
-QPushButton#btnClearText {
-    background-color: #E53935;
-    color: #FFFFFF;
-}
-QPushButton#btnClearText:pressed {
-    background-color: #C62828;
-}
-)";
-
-void ApplyPixelSize(QPushButton* button, int size)
-{
-    QFont font = button->font();
-    font.setPixelSize(size);
-    button->setFont(font);
-    // The button's own sheet outranks any rule of the application's sheet, so the size sticks.
-    button->setStyleSheet(QStringLiteral("font-size: %1px;").arg(size));
-}
-
 QString KeyName(const QString& caption)
 {
     if (caption == QLatin1String("."))
@@ -69,7 +35,6 @@ TFKeyboard::TFKeyboard(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("TFKeyboard"));
     resize(900, 400);
-    setStyleSheet(QString::fromLatin1(kKeyboardStyle));
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -124,11 +89,11 @@ QPushButton* TFKeyboard::MakeKey(const QString& caption, const QString& name, in
 {
     auto* key = new QPushButton(caption, FPanel);
     key->setObjectName(name);
-    key->setProperty("styleLookup", QStringLiteral("btnNumber"));
+    key->setProperty(StyleBook::StyleProperty, QStringLiteral("btnNumber"));
     // Keys never take the focus, so the memo keeps its caret while typing.
     key->setFocusPolicy(Qt::NoFocus);
     key->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-    ApplyPixelSize(key, pixelSize);
+    StyleBook::SetFontPixelSize(key, pixelSize);
     return key;
 }
 
@@ -159,7 +124,7 @@ void TFKeyboard::SetFontSize(int size)
 {
     const auto keys = findChildren<QPushButton*>();
     for (QPushButton* key : keys)
-        ApplyPixelSize(key, key == btnClear ? size / 2 + 1 : size);
+        StyleBook::SetFontPixelSize(key, key == btnClear ? size / 2 + 1 : size);
 }
 
 // A caret at the very start counts as being at the end, so a key tapped before the memo was ever

@@ -3,10 +3,12 @@
 #include "foundation/HelperFunction.h"
 #include "foundation/OrvGlobalFunc.h"
 #include "foundation/RecordSet.h"
+#include "shell/IconCache.h"
 #include "shell/OrvControlFormMessage.h" // completes TMainHelper for the QPointer in OrvControlFrame.h
 #include "shell/OrvControlFrame.h"
 #include "shell/ShellGlobals.h"
 #include "shell/StyleBook.h"
+#include "shell/StylePalette.h"
 #include "shell/TMultiView.h"
 
 #include <QApplication>
@@ -41,9 +43,7 @@ constexpr int SubMenuIndent = 24;
 constexpr int MarkerWidth = 6;
 constexpr int MarkerHeight = 41;
 constexpr int GlyphSize = 20;
-
-const QColor CaptionColor(0xDA, 0xDA, 0xDA);
-const QColor SelectedCaptionColor(0xFF, 0xFF, 0xFF);
+constexpr int PinSide = 44; // a finger's width
 
 const char* const ArrowDownImage = ":/icons/sidebar-arrow-down.svg";
 const char* const ArrowUpImage = ":/icons/sidebar-arrow-up.svg";
@@ -58,7 +58,7 @@ QString Translate(const char* text)
 
 QPixmap RenderImage(const QString& path, int size)
 {
-    return QIcon(path).pixmap(QSize(size, size));
+    return IconCache::Pixmap(path, size, qApp->devicePixelRatio());
 }
 
 // A plain filled rectangle in a colour set at run time (the base colour is not a style-sheet value).
@@ -127,8 +127,7 @@ protected:
     }
 };
 
-// A caption that stays legible on the light base colour: the text over a faint dark copy of itself,
-// wrapped onto a second line when it is long.
+// A caption wrapped onto a second line when it is long.
 class TCaptionLabel : public QLabel
 {
 public:
@@ -141,8 +140,6 @@ protected:
         painter.setFont(font());
         const QRect area = contentsRect();
         const int flags = int(alignment()) | Qt::TextWordWrap;
-        painter.setPen(QColor(0, 0, 0, 48));
-        painter.drawText(area.translated(0, 1), flags, text());
         painter.setPen(palette().color(QPalette::WindowText));
         painter.drawText(area, flags, text());
     }
@@ -224,17 +221,12 @@ TEntryParts BuildEntryLayout(QWidget* parent, const QColor& baseColor)
     return parts;
 }
 
-// Caption look through the label's own style sheet: it wins over any general label rule. Menu font
-// sizes are in pixels at normal scale (15 is a 15 px caption), written as points for the sheet.
+// The caption's colour and weight come from the style sheet by the "selected" property. Menu font
+// sizes are in pixels at normal scale (15 is a 15 px caption), given as points.
 void SetCaptionLook(QLabel* label, bool selected, double pixelSize)
 {
-    const QColor color = selected ? SelectedCaptionColor : CaptionColor;
-    label->setProperty("selected", selected);
-    label->setStyleSheet(
-        QStringLiteral("color: %1; font-size: %2pt; font-weight: %3; background: transparent;")
-            .arg(color.name(QColor::HexRgb))
-            .arg(pixelSize * 0.75)
-            .arg(selected ? QStringLiteral("bold") : QStringLiteral("normal")));
+    StyleBook::SetStyleProperty(label, "selected", selected);
+    StyleBook::SetFontPointSize(label, pixelSize * 0.75);
 }
 
 // The side panel is usable again however a menu load ends.
@@ -273,17 +265,12 @@ TFListMenu::TFListMenu(QWidget* parent) : QWidget(parent)
     imgLogo->setGeometry(ListMargin + 10, 22, 52, 52);
     lblProduct = new QLabel(QStringLiteral("Karvel"), loHeader);
     lblProduct->setObjectName(QStringLiteral("lblProduct"));
-    lblProduct->setStyleSheet(
-        QStringLiteral("color: #FFFFFF; font-size: 18pt; font-weight: bold; background: transparent;"));
     lblProduct->setGeometry(ListMargin + 76, 20, 150, 32);
     lblProductSub = new QLabel(Translate("POS System"), loHeader);
     lblProductSub->setObjectName(QStringLiteral("lblProductSub"));
-    lblProductSub->setStyleSheet(
-        QStringLiteral("color: rgba(255, 255, 255, 215); font-size: 10pt; background: transparent;"));
     lblProductSub->setGeometry(ListMargin + 77, 52, 150, 20);
     reLine = new QFrame(loHeader);
     reLine->setObjectName(QStringLiteral("reLine"));
-    reLine->setStyleSheet(QStringLiteral("background: rgba(255, 255, 255, 110); border: none;"));
     btnPined = new QToolButton(loHeader);
     btnPined->setObjectName(QStringLiteral("btnPined"));
     btnPined->setIconSize(QSize(22, 22));
@@ -305,12 +292,10 @@ TFListMenu::TFListMenu(QWidget* parent) : QWidget(parent)
     sbSearch->setObjectName(QStringLiteral("sbSearch"));
     sbSearch->setPlaceholderText(Translate("Find menu..."));
     sbSearch->setClearButtonEnabled(true);
-    sbSearch->setMinimumHeight(40);
+    sbSearch->setMinimumHeight(44);
     sbSearch->addAction(QIcon(RenderImage(QStringLiteral(":/icons/sidebar-search.svg"), 18)),
                         QLineEdit::LeadingPosition);
-    QPalette searchPalette = sbSearch->palette();
-    searchPalette.setColor(QPalette::PlaceholderText, QColor(255, 255, 255, 210));
-    sbSearch->setPalette(searchPalette);
+    StyleBook::SetPlaceholderColor(sbSearch, QColor::fromRgba(StylePalette::Rgba("Ink")));
     connect(sbSearch, &QLineEdit::textEdited, this, &TFListMenu::sbSearchTyping);
 
     lbMenu = new QListWidget(loMain);
@@ -324,7 +309,6 @@ TFListMenu::TFListMenu(QWidget* parent) : QWidget(parent)
     lbMenu->setSpacing(0);
     lbMenu->setItemDelegate(new TBlankDelegate(lbMenu));
     lbMenu->viewport()->setAutoFillBackground(false);
-    lbMenu->setStyleSheet(QStringLiteral("QListWidget#lbMenu { background: transparent; border: none; }"));
     QScroller::grabGesture(lbMenu->viewport(), QScroller::TouchGesture);
     connect(lbMenu, &QListWidget::itemClicked, this, &TFListMenu::lbMenuItemClick);
 
@@ -353,7 +337,7 @@ void TFListMenu::resizeEvent(QResizeEvent* event)
     background->setGeometry(rect());
     loHeader->setGeometry(0, 0, w, HeaderHeight);
     reLine->setGeometry(ListMargin + 10, HeaderHeight - 1, w - 2 * (ListMargin + 10), 1);
-    btnPined->setGeometry(w - ListMargin - 36, 30, 36, 36);
+    btnPined->setGeometry(w - ListMargin - PinSide, 26, PinSide, PinSide);
     loMain->setGeometry(0, HeaderHeight, w, qMax(0, height() - HeaderHeight));
 }
 

@@ -4,6 +4,7 @@
 // entries naming screens, their order, grouping and icons), rebuilt completely on every load.
 
 #include "shell/ListMenuModel.h"
+#include "shell/StylePalette.h"
 
 #include <QColor>
 #include <QList>
@@ -130,7 +131,7 @@ private:
     QList<bool> FListCheckMenu; // one flag per top entry
     TListMenuModel FModel;
     QString FJSONListMenu;
-    QColor FBaseColor = QColor(0xFA, 0xB1, 0x2F);
+    QColor FBaseColor = QColor::fromRgba(StylePalette::Rgba("Amber"));
     bool FAddShadow = false;
     double FFontSizeDefault = 12.5;
     double FFontSizeSelected = 13;

@@ -2,19 +2,19 @@
 
 #include "foundation/HelperFunction.h"
 #include "foundation/OrvGlobalVariable.h"
+#include "shell/IconCache.h"
 #include "shell/OrvControlFrame.h"
 #include "shell/ShellGlobals.h"
 #include "shell/TMultiView.h"
+#include "shell/TapFilter.h"
 #include "shell/frListMenu.h"
 
 #include <QFrame>
 #include <QFutureWatcher>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPropertyAnimation>
-#include <QSvgRenderer>
 #include <QThread>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -27,18 +27,6 @@ constexpr int WaitBeforeFadeMs = 250;
 constexpr int FadeMs = 750;
 constexpr int MoveAfterMs = 800;
 constexpr int LogoCardSide = 160;
-
-QPixmap RenderSvg(const QString& path, QSize size)
-{
-    QSvgRenderer renderer(path);
-    QPixmap pixmap(size);
-    pixmap.fill(Qt::transparent);
-    if (renderer.isValid()) {
-        QPainter painter(&pixmap);
-        renderer.render(&painter);
-    }
-    return pixmap;
-}
 } // namespace
 
 TFLoading::TFLoading(QWidget* parent) : TFrame(parent)
@@ -46,7 +34,7 @@ TFLoading::TFLoading(QWidget* parent) : TFrame(parent)
     setObjectName(QStringLiteral("FLoading"));
     setAttribute(Qt::WA_StyledBackground);
     resize(1080, 720);
-    FTile = RenderSvg(QStringLiteral(":/image/splash-tile.svg"), {96, 96});
+    FTile = IconCache::Pixmap(QStringLiteral(":/image/splash-tile.svg"), 96);
 
     loMain = new QWidget(this);
     loMain->setObjectName(QStringLiteral("loMain"));
@@ -55,13 +43,13 @@ TFLoading::TFLoading(QWidget* parent) : TFrame(parent)
     ciLogo->setFixedSize(LogoCardSide, LogoCardSide);
     logo = new QLabel(ciLogo);
     logo->setObjectName(QStringLiteral("logo"));
-    logo->setPixmap(RenderSvg(QStringLiteral(":/image/logo.svg"), {96, 96}));
+    logo->setPixmap(IconCache::Pixmap(QStringLiteral(":/image/logo.svg"), 96));
     logo->setGeometry((LogoCardSide - 96) / 2, (LogoCardSide - 96) / 2 - 4, 96, 96);
     Label1 = new QLabel(loMain);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setAlignment(Qt::AlignCenter);
     Label1->setText(tr("Hello World"));
-    Label1->installEventFilter(this);
+    TapFilter::OnTap(Label1, [this] { Label1Click(); });
 
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
@@ -164,17 +152,6 @@ void TFLoading::Label1Click()
     HelperFunction::ShowMessage(QString::fromLatin1(metaObject()->className()));
 }
 
-bool TFLoading::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == Label1 && event->type() == QEvent::MouseButtonRelease) {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() == Qt::LeftButton && Label1->rect().contains(mouse->position().toPoint()))
-            Label1Click();
-        return true;
-    }
-    return TFrame::eventFilter(watched, event);
-}
-
 void TFLoading::paintEvent(QPaintEvent* event)
 {
     TFrame::paintEvent(event);
@@ -198,5 +175,6 @@ void TFLoading::LayOut()
 {
     loMain->setGeometry(rect());
     ciLogo->move((width() - LogoCardSide) / 2, (height() - LogoCardSide) / 2 - 20);
-    Label1->setGeometry(0, height() - 72, width(), 32);
+    // Tall enough to be tapped.
+    Label1->setGeometry(0, height() - 78, width(), 44);
 }

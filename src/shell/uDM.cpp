@@ -1,7 +1,6 @@
 #include "shell/uDM.h"
 
-#include <QPainter>
-#include <QSvgRenderer>
+#include "shell/IconCache.h"
 
 TDM::TDM(QObject* parent) : QObject(parent), FQExec(std::make_unique<TRecordSet>()) {}
 
@@ -38,14 +37,5 @@ QPixmap TDM::Image(const QString& name, QSize size, qreal devicePixelRatio) cons
     if (!ImageNames().contains(name))
         return QPixmap();
     // Drawn from the vector source at the size asked, so icons stay sharp on any screen scale.
-    QSvgRenderer renderer(QStringLiteral(":/icons/%1.svg").arg(name));
-    if (!renderer.isValid())
-        return QPixmap();
-    QPixmap pixmap(size * devicePixelRatio);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    renderer.render(&painter);
-    painter.end();
-    pixmap.setDevicePixelRatio(devicePixelRatio);
-    return pixmap;
+    return IconCache::Pixmap(QStringLiteral(":/icons/%1.svg").arg(name), size, devicePixelRatio);
 }

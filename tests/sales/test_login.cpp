@@ -15,6 +15,7 @@
 #include "shell/OrvControlFormMessage.h"
 #include "shell/OrvControlFrame.h"
 #include "shell/ShellGlobals.h"
+#include "shell/StylePalette.h"
 #include "shell/TMultiView.h"
 #include "shell/frListMenu.h"
 #include "shell/frPlaceholder.h"
@@ -371,7 +372,7 @@ TEST_F(LoginTest, LoginIsEnabledOnlyWhenBothFieldsHoldText)
     ASSERT_NE(caption, nullptr);
     EXPECT_TRUE(caption->isVisible());
     EXPECT_EQ(caption->text(), QStringLiteral("Username"));
-    EXPECT_EQ(caption->palette().color(QPalette::WindowText), QColor(0xFF9094B8));
+    EXPECT_EQ(caption->palette().color(QPalette::WindowText).rgba(), StylePalette::Rgba("FieldCaption"));
     QTest::keyClick(Login->edUsername, Qt::Key_Backspace);
     EXPECT_FALSE(caption->isVisible());
     EXPECT_FALSE(Login->btnLogin->isEnabled());

@@ -17,9 +17,10 @@
 namespace
 {
 
-const QColor kPast(0xC3, 0xC3, 0xC3);
-const QColor kFuture(0x31, 0x31, 0x31);
-const QColor kWhite(0xFF, 0xFF, 0xFF);
+// The looks the style sheet colours cells by.
+const QString kPast = QStringLiteral("past");
+const QString kFuture = QStringLiteral("future");
+const QString kWeekday = QStringLiteral("weekday");
 
 class CalenderTest : public ::testing::Test
 {
@@ -96,7 +97,7 @@ TEST_P(CalenderMonthTest, GridHasTheWeekdayRowBlanksAndDays)
     for (int i = 0; i < 7; ++i) {
         EXPECT_EQ(Calender->lbDate->Item(i)->text(),
                   ProcessFormat::FormatDateTime(QStringLiteral("ddd"), QDate(2023, 1, 1 + i).startOfDay()));
-        EXPECT_EQ(Calender->lbDate->Item(i)->TextColor(), kWhite);
+        EXPECT_EQ(Calender->lbDate->Item(i)->Look(), kWeekday);
     }
     EXPECT_EQ(Calender->lblYear->text(), QString::number(c.Year));
     EXPECT_EQ(Calender->lblMonth->text(),
@@ -129,20 +130,20 @@ TEST_F(CalenderTest, OpensOnTheCurrentMonthWithOnlyTheTodayMark)
     ASSERT_NE(mark, nullptr);
     EXPECT_EQ(mark->Text()->text(), QString::number(today.day()));
     EXPECT_TRUE(mark->testAttribute(Qt::WA_TransparentForMouseEvents));
-    EXPECT_EQ(cell->TextColor(), kPast) << "today is drawn in the past colour under the mark";
+    EXPECT_EQ(cell->Look(), kPast) << "today is drawn as past under the mark";
     for (int day = 1; day <= today.daysInMonth(); ++day) {
         if (day != today.day())
             EXPECT_EQ(DayCell(day)->findChild<TCalenderCircle*>(QStringLiteral("ciDateNow")), nullptr) << day;
-        EXPECT_EQ(DayCell(day)->TextColor(), day <= today.day() ? kPast : kFuture) << day;
+        EXPECT_EQ(DayCell(day)->Look(), day <= today.day() ? kPast : kFuture) << day;
     }
 }
 
 TEST_F(CalenderTest, PastAndFutureMonthsUseTheirColours)
 {
     Calender->ShowDays(QDate(2001, 5, 1));
-    EXPECT_EQ(DayCell(31)->TextColor(), kPast);
+    EXPECT_EQ(DayCell(31)->Look(), kPast);
     Calender->ShowDays(QDate(2999, 5, 1));
-    EXPECT_EQ(DayCell(1)->TextColor(), kFuture);
+    EXPECT_EQ(DayCell(1)->Look(), kFuture);
     EXPECT_EQ(Calender->findChildren<TCalenderCircle*>(QStringLiteral("ciDateNow")).size(), 0);
 }
 

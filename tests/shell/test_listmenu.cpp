@@ -1,11 +1,13 @@
 // The sidebar menu: built from a menu text, ordered, grouped, selected, searched, docked.
 
 #include "ScreenHarness.h"
+#include "StyleSupport.h"
 
 #include "foundation/OrvGlobalFunc.h"
 #include "shell/OrvControlFormMessage.h" // completes TMainHelper for the QPointer in OrvControlFrame.h
 #include "shell/OrvControlFrame.h"
 #include "shell/ShellGlobals.h"
+#include "shell/StylePalette.h"
 #include "shell/TMultiView.h"
 #include "shell/frListMenu.h"
 #include "shell/frPlaceholder.h"
@@ -128,6 +130,8 @@ protected:
                entry->ImageSelected->isHidden() && !entry->ImageDefault->isHidden();
     }
 
+    // The captions' colour and weight are the style sheet's.
+    ScopedStyleBook Style;
     TFListMenu* Menu = nullptr;
 };
 
@@ -246,7 +250,8 @@ TEST_F(ListMenuTest, SelectionMarksOneEntryAndAClosedGroupShowsItsSelectedEntry)
     Menu->SetSelectedMenu("dashboard");
     TListMenuSideBar* dashboard = Entry("Dashboard");
     EXPECT_TRUE(ShowsSelected(dashboard));
-    EXPECT_EQ(dashboard->LabelText->palette().color(QPalette::WindowText), QColor(0xFF, 0xFF, 0xFF));
+    EXPECT_EQ(dashboard->LabelText->palette().color(QPalette::WindowText).rgba(),
+              StylePalette::Rgba("InkStrong"));
     EXPECT_DOUBLE_EQ(dashboard->LabelText->font().pointSizeF() * 4 / 3, 17); // pixels
 
     // An unknown alias changes nothing.
@@ -258,7 +263,7 @@ TEST_F(ListMenuTest, SelectionMarksOneEntryAndAClosedGroupShowsItsSelectedEntry)
     TListMenuSideBar* catalogue = Entry("Catalogue");
     EXPECT_TRUE(ShowsSelected(Entry("Category")));
     EXPECT_TRUE(ShowsUnselected(dashboard));
-    EXPECT_EQ(dashboard->LabelText->palette().color(QPalette::WindowText), QColor(0xDA, 0xDA, 0xDA));
+    EXPECT_EQ(dashboard->LabelText->palette().color(QPalette::WindowText).rgba(), StylePalette::Rgba("Ink"));
     EXPECT_DOUBLE_EQ(dashboard->LabelText->font().pointSizeF() * 4 / 3, 15);
     EXPECT_TRUE(catalogue->IsSubMenuSelected);
     EXPECT_TRUE(ShowsUnselected(catalogue)); // open: the entry itself shows where the user is

@@ -50,10 +50,11 @@ TEST_F(MessagesTest, ToastsStackDownwardFadeAndAreReleasedByTheNextOne)
     QList<QWidget*> cards = Presenter.Toasts();
     ASSERT_EQ(cards.size(), 3);
     QApplication::processEvents(); // let the container lay the cards out
+    // Without a content area the whole window is one: the cards stack from its top centre.
     int previousBottom = 0;
     for (QWidget* card : cards) {
         EXPECT_EQ(card->width(), 376);
-        EXPECT_EQ(card->x(), 16);
+        EXPECT_EQ(card->x(), (Window.width() - 376) / 2);
         EXPECT_EQ(card->y(), previousBottom + 12);
         previousBottom = card->geometry().bottom() + 1;
     }
@@ -81,18 +82,42 @@ TEST_F(MessagesTest, ToastsStackDownwardFadeAndAreReleasedByTheNextOne)
 TEST_F(MessagesTest, ToastsDoNotCatchClicksAndFitANarrowWindow)
 {
     auto* button = new QPushButton("Below", &Window);
-    button->setGeometry(20, 14, 200, 40);
+    button->setGeometry(440, 14, 200, 40);
     button->show();
     int clicks = 0;
     QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
 
     Presenter.ShowToastMessage("Over the button", TTypeMessage::Information);
-    ClickWindowAt(QPoint(60, 30));
+    QApplication::processEvents();
+    ASSERT_TRUE(Presenter.Toasts().first()->geometry().contains(QPoint(540, 30)));
+    ClickWindowAt(QPoint(540, 30));
     EXPECT_EQ(clicks, 1);
 
     Window.resize(300, 600);
     Presenter.ShowToastMessage("Narrow", TTypeMessage::Information);
     EXPECT_EQ(Presenter.Toasts().last()->width(), 260);
+}
+
+// The screens' area beside a docked sidebar: toasts keep to its top centre, clear of the
+// sidebar's logo and the screen's title, and follow it when the sidebar docks or goes.
+TEST_F(MessagesTest, ToastsKeepToTheTopCentreOfTheContentArea)
+{
+    auto* content = new QWidget(&Window);
+    content->setGeometry(250, 0, 830, 720);
+    content->show();
+    Presenter.SetContentArea(content);
+    Presenter.ShowToastMessage("Saved", TTypeMessage::Success);
+    QApplication::processEvents();
+    QWidget* card = Presenter.Toasts().first();
+    const auto centreX = [&] { return card->mapTo(&Window, card->rect().center()).x(); };
+    EXPECT_EQ(Presenter.ToastArea(), QRect(250, 0, 830, 720));
+    EXPECT_NEAR(centreX(), 250 + 830 / 2, 1);
+    EXPECT_EQ(card->mapTo(&Window, QPoint(0, 0)).y(), 12);
+
+    content->setGeometry(0, 0, 1080, 720); // the sidebar no longer docked
+    QApplication::processEvents();
+    EXPECT_EQ(Presenter.ToastArea(), Window.rect());
+    EXPECT_NEAR(centreX(), 1080 / 2, 1);
 }
 
 TEST_F(MessagesTest, OnePopupAtATimeItsActionRunsOnceOnClose)

@@ -1,0 +1,273 @@
+// Every control a finger presses is at least 44 x 44 px: the running main window with the style
+// book, put into each of the shell's screens and layers in turn, its visible buttons, edits and
+// tap targets measured.
+
+#include "StyleSupport.h"
+#include "TestSupport.h"
+
+#include "app/ShippedDefaults.h"
+#include "app/frMain.h"
+#include "foundation/OrvGlobalFunc.h"
+#include "sales/frLogin.h"
+#include "shell/OrvControlFormMessage.h"
+#include "shell/OrvControlFrame.h"
+#include "shell/ShellGlobals.h"
+#include "shell/TMultiView.h"
+#include "shell/TapFilter.h"
+#include "shell/frCalender.h"
+#include "shell/frConfirmation.h"
+#include "shell/frKeyboard.h"
+#include "shell/frListMenu.h"
+#include "shell/frLoading.h"
+
+#include <QAbstractButton>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <functional>
+#include <memory>
+
+namespace
+{
+
+constexpr int kFinger = 44;
+
+struct TouchScene {
+    const char* Name;
+    // Puts the window into the scene; returns targets the walk cannot find by their kind (parts of
+    // a control that are tapped by position).
+    std::function<QList<QWidget*>(TFMain*)> Prepare;
+    QStringList Expected; // object names that must be among the targets
+};
+
+class TouchSizeTest : public WorkDirTest
+{
+protected:
+    void SetUp() override
+    {
+        ShippedDefaults::Install();
+        QFile config(GlobalFunction::LoadFile(QStringLiteral("server.config")));
+        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+        config.write(
+            R"({"resto_id":"R1","host":"http://127.0.0.1:9/","keyname":"x-api-key","keyvalue":"k"})");
+        config.close();
+        Form = std::make_unique<TFMain>();
+        Capture = std::make_unique<MessageCapture>();
+        Form->show();
+        QApplication::setActiveWindow(Form.get());
+        ASSERT_TRUE(QTest::qWaitFor([] { return Globals::Frame->FrameAliasNow() == "LOGIN"; }, 10000));
+    }
+
+    void TearDown() override
+    {
+        Capture.reset();
+        Form.reset();
+    }
+
+    // What the last scene left: layers, frames, the open drawer.
+    void Reset()
+    {
+        Globals::MainHelper->ClosePopup();
+        qDeleteAll(Form->findChildren<TFConfirmation*>());
+        qDeleteAll(Form->findChildren<TFKeyboard*>());
+        qDeleteAll(Form->findChildren<TFCalender*>());
+        if (auto* login = Globals::Frame->GetFrame<TFLogin>())
+            login->loConfig->hide();
+        Form->btnSideBar->hide();
+        Globals::Sidebar->btnPined->hide();
+        Globals::Sidebar->MultiView()->HideMaster();
+        QApplication::processEvents();
+    }
+
+    // Every visible control on the window that takes a finger.
+    QList<QWidget*> Targets() const
+    {
+        QList<QWidget*> targets;
+        for (QWidget* widget : Form->findChildren<QWidget*>()) {
+            if (!widget->isVisible())
+                continue;
+            if (qobject_cast<QAbstractButton*>(widget) || qobject_cast<QLineEdit*>(widget) ||
+                TapFilter::Of(widget))
+                targets << widget;
+        }
+        return targets;
+    }
+
+    std::unique_ptr<TFMain> Form;
+    std::unique_ptr<MessageCapture> Capture;
+    ScopedStyleBook Style;
+};
+
+QList<QWidget*> None(TFMain*)
+{
+    return {};
+}
+
+TFLogin* OpenLogin()
+{
+    Globals::Frame->GoFrame(QStringLiteral("LOGIN"));
+    Globals::MainHelper->ClosePopup(); // the welcome note
+    return Globals::Frame->GetFrame<TFLogin>();
+}
+
+void OpenScreen(const QString& alias)
+{
+    Globals::Sidebar->MultiView()->setEnabled(true);
+    Globals::Sidebar->SetPined(true);
+    Globals::Frame->GoFrame(alias);
+    Globals::Sidebar->SetSelectedMenu(alias);
+}
+
+QList<QWidget*> CalendarCells(TFCalender* calendar)
+{
+    calendar->tiResizeTimer();
+    QList<QWidget*> cells;
+    for (int i = 0; i < calendar->lbDate->Count(); ++i)
+        cells << calendar->lbDate->Item(i);
+    return cells;
+}
+
+TFCalender* OpenCalendar(TFMain* form)
+{
+    auto* calendar = new TFCalender(form);
+    calendar->setGeometry(form->rect());
+    calendar->show();
+    calendar->raise();
+    return calendar;
+}
+
+TFKeyboard* OpenKeyboard(TFMain* form, QRect where)
+{
+    auto* keyboard = new TFKeyboard(form);
+    keyboard->SetFontSize(20);
+    keyboard->setGeometry(where);
+    keyboard->show();
+    keyboard->raise();
+    return keyboard;
+}
+
+TEST_F(TouchSizeTest, EveryControlAFingerPressesIsLargeEnough)
+{
+    const TouchScene scenes[] = {
+        {"splash",
+         [](TFMain*) {
+             Globals::Frame->GoFrame(QStringLiteral("LOADING"));
+             auto* splash = Globals::Frame->GetFrame<TFLoading>();
+             EXPECT_TRUE(QTest::qWaitFor([splash] { return splash->loMain->isVisible(); }, 5000));
+             return QList<QWidget*>();
+         },
+         {"Label1"}},
+        {"login",
+         [](TFMain*) {
+             OpenLogin();
+             return QList<QWidget*>();
+         },
+         {"btnLogin", "btnServer", "edUsername", "edPassword"}},
+        {"login settings",
+         [](TFMain*) {
+             OpenLogin()->btnServerClick();
+             return QList<QWidget*>();
+         },
+         {"reConfig", "edRestoSerial", "edHost", "edHeaderKeyname", "edHeaderValue", "btnSaveSetting"}},
+        {"docked sidebar with a group open",
+         [](TFMain*) {
+             OpenScreen(QStringLiteral("ACCOUNT"));
+             QList<QWidget*> entries;
+             for (TListMenuSideBar* entry : Globals::Sidebar->ListMenu()) {
+                 if (entry->IsHaveSubMenu && !entry->IsExpand)
+                     Globals::Sidebar->lbMenuItemClick(entry->ListBoxItem);
+             }
+             for (TListMenuSideBar* entry : Globals::Sidebar->ListMenu())
+                 if (!entry->ListBoxItem->isHidden())
+                     entries << entry->Layout;
+             EXPECT_FALSE(entries.isEmpty());
+             return entries;
+         },
+         {}},
+        {"drawer open over the screen",
+         [](TFMain*) {
+             OpenScreen(QStringLiteral("MENU"));
+             Globals::Sidebar->SetPined(false);
+             Globals::Sidebar->MultiView()->ShowMaster();
+             return QList<QWidget*>();
+         },
+         {"mvShade"}},
+        {"controls the window keeps hidden, shown",
+         [](TFMain* form) {
+             OpenScreen(QStringLiteral("MENU"));
+             form->btnSideBar->show();
+             Globals::Sidebar->btnPined->show();
+             return QList<QWidget*>();
+         },
+         {"btnSideBar", "btnPined"}},
+        {"popup",
+         [](TFMain*) {
+             OpenScreen(QStringLiteral("ACCOUNT"));
+             Globals::MainHelper->ShowPopUpMessage(QStringLiteral("Saved."), TTypeMessage::Success);
+             return QList<QWidget*>();
+         },
+         {"popupClose"}},
+        {"confirmation",
+         [](TFMain* form) {
+             OpenScreen(QStringLiteral("ACCOUNT"));
+             auto* confirmation = new TFConfirmation(form);
+             confirmation->SetTypePopup(TTypeMessage::Error);
+             confirmation->SetDescription(QStringLiteral("Delete \"Drinks\"?"));
+             confirmation->Show([] {});
+             return QList<QWidget*>();
+         },
+         {"btnNo", "btnYes"}},
+        {"keyboard at its design size",
+         [](TFMain* form) {
+             OpenKeyboard(form, QRect(90, 300, 900, 400));
+             return QList<QWidget*>();
+         },
+         {"btnKeyQ", "btnClear", "btnSpace", "btnClearText", "btnKeyDot"}},
+        {"keyboard squeezed by its owner",
+         [](TFMain* form) {
+             OpenKeyboard(form, QRect(90, 300, 400, 200));
+             return QList<QWidget*>();
+         },
+         {"btnKeyQ", "btnClear"}},
+        {"date picker, days",
+         [](TFMain* form) { return CalendarCells(OpenCalendar(form)); },
+         {"background", "lbDate", "lblYear", "lblMonth", "Previous", "Next"}},
+        {"date picker, months",
+         [](TFMain* form) {
+             TFCalender* calendar = OpenCalendar(form);
+             calendar->lblMonthClick();
+             return CalendarCells(calendar);
+         },
+         {"lblYear", "Previous", "Next"}},
+        {"date picker, years",
+         [](TFMain* form) {
+             TFCalender* calendar = OpenCalendar(form);
+             calendar->lblYearClick();
+             return CalendarCells(calendar);
+         },
+         {"lblYear", "Previous", "Next"}},
+    };
+    for (const TouchScene& scene : scenes) {
+        SCOPED_TRACE(scene.Name);
+        Reset();
+        QList<QWidget*> targets = scene.Prepare(Form.get());
+        QApplication::processEvents();
+        targets += Targets();
+        QStringList names;
+        for (QWidget* target : std::as_const(targets)) {
+            names << target->objectName();
+            EXPECT_GE(target->width(), kFinger)
+                << target->objectName().toStdString() << " is " << target->width() << " wide";
+            EXPECT_GE(target->height(), kFinger)
+                << target->objectName().toStdString() << " is " << target->height() << " high";
+        }
+        for (const QString& expected : scene.Expected)
+            EXPECT_TRUE(names.contains(expected)) << expected.toStdString() << " was not measured";
+    }
+}
+
+} // namespace
