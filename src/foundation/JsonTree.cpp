@@ -1,8 +1,9 @@
 #include "foundation/JsonTree.h"
 
-#include "foundation/JsonReader.h"
+#include "foundation/JsonDocument.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace
 {
@@ -70,18 +71,6 @@ void AppendUtf8String(QString& out, const std::string& utf8)
         }
     }
     out += QLatin1Char('"');
-}
-
-int Utf16Length(const std::string& utf8)
-{
-    int length = 0;
-    for (unsigned char c : utf8) {
-        if ((c & 0xC0) != 0x80)
-            ++length;
-        if ((c & 0xF8) == 0xF0)
-            ++length; // four-byte sequences become a surrogate pair
-    }
-    return length;
 }
 
 void Write(QString& out, const TJsonNode& node, int indent, int level)
@@ -172,7 +161,7 @@ int TJsonNode::TextFormLength() const
     case TKind::Number:
         return int(Text.size());
     case TKind::String:
-        return Utf16Length(Text);
+        return JsonText::Utf16Length(Text);
     default:
         return 0;
     }
@@ -194,13 +183,16 @@ QString TJsonNode::ToFormattedJSON(int indent) const
 
 bool TJsonNode::Parse(const QString& text, TJsonNode& out)
 {
-    const QByteArray utf8 = text.toUtf8();
-    return Parse(std::string_view(utf8.constData(), size_t(utf8.size())), out);
+    out = TJsonNode();
+    TJsonDocument document;
+    return document.Open(QStringView(text)) && JsonRead::Node(document, out);
 }
 
 bool TJsonNode::Parse(std::string_view utf8, TJsonNode& out)
 {
-    return JsonReader::Parse(utf8, out, MaxDepth);
+    out = TJsonNode();
+    TJsonDocument document;
+    return document.Open(utf8) && JsonRead::Node(document, out);
 }
 
 namespace JsonText
@@ -230,6 +222,31 @@ QString Quote(QStringView text)
     QString out;
     AppendString(out, text);
     return out;
+}
+
+int Utf16Length(std::string_view utf8)
+{
+    const char* p = utf8.data();
+    const char* const end = p + utf8.size();
+    size_t length = 0;
+    while (p < end) {
+        // Plain ASCII eight bytes at a time: one unit per byte.
+        if (end - p >= 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, p, 8);
+            if ((word & 0x8080808080808080ULL) == 0) {
+                length += 8;
+                p += 8;
+                continue;
+            }
+        }
+        const auto c = static_cast<unsigned char>(*p++);
+        if ((c & 0xC0) != 0x80)
+            ++length;
+        if (c >= 0xF0)
+            ++length; // four-byte sequences become a surrogate pair
+    }
+    return int(length);
 }
 
 } // namespace JsonText

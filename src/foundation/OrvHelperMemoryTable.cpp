@@ -1,6 +1,7 @@
 #include "foundation/OrvHelperMemoryTable.h"
 
 #include "foundation/HelperFunction.h"
+#include "foundation/JsonDocument.h"
 #include "foundation/ProcessFormat.h"
 
 #include <QCoreApplication>
@@ -8,28 +9,32 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace
 {
+
+using TKind = TJsonRows::TKind;
+using TMember = TJsonRows::TMember;
 
 QString Tr(const char* text)
 {
     return QCoreApplication::translate("HelperFunctionMemoryTable", text);
 }
 
-QString FromUtf8(const std::string& text)
+QString FromUtf8(std::string_view text)
 {
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
-TFieldType FieldTypeOf(const TJsonNode& value)
+TFieldType FieldTypeOf(TKind kind)
 {
-    switch (value.Kind) {
-    case TJsonNode::TKind::Number:
+    switch (kind) {
+    case TKind::Number:
         return TFieldType::Float;
-    case TJsonNode::TKind::True:
-    case TJsonNode::TKind::False:
+    case TKind::True:
+    case TKind::False:
         return TFieldType::Boolean;
     default:
         return TFieldType::String;
@@ -60,33 +65,66 @@ bool IsRequestNumber(const QString& text)
            IsJsonInteger(text);
 }
 
-TJsonNode ParseContainer(const QString& json, TJsonNode::TKind kind)
+// Reads `json`, which must be one object (or one array), into `rows`; `document` holds the text.
+void ReadContainer(TJsonDocument& document, const QString& json, bool object, TJsonRows& rows)
 {
-    TJsonNode node;
-    if (!TJsonNode::Parse(json, node) || node.Kind != kind)
+    if (!document.Open(QStringView(json)) || !JsonRead::Rows(document, rows) || rows.IsObject != object)
         throw EJSONConversionError(Tr("Invalid JSON : %1").arg(json));
-    return node;
 }
 
-void FillRow(TRecordSet& dataset, const TJsonNode& element, const std::vector<std::string>& names,
-             size_t number)
+const TMember* FindMember(const TMember* members, size_t count, std::string_view name)
 {
-    if (!element.IsObject())
+    for (size_t i = 0; i < count; ++i)
+        if (members[i].Name == name)
+            return &members[i];
+    return nullptr;
+}
+
+// Stores a member's value in a field of the kind the conversion gave it. The usual pairs go
+// straight in; anything else takes its text form through SetAsString, whose checks and
+// messages then decide.
+void Store(TField field, TFieldType type, const TJsonRows& rows, const TMember& member)
+{
+    switch (type) {
+    case TFieldType::Float: {
+        double value = 0;
+        if (member.Kind == TKind::Number && ProcessFormat::AsciiToFloat(member.Text, value))
+            return field.SetAsFloat(value);
+        break;
+    }
+    case TFieldType::Boolean:
+        if (member.Kind == TKind::True || member.Kind == TKind::False)
+            return field.SetAsBoolean(member.Kind == TKind::True);
+        break;
+    default:
+        if (member.Kind == TKind::String)
+            return field.SetAsString(FromUtf8(member.Text));
+        break;
+    }
+    field.SetAsString(rows.TextForm(member));
+}
+
+void FillRow(TRecordSet& dataset, const TJsonRows& rows, const TJsonRows::TElement& element,
+             const std::vector<std::string>& names, const std::vector<TFieldType>& types, size_t number)
+{
+    if (!element.IsObject)
         throw ERecordSetError(Tr("Element %1 is not a JSON object").arg(number));
-    const size_t count = element.Count();
+    const size_t count = element.Count;
     if (count > names.size())
         throw ERecordSetError(Tr("Element %1 has %2 members, more than the %3 fields")
                                   .arg(number)
                                   .arg(count)
                                   .arg(names.size()));
+    const TMember* members = rows.MembersOf(element);
     dataset.Append();
     for (size_t i = 0; i < count; ++i) {
         // Members usually come in field order; look further only when they do not.
-        const TJsonNode* value = element.Keys[i] == names[i] ? &element.Items[i] : element.Member(names[i]);
+        const TMember* value =
+            members[i].Name == names[i] ? &members[i] : FindMember(members, count, names[i]);
         if (!value)
             throw ERecordSetError(
                 Tr("Element %1 has no member named '%2'").arg(number).arg(FromUtf8(names[i])));
-        dataset.Fields(int(i)).SetAsString(value->IsContainer() ? value->ToJSON() : value->TextForm());
+        Store(dataset.Fields(int(i)), types[i], rows, *value);
     }
     dataset.Post();
 }
@@ -109,14 +147,11 @@ int HelperFunctionMemoryTable::TextFieldSize(int length)
 
 TTypeJSON HelperFunctionMemoryTable::GetType(const QString& json)
 {
-    TJsonNode node;
-    if (!TJsonNode::Parse(json, node))
+    TJsonDocument document;
+    TJsonRows rows;
+    if (!document.Open(QStringView(json)) || !JsonRead::Rows(document, rows))
         return TTypeJSON::None;
-    if (node.IsObject())
-        return TTypeJSON::ObjectData;
-    if (node.IsArray())
-        return TTypeJSON::ArrayData;
-    return TTypeJSON::None;
+    return rows.IsObject ? TTypeJSON::ObjectData : TTypeJSON::ArrayData;
 }
 
 bool HelperFunctionMemoryTable::IsEmpty(TRecordSet& dataset, const QString& json, bool fillDataIfFail)
@@ -141,19 +176,22 @@ void HelperFunctionMemoryTable::FillErrorData(TRecordSet& dataset, const QString
     }
 }
 
-void HelperFunctionMemoryTable::CreateDataset(TRecordSet& dataset, const TJsonNode& json)
+void HelperFunctionMemoryTable::CreateDataset(TRecordSet& dataset, const TJsonRows& json)
 {
     dataset.Close();
     dataset.FieldDefs().clear();
 
-    if (json.IsObject()) {
+    if (json.IsObject) {
         // Errors here (two members with one name) reach the caller.
         try {
-            for (size_t i = 0; i < json.Count(); ++i) {
-                const TJsonNode& value = json.Items[i];
-                const TFieldType type = FieldTypeOf(value);
-                dataset.AddFieldDef(FromUtf8(json.Keys[i]), type,
-                                    type == TFieldType::String ? TextFieldSize(value.TextFormLength()) : 0);
+            for (const TJsonRows::TElement& element : json.Elements) {
+                const TMember* members = json.MembersOf(element);
+                for (size_t i = 0; i < element.Count; ++i) {
+                    const TFieldType type = FieldTypeOf(members[i].Kind);
+                    dataset.AddFieldDef(
+                        FromUtf8(members[i].Name), type,
+                        type == TFieldType::String ? TextFieldSize(json.TextFormLength(members[i])) : 0);
+                }
             }
             dataset.CreateDataSet();
         } catch (const ERecordSetError& error) {
@@ -162,47 +200,45 @@ void HelperFunctionMemoryTable::CreateDataset(TRecordSet& dataset, const TJsonNo
         return;
     }
 
-    if (!json.IsArray() || json.Items.empty())
+    if (json.Elements.empty())
         throw EJSONConversionError(Tr("The JSON array has no first element"));
 
     struct TEntry {
-        std::string Name;
+        std::string_view Name;
         TFieldType Type = TFieldType::Unknown;
         int Length = 0;
     };
-    const TJsonNode& first = json.Items.front();
-    std::vector<TEntry> entries(first.IsObject() ? first.Count() : 0);
-    QString step;
+    const TJsonRows::TElement& first = json.Elements.front();
+    std::vector<TEntry> entries(first.IsObject ? first.Count : 0);
+    size_t element = 0; // the step reached, for the message
     try {
         // A column is text once any element has a text-like value there; between number and
         // Boolean the later element decides. Elements that are not objects carry no fields.
-        for (size_t r = 0; r < json.Items.size(); ++r) {
-            step = Tr("reading element %1").arg(r + 1);
-            const TJsonNode& element = json.Items[r];
-            if (!element.IsObject())
-                continue;
-            for (size_t j = 0; j < element.Count(); ++j) {
+        for (; element < json.Elements.size(); ++element) {
+            const TJsonRows::TElement& row = json.Elements[element];
+            const TMember* members = json.MembersOf(row);
+            for (size_t j = 0; j < row.Count; ++j) {
                 if (j >= entries.size())
                     throw ERecordSetError(
-                        Tr("Element %1 has more members than the first element").arg(r + 1));
+                        Tr("Element %1 has more members than the first element").arg(element + 1));
                 TEntry& entry = entries[j];
-                if (entry.Name != element.Keys[j])
-                    entry.Name = element.Keys[j];
-                const TJsonNode& value = element.Items[j];
+                const TMember& value = members[j];
+                entry.Name = value.Name;
                 if (entry.Type == TFieldType::String) {
-                    entry.Length = std::max(entry.Length, value.TextFormLength());
+                    entry.Length = std::max(entry.Length, json.TextFormLength(value));
                 } else {
-                    entry.Type = FieldTypeOf(value);
+                    entry.Type = FieldTypeOf(value.Kind);
                     if (entry.Type == TFieldType::String)
-                        entry.Length = value.TextFormLength();
+                        entry.Length = json.TextFormLength(value);
                 }
             }
         }
-        step = Tr("adding the fields");
         for (const TEntry& entry : entries)
             dataset.AddFieldDef(FromUtf8(entry.Name), entry.Type,
                                 entry.Type == TFieldType::String ? TextFieldSize(entry.Length) : 0);
     } catch (const std::exception& error) {
+        const QString step = element < json.Elements.size() ? Tr("reading element %1").arg(element + 1)
+                                                            : Tr("adding the fields");
         HelperFunction::ShowMessage(QString::fromUtf8(error.what()) + QLatin1Char('\n') +
                                     Tr("Last step: %1").arg(step));
     }
@@ -214,19 +250,18 @@ void HelperFunctionMemoryTable::CreateDataset(TRecordSet& dataset, const TJsonNo
     }
 }
 
-void HelperFunctionMemoryTable::FillDataset(TRecordSet& dataset, const TJsonNode& json)
+void HelperFunctionMemoryTable::FillDataset(TRecordSet& dataset, const TJsonRows& json)
 {
     std::vector<std::string> names;
-    for (const TFieldDef& field : dataset.FieldList())
+    std::vector<TFieldType> types;
+    for (const TFieldDef& field : dataset.FieldList()) {
         names.push_back(field.Name.toStdString());
+        types.push_back(field.DataType);
+    }
     dataset.BeginBatch();
     try {
-        if (json.IsObject()) {
-            FillRow(dataset, json, names, 1);
-        } else {
-            for (size_t r = 0; r < json.Items.size(); ++r)
-                FillRow(dataset, json.Items[r], names, r + 1);
-        }
+        for (size_t r = 0; r < json.Elements.size(); ++r)
+            FillRow(dataset, json, json.Elements[r], names, types, r + 1);
     } catch (...) {
         dataset.EndBatch();
         throw;
@@ -236,22 +271,34 @@ void HelperFunctionMemoryTable::FillDataset(TRecordSet& dataset, const TJsonNode
 
 void HelperFunctionMemoryTable::CreateDatasetFromObject(TRecordSet& dataset, const QString& jsonObject)
 {
-    CreateDataset(dataset, ParseContainer(jsonObject, TJsonNode::TKind::Object));
+    TJsonDocument document;
+    TJsonRows rows;
+    ReadContainer(document, jsonObject, true, rows);
+    CreateDataset(dataset, rows);
 }
 
 void HelperFunctionMemoryTable::CreateDatasetFromArray(TRecordSet& dataset, const QString& jsonArray)
 {
-    CreateDataset(dataset, ParseContainer(jsonArray, TJsonNode::TKind::Array));
+    TJsonDocument document;
+    TJsonRows rows;
+    ReadContainer(document, jsonArray, false, rows);
+    CreateDataset(dataset, rows);
 }
 
 void HelperFunctionMemoryTable::FillDatasetFromObject(TRecordSet& dataset, const QString& jsonObject)
 {
-    FillDataset(dataset, ParseContainer(jsonObject, TJsonNode::TKind::Object));
+    TJsonDocument document;
+    TJsonRows rows;
+    ReadContainer(document, jsonObject, true, rows);
+    FillDataset(dataset, rows);
 }
 
 void HelperFunctionMemoryTable::FillDatasetFromArray(TRecordSet& dataset, const QString& jsonArray)
 {
-    FillDataset(dataset, ParseContainer(jsonArray, TJsonNode::TKind::Array));
+    TJsonDocument document;
+    TJsonRows rows;
+    ReadContainer(document, jsonArray, false, rows);
+    FillDataset(dataset, rows);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -261,19 +308,20 @@ bool LoadFromJSON(TRecordSet& dataset, const QString& json, bool fillDataIfFail)
     if (HelperFunctionMemoryTable::IsEmpty(dataset, json, fillDataIfFail))
         return false;
 
-    TJsonNode root;
-    if (!TJsonNode::Parse(json, root) || !root.IsContainer()) {
+    TJsonDocument document;
+    TJsonRows rows;
+    if (!document.Open(QStringView(json)) || !JsonRead::Rows(document, rows)) {
         HelperFunctionMemoryTable::FillErrorData(dataset, Tr("Invalid JSON : %1").arg(json), fillDataIfFail);
         return false;
     }
-    return LoadFromJSON(dataset, root, fillDataIfFail);
+    return LoadFromJSON(dataset, rows, fillDataIfFail);
 }
 
-bool LoadFromJSON(TRecordSet& dataset, const TJsonNode& root, bool fillDataIfFail)
+bool LoadFromJSON(TRecordSet& dataset, const TJsonRows& root, bool fillDataIfFail)
 {
     // Brackets around blanks only: as empty as "[]".
     HelperFunctionMemoryTable::FillErrorData(dataset, Tr("No data found"), fillDataIfFail);
-    if (!root.IsContainer() || root.Items.empty())
+    if (root.Elements.empty() || (root.IsObject && root.Elements.front().Count == 0))
         return false;
 
     HelperFunctionMemoryTable::CreateDataset(dataset, root);

@@ -8,6 +8,8 @@
 #include <QLocale>
 #include <QString>
 
+#include <string_view>
+
 class ProcessFormat
 {
 public:
@@ -30,6 +32,8 @@ public:
     static QString SingleToText(float value);
     // Blanks around the number are ignored; no thousands separators; "1e3", ".5" and "+5" convert.
     static bool TextToFloat(const QString& text, double& value);
+    // The same for ASCII text that has no blanks around it.
+    static bool AsciiToFloat(std::string_view text, double& value);
     // As TextToFloat, and the value must lie within single-precision range.
     static bool TextToSingle(const QString& text, float& value);
     // Optional sign and decimal digits (blanks around ignored), within the signed 32-bit range.
