@@ -122,7 +122,7 @@ QByteArray ItemListPayload()
         return {};
     for (const TJsonRows::TMember& member : envelope.Members)
         if (member.Name == "data")
-            return envelope.TextForm(member).toUtf8();
+            return TJsonRows::TextForm(member).toUtf8();
     return {};
 }
 

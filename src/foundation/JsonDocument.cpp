@@ -13,6 +13,7 @@ struct TJsonParserSlot {
     ondemand::parser Parser;
     std::unique_ptr<char[]> Buffer;
     size_t Capacity = 0; // bytes of Buffer, padding included
+    TJsonRows Rows;
 };
 
 namespace
@@ -26,7 +27,7 @@ struct TSlotStack {
 thread_local TSlotStack Stack;
 
 // A slot that has read a larger text than this gives its memory back afterwards.
-constexpr size_t KeptBytes = size_t(16) << 20;
+constexpr size_t KeptBytes = size_t(4) << 20;
 
 using TKind = TJsonRows::TKind;
 
@@ -51,11 +52,10 @@ std::string_view TokenOf(ondemand::document& document)
 }
 
 // A number is kept as written; parsing it as a double is what checks it (grammar and range).
-template <class TValue> bool ReadNumber(TValue& value, std::string_view& text)
+template <class TValue> bool ReadNumber(TValue& value, std::string_view& text, double& number)
 {
     text = TokenOf(value);
-    double parsed = 0;
-    return !value.get_double().get(parsed);
+    return !value.get_double().get(number);
 }
 
 template <class TValue> bool ReadNull(TValue& value)
@@ -78,7 +78,8 @@ template <class TValue> bool ReadScalar(TValue& value, json_type type, TJsonNode
     }
     case json_type::number: {
         std::string_view text;
-        if (!ReadNumber(value, text))
+        double number = 0;
+        if (!ReadNumber(value, text, number))
             return false;
         out.Kind = K::Number;
         out.Text.assign(text);
@@ -140,9 +141,15 @@ bool TJsonDocument::Open(QStringView text)
     return Parse(size_t(end - FSlot->Buffer.get()));
 }
 
+TJsonRows& TJsonDocument::Rows()
+{
+    return FSlot->Rows;
+}
+
 bool TJsonDocument::Start(size_t length)
 {
     FDocument = ondemand::document();
+    FSlot->Rows.Clear();
     const size_t needed = length + simdjson::SIMDJSON_PADDING;
     if (FSlot->Capacity < needed) {
         FSlot->Buffer.reset(new (std::nothrow) char[needed]);
@@ -222,7 +229,12 @@ bool JsonRead::Node(TJsonDocument& document, TJsonNode& out)
     return document.AtEnd();
 }
 
-bool JsonRead::Member(std::string_view name, ondemand::value value, TJsonRows& out, int depth)
+namespace
+{
+
+// Reads one member value into the last row of `out`; inlined into the loops over a list's rows.
+[[gnu::always_inline]] inline bool ReadMember(std::string_view name, ondemand::value& value, TJsonRows& out,
+                                              int depth)
 {
     json_type type;
     if (value.type().get(type))
@@ -232,30 +244,31 @@ bool JsonRead::Member(std::string_view name, ondemand::value value, TJsonRows& o
         std::string_view text;
         if (value.get_string().get(text))
             return false;
-        out.Add(name, TKind::String, text);
+        out.AddString(name, text);
         return true;
     }
     case json_type::number: {
         std::string_view text;
-        if (!ReadNumber(value, text))
+        double number = 0;
+        if (!ReadNumber(value, text, number))
             return false;
-        out.Add(name, TKind::Number, text);
+        out.AddNumber(name, text, number);
         return true;
     }
     case json_type::boolean: {
         bool flag = false;
         if (value.get_bool().get(flag))
             return false;
-        out.Add(name, flag ? TKind::True : TKind::False);
+        out.AddWord(name, flag ? TKind::True : TKind::False);
         return true;
     }
     case json_type::null:
-        out.Add(name, TKind::Null);
+        out.AddWord(name, TKind::Null);
         return ReadNull(value);
     default: {
         // A container inside a row is kept as its JSON text.
         TJsonNode nested;
-        if (!Node(value, nested, depth))
+        if (!JsonRead::Node(value, nested, depth))
             return false;
         out.AddNested(name, nested.ToJSON());
         return true;
@@ -263,34 +276,73 @@ bool JsonRead::Member(std::string_view name, ondemand::value value, TJsonRows& o
     }
 }
 
-namespace
+// Reads objects as rows. The rows of a list name their members alike: a name written exactly as
+// in the row before is taken from there instead of being unescaped again.
+class TRowReader
 {
+public:
+    explicit TRowReader(TJsonRows& out) : FOut(out) {}
 
-bool ReadObjectRow(ondemand::object& object, TJsonRows& out, int depth)
-{
-    out.BeginElement(true);
-    for (auto field : object) {
-        if (field.error())
-            return false;
-        ondemand::field& member = field.value_unsafe();
-        std::string_view name;
-        if (member.unescaped_key().get(name) || !JsonRead::Member(name, member.value(), out, depth + 1))
-            return false;
+    bool Read(ondemand::object& object, int depth)
+    {
+        FOut.BeginElement(true);
+        size_t position = 0;
+        for (auto field : object) {
+            if (field.error())
+                return false;
+            ondemand::field& member = field.value_unsafe();
+            std::string_view name;
+            if (position < FNames.size() && FNames[position].Plain &&
+                member.key().unsafe_is_equal(FNames[position].Name)) {
+                name = FNames[position].Name;
+            } else {
+                if (member.unescaped_key().get(name))
+                    return false;
+                if (position >= FNames.size())
+                    FNames.resize(position + 1);
+                FNames[position] = TName{name, IsPlain(name)};
+            }
+            if (!ReadMember(name, member.value(), FOut, depth + 1))
+                return false;
+            ++position;
+        }
+        return true;
     }
-    return true;
-}
+
+private:
+    struct TName {
+        std::string_view Name;
+        bool Plain = false; // its JSON text is itself: no quote or backslash to escape
+    };
+    TJsonRows& FOut;
+    std::vector<TName> FNames; // by position, as the last row had them
+
+    static bool IsPlain(std::string_view name)
+    {
+        for (const char c : name)
+            if (c == '"' || c == '\\')
+                return false;
+        return true;
+    }
+};
 
 } // namespace
+
+bool JsonRead::Member(std::string_view name, ondemand::value value, TJsonRows& out, int depth)
+{
+    return ReadMember(name, value, out, depth);
+}
 
 bool JsonRead::Rows(ondemand::value container, TJsonRows& out, int depth)
 {
     json_type type;
     if (container.type().get(type) || depth >= TJsonNode::MaxDepth)
         return false;
+    TRowReader reader(out);
     if (type == json_type::object) {
         ondemand::object object;
         out.IsObject = true;
-        return !container.get_object().get(object) && ReadObjectRow(object, out, depth);
+        return !container.get_object().get(object) && reader.Read(object, depth);
     }
     ondemand::array array;
     if (type != json_type::array || container.get_array().get(array))
@@ -304,7 +356,7 @@ bool JsonRead::Rows(ondemand::value container, TJsonRows& out, int depth)
         if (itemType == json_type::object) {
             ondemand::object object;
             if (depth + 1 >= TJsonNode::MaxDepth || item.get_object().get(object) ||
-                !ReadObjectRow(object, out, depth + 1))
+                !reader.Read(object, depth + 1))
                 return false;
         } else {
             // Such an element makes no row; it is still read, to check it.

@@ -40,6 +40,8 @@ public:
     bool RootType(simdjson::ondemand::json_type& type);
     // After the root value has been read: true when only blanks follow it.
     bool AtEnd();
+    // Rows to read this text into, emptied by Open: their buffers are kept for the next text.
+    TJsonRows& Rows();
 
 private:
     TJsonParserSlot* FSlot;

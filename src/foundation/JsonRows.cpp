@@ -7,28 +7,21 @@ void TJsonRows::Clear()
     IsObject = false;
     Elements.clear();
     Members.clear();
-    NestedTexts.clear();
+    FNestedTexts.clear();
 }
 
-void TJsonRows::BeginElement(bool isObject)
+void TJsonRows::AddString(std::string_view name, std::string_view text)
 {
-    Elements.push_back(TElement{Members.size(), 0, isObject});
+    Add(name, TKind::String, text, JsonText::Utf16Length(text));
 }
 
-void TJsonRows::Add(std::string_view name, TKind kind, std::string_view text)
+void TJsonRows::AddNested(std::string_view name, const QString& json)
 {
-    Members.push_back(TMember{name, text, kind, -1});
-    ++Elements.back().Count;
+    const std::string& text = FNestedTexts.emplace_back(json.toStdString());
+    Add(name, TKind::Container, text, 0);
 }
 
-void TJsonRows::AddNested(std::string_view name, QString json)
-{
-    NestedTexts.push_back(std::move(json));
-    Members.push_back(TMember{name, {}, TKind::Container, int(NestedTexts.size()) - 1});
-    ++Elements.back().Count;
-}
-
-QString TJsonRows::TextForm(const TMember& member) const
+QString TJsonRows::TextForm(const TMember& member)
 {
     switch (member.Kind) {
     case TKind::Null:
@@ -38,29 +31,10 @@ QString TJsonRows::TextForm(const TMember& member) const
     case TKind::True:
         return QStringLiteral("true");
     case TKind::Number:
+    case TKind::Container:
         return QString::fromLatin1(member.Text.data(), qsizetype(member.Text.size()));
     case TKind::String:
         return QString::fromUtf8(member.Text.data(), qsizetype(member.Text.size()));
-    case TKind::Container:
-        return NestedTexts[size_t(member.Nested)];
     }
     return QString();
-}
-
-int TJsonRows::TextFormLength(const TMember& member) const
-{
-    switch (member.Kind) {
-    case TKind::Null:
-    case TKind::True:
-        return 4;
-    case TKind::False:
-        return 5;
-    case TKind::Number:
-        return int(member.Text.size());
-    case TKind::String:
-        return JsonText::Utf16Length(member.Text);
-    case TKind::Container:
-        break;
-    }
-    return 0;
 }

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <string_view>
@@ -65,11 +66,13 @@ bool IsRequestNumber(const QString& text)
            IsJsonInteger(text);
 }
 
-// Reads `json`, which must be one object (or one array), into `rows`; `document` holds the text.
-void ReadContainer(TJsonDocument& document, const QString& json, bool object, TJsonRows& rows)
+// Reads `json`, which must be one object (or one array), into the document's rows.
+const TJsonRows& ReadContainer(TJsonDocument& document, const QString& json, bool object)
 {
-    if (!document.Open(QStringView(json)) || !JsonRead::Rows(document, rows) || rows.IsObject != object)
+    if (!document.Open(QStringView(json)) || !JsonRead::Rows(document, document.Rows()) ||
+        document.Rows().IsObject != object)
         throw EJSONConversionError(Tr("Invalid JSON : %1").arg(json));
+    return document.Rows();
 }
 
 const TMember* FindMember(const TMember* members, size_t count, std::string_view name)
@@ -80,53 +83,171 @@ const TMember* FindMember(const TMember* members, size_t count, std::string_view
     return nullptr;
 }
 
-// Stores a member's value in a field of the kind the conversion gave it. The usual pairs go
-// straight in; anything else takes its text form through SetAsString, whose checks and
-// messages then decide.
-void Store(TField field, TFieldType type, const TJsonRows& rows, const TMember& member)
+// A text value made without touching reference counts: the text moves into the variant.
+QVariant TextValue(QString&& text)
 {
-    switch (type) {
-    case TFieldType::Float: {
-        double value = 0;
-        if (member.Kind == TKind::Number && ProcessFormat::AsciiToFloat(member.Text, value))
-            return field.SetAsFloat(value);
-        break;
-    }
-    case TFieldType::Boolean:
-        if (member.Kind == TKind::True || member.Kind == TKind::False)
-            return field.SetAsBoolean(member.Kind == TKind::True);
-        break;
-    default:
-        if (member.Kind == TKind::String)
-            return field.SetAsString(FromUtf8(member.Text));
-        break;
-    }
-    field.SetAsString(rows.TextForm(member));
+    QVariant value{QString()};
+    *static_cast<QString*>(value.data()) = std::move(text);
+    return value;
 }
 
-void FillRow(TRecordSet& dataset, const TJsonRows& rows, const TJsonRows::TElement& element,
-             const std::vector<std::string>& names, const std::vector<TFieldType>& types, size_t number)
+// Appends to `out` the value a field of `field`'s kind gets from a member, when it plainly fits: a
+// number in a float field, true or false in a Boolean one, any text short enough for a text field.
+// False leaves the member to the field's own setter, whose checks and messages then decide.
+bool PlainValue(const TFieldDef& field, const TMember& member, std::vector<QVariant>& out)
+{
+    switch (field.DataType) {
+    case TFieldType::Float: {
+        double value = member.Number;
+        if (member.Kind != TKind::Number ||
+            (!std::isnormal(value) && !ProcessFormat::AsciiToFloat(member.Text, value)))
+            return false;
+        out.emplace_back(value);
+        return true;
+    }
+    case TFieldType::Boolean:
+        if (member.Kind != TKind::True && member.Kind != TKind::False)
+            return false;
+        out.emplace_back(member.Kind == TKind::True);
+        return true;
+    case TFieldType::String: {
+        // A container's length sizes its field as if empty; its text is what it holds.
+        const qsizetype length =
+            member.Kind == TKind::Container ? qsizetype(member.Text.size()) : member.Length;
+        if (length > field.Size)
+            return false;
+        out.push_back(TextValue(TJsonRows::TextForm(member)));
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+// The last few texts stored in one field and their values in the record set: lists repeat texts
+// down a column (the restaurant, a category, a status), and a repeat shares the stored text
+// instead of making another. A column whose texts do not repeat soon stops looking.
+class TRecentTexts
+{
+public:
+    const QVariant* Find(std::string_view text)
+    {
+        if (FLookups >= 64 && FHits * 8 < FLookups)
+            return nullptr;
+        ++FLookups;
+        for (const TEntry& entry : FEntries) {
+            if (entry.Value && entry.Text == text) {
+                ++FHits;
+                return entry.Value;
+            }
+        }
+        return nullptr;
+    }
+    void Add(std::string_view text, const QVariant* value)
+    {
+        FEntries[FNext] = TEntry{text, value};
+        FNext = (FNext + 1) % FEntries.size();
+    }
+
+private:
+    struct TEntry {
+        std::string_view Text;
+        const QVariant* Value = nullptr;
+    };
+    std::array<TEntry, 4> FEntries;
+    size_t FNext = 0;
+    int FLookups = 0;
+    int FHits = 0;
+};
+
+struct TFillFields {
+    QList<TFieldDef> Defs;
+    std::vector<std::string> Names; // UTF-8, to compare with member names
+    // Per field, the member name last found for it: rows read from one list share their names'
+    // text, so a name at the same address is the same name.
+    std::vector<const char*> LastName;
+    std::vector<TRecentTexts> Recent;
+    std::vector<std::pair<size_t, std::string_view>> NewTexts; // given in the row being filled
+
+    explicit TFillFields(const TRecordSet& dataset) : Defs(dataset.FieldList())
+    {
+        for (const TFieldDef& field : Defs)
+            Names.push_back(field.Name.toStdString());
+        LastName.resize(Names.size());
+        Recent.resize(Names.size());
+    }
+
+    bool IsName(size_t field, const TMember& member)
+    {
+        if (member.Name.data() == LastName[field] && member.Name.size() == Names[field].size())
+            return true;
+        if (member.Name != Names[field])
+            return false;
+        LastName[field] = member.Name.data();
+        return true;
+    }
+};
+
+// The row of one element, field by field through the setters: the way that raises the errors.
+void FillRowBySetters(TRecordSet& dataset, const TJsonRows& rows, const TJsonRows::TElement& element,
+                      const TFillFields& fields, size_t number)
 {
     if (!element.IsObject)
         throw ERecordSetError(Tr("Element %1 is not a JSON object").arg(number));
     const size_t count = element.Count;
-    if (count > names.size())
+    if (count > fields.Names.size())
         throw ERecordSetError(Tr("Element %1 has %2 members, more than the %3 fields")
                                   .arg(number)
                                   .arg(count)
-                                  .arg(names.size()));
+                                  .arg(fields.Names.size()));
     const TMember* members = rows.MembersOf(element);
     dataset.Append();
     for (size_t i = 0; i < count; ++i) {
         // Members usually come in field order; look further only when they do not.
-        const TMember* value =
-            members[i].Name == names[i] ? &members[i] : FindMember(members, count, names[i]);
+        const std::string& name = fields.Names[i];
+        const TMember* value = members[i].Name == name ? &members[i] : FindMember(members, count, name);
         if (!value)
-            throw ERecordSetError(
-                Tr("Element %1 has no member named '%2'").arg(number).arg(FromUtf8(names[i])));
-        Store(dataset.Fields(int(i)), types[i], rows, *value);
+            throw ERecordSetError(Tr("Element %1 has no member named '%2'").arg(number).arg(FromUtf8(name)));
+        TField field = dataset.Fields(int(i));
+        std::vector<QVariant> plain;
+        if (PlainValue(fields.Defs[int(i)], *value, plain))
+            field.SetValue(plain.front());
+        else
+            field.SetAsString(TJsonRows::TextForm(*value));
     }
     dataset.Post();
+}
+
+// A row whose values all plainly fit goes in whole; any other takes the setters.
+void FillRow(TRecordSet& dataset, const TJsonRows& rows, const TJsonRows::TElement& element,
+             TFillFields& fields, size_t number)
+{
+    const size_t count = element.Count;
+    if (!element.IsObject || count > fields.Names.size())
+        return FillRowBySetters(dataset, rows, element, fields, number);
+    const TMember* members = rows.MembersOf(element);
+    std::vector<QVariant> values;
+    values.reserve(fields.Names.size());
+    fields.NewTexts.clear();
+    for (size_t i = 0; i < count; ++i) {
+        const TMember* value =
+            fields.IsName(i, members[i]) ? &members[i] : FindMember(members, count, fields.Names[i]);
+        if (!value)
+            return FillRowBySetters(dataset, rows, element, fields, number);
+        const bool text = value->Kind == TKind::String;
+        if (const QVariant* stored = text ? fields.Recent[i].Find(value->Text) : nullptr) {
+            values.push_back(*stored);
+            continue;
+        }
+        if (!PlainValue(fields.Defs[int(i)], *value, values))
+            return FillRowBySetters(dataset, rows, element, fields, number);
+        if (text)
+            fields.NewTexts.emplace_back(i, value->Text);
+    }
+    values.resize(fields.Names.size());
+    const std::vector<QVariant>& stored = dataset.AppendRecord(std::move(values));
+    for (const auto& [i, text] : fields.NewTexts)
+        fields.Recent[i].Add(text, &stored[i]);
 }
 
 } // namespace
@@ -148,10 +269,9 @@ int HelperFunctionMemoryTable::TextFieldSize(int length)
 TTypeJSON HelperFunctionMemoryTable::GetType(const QString& json)
 {
     TJsonDocument document;
-    TJsonRows rows;
-    if (!document.Open(QStringView(json)) || !JsonRead::Rows(document, rows))
+    if (!document.Open(QStringView(json)) || !JsonRead::Rows(document, document.Rows()))
         return TTypeJSON::None;
-    return rows.IsObject ? TTypeJSON::ObjectData : TTypeJSON::ArrayData;
+    return document.Rows().IsObject ? TTypeJSON::ObjectData : TTypeJSON::ArrayData;
 }
 
 bool HelperFunctionMemoryTable::IsEmpty(TRecordSet& dataset, const QString& json, bool fillDataIfFail)
@@ -188,9 +308,8 @@ void HelperFunctionMemoryTable::CreateDataset(TRecordSet& dataset, const TJsonRo
                 const TMember* members = json.MembersOf(element);
                 for (size_t i = 0; i < element.Count; ++i) {
                     const TFieldType type = FieldTypeOf(members[i].Kind);
-                    dataset.AddFieldDef(
-                        FromUtf8(members[i].Name), type,
-                        type == TFieldType::String ? TextFieldSize(json.TextFormLength(members[i])) : 0);
+                    dataset.AddFieldDef(FromUtf8(members[i].Name), type,
+                                        type == TFieldType::String ? TextFieldSize(members[i].Length) : 0);
                 }
             }
             dataset.CreateDataSet();
@@ -225,11 +344,11 @@ void HelperFunctionMemoryTable::CreateDataset(TRecordSet& dataset, const TJsonRo
                 const TMember& value = members[j];
                 entry.Name = value.Name;
                 if (entry.Type == TFieldType::String) {
-                    entry.Length = std::max(entry.Length, json.TextFormLength(value));
+                    entry.Length = std::max(entry.Length, value.Length);
                 } else {
                     entry.Type = FieldTypeOf(value.Kind);
                     if (entry.Type == TFieldType::String)
-                        entry.Length = json.TextFormLength(value);
+                        entry.Length = value.Length;
                 }
             }
         }
@@ -252,16 +371,12 @@ void HelperFunctionMemoryTable::CreateDataset(TRecordSet& dataset, const TJsonRo
 
 void HelperFunctionMemoryTable::FillDataset(TRecordSet& dataset, const TJsonRows& json)
 {
-    std::vector<std::string> names;
-    std::vector<TFieldType> types;
-    for (const TFieldDef& field : dataset.FieldList()) {
-        names.push_back(field.Name.toStdString());
-        types.push_back(field.DataType);
-    }
+    TFillFields fields(dataset);
+    dataset.ReserveRows(int(json.Elements.size()));
     dataset.BeginBatch();
     try {
         for (size_t r = 0; r < json.Elements.size(); ++r)
-            FillRow(dataset, json, json.Elements[r], names, types, r + 1);
+            FillRow(dataset, json, json.Elements[r], fields, r + 1);
     } catch (...) {
         dataset.EndBatch();
         throw;
@@ -272,33 +387,25 @@ void HelperFunctionMemoryTable::FillDataset(TRecordSet& dataset, const TJsonRows
 void HelperFunctionMemoryTable::CreateDatasetFromObject(TRecordSet& dataset, const QString& jsonObject)
 {
     TJsonDocument document;
-    TJsonRows rows;
-    ReadContainer(document, jsonObject, true, rows);
-    CreateDataset(dataset, rows);
+    CreateDataset(dataset, ReadContainer(document, jsonObject, true));
 }
 
 void HelperFunctionMemoryTable::CreateDatasetFromArray(TRecordSet& dataset, const QString& jsonArray)
 {
     TJsonDocument document;
-    TJsonRows rows;
-    ReadContainer(document, jsonArray, false, rows);
-    CreateDataset(dataset, rows);
+    CreateDataset(dataset, ReadContainer(document, jsonArray, false));
 }
 
 void HelperFunctionMemoryTable::FillDatasetFromObject(TRecordSet& dataset, const QString& jsonObject)
 {
     TJsonDocument document;
-    TJsonRows rows;
-    ReadContainer(document, jsonObject, true, rows);
-    FillDataset(dataset, rows);
+    FillDataset(dataset, ReadContainer(document, jsonObject, true));
 }
 
 void HelperFunctionMemoryTable::FillDatasetFromArray(TRecordSet& dataset, const QString& jsonArray)
 {
     TJsonDocument document;
-    TJsonRows rows;
-    ReadContainer(document, jsonArray, false, rows);
-    FillDataset(dataset, rows);
+    FillDataset(dataset, ReadContainer(document, jsonArray, false));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -309,12 +416,11 @@ bool LoadFromJSON(TRecordSet& dataset, const QString& json, bool fillDataIfFail)
         return false;
 
     TJsonDocument document;
-    TJsonRows rows;
-    if (!document.Open(QStringView(json)) || !JsonRead::Rows(document, rows)) {
+    if (!document.Open(QStringView(json)) || !JsonRead::Rows(document, document.Rows())) {
         HelperFunctionMemoryTable::FillErrorData(dataset, Tr("Invalid JSON : %1").arg(json), fillDataIfFail);
         return false;
     }
-    return LoadFromJSON(dataset, rows, fillDataIfFail);
+    return LoadFromJSON(dataset, document.Rows(), fillDataIfFail);
 }
 
 bool LoadFromJSON(TRecordSet& dataset, const TJsonRows& root, bool fillDataIfFail)

@@ -102,7 +102,7 @@ bool ReplyEnvelope::Read(TRecordSet& data, int httpStatus, const QByteArray& bod
 {
     TJsonDocument document;
     TJsonRows envelope;
-    TJsonRows payload;
+    TJsonRows& payload = document.Rows();
     bool payloadRead = false;
     if (!document.Open(std::string_view(body.constData(), size_t(body.size()))) ||
         !ReadEnvelope(document, envelope, &payload, &payloadRead)) {

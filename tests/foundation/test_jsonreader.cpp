@@ -195,3 +195,18 @@ TEST(JsonReader, NestingLimit)
     EXPECT_FALSE(Reads(arrays(1'000'000))); // refused, not a stack overflow
     EXPECT_FALSE(ReadsAsRows(arrays(1'000'000)));
 }
+
+TEST(JsonReader, Utf16LengthOfUtf8Texts)
+{
+    // Pieces of one to four bytes, in runs that end at every place of an eight-byte word.
+    const std::string pieces[] = {"a", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80"};
+    std::mt19937 random(7);
+    for (int round = 0; round < 2000; ++round) {
+        std::string text;
+        const int count = int(random() % 24);
+        for (int i = 0; i < count; ++i)
+            text += pieces[random() % 4];
+        ASSERT_EQ(JsonText::Utf16Length(text), QString::fromUtf8(text.data(), qsizetype(text.size())).size())
+            << text;
+    }
+}
