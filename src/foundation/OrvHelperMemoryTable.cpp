@@ -551,10 +551,6 @@ QString HelperJSONRequest::toJSON(const TNameValueList& list)
                 break;
             }
         }
-        if (value.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
-            value = QStringLiteral("1");
-        else if (value.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
-            value = QStringLiteral("0");
         if (!first)
             out += QLatin1Char(',');
         first = false;
@@ -580,7 +576,11 @@ void DatasetToStringList(TRecordSet& dataset, TNameValueList& list)
 {
     for (int i = 0; i < dataset.FieldCount(); ++i) {
         TField field = dataset.Fields(i);
-        list << field.FieldName() + QLatin1Char('=') + field.AsString();
+        // The server reads flags as "1"/"0"; only a Boolean field is one.
+        const QString text = field.DataType() == TFieldType::Boolean && !field.IsNull()
+                                 ? (field.AsBoolean() ? QStringLiteral("1") : QStringLiteral("0"))
+                                 : field.AsString();
+        list << field.FieldName() + QLatin1Char('=') + text;
     }
 }
 

@@ -68,13 +68,14 @@ class HelperJSONRequest
 public:
     // {"data":[...]} with every row; numbers by the IsNumber rule, Booleans as JSON true/false.
     static QString toJSON(TRecordSet& dataset);
-    // A flat object of strings; "true"/"false" in any case become "1"/"0". Empty list: empty text.
+    // A flat object of strings, each value as given. Empty list: empty text.
     static QString toJSON(const TNameValueList& list);
     static QString FormatJSON(const QString& json);
 };
 
 // HelperRest::DatasetToStringList and HelperFunction::GetAllValue forward to these two.
-// Appends name=value lines for every field of the current row (the field's text), in field order.
+// Appends name=value lines for every field of the current row, in field order: the field's text,
+// a Boolean field's as "1"/"0".
 void DatasetToStringList(TRecordSet& dataset, TNameValueList& list);
 // The texts of all fields of the current row, each followed by one space.
 QString GetAllValue(TRecordSet& dataset);
