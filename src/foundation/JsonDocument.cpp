@@ -26,8 +26,9 @@ struct TSlotStack {
 };
 thread_local TSlotStack Stack;
 
-// A slot that has read a larger text than this gives its memory back afterwards.
-constexpr size_t KeptBytes = size_t(4) << 20;
+// A slot that has read a longer text than this gives its memory back afterwards: the parser
+// keeps several times the text's size, per thread. A list of a thousand products is a third of it.
+constexpr size_t KeptBytes = size_t(1) << 20;
 
 using TKind = TJsonRows::TKind;
 
@@ -115,7 +116,7 @@ TJsonDocument::~TJsonDocument()
 {
     FDocument = ondemand::document();
     --Stack.InUse;
-    if (FSlot->Capacity > KeptBytes)
+    if (FSlot->Parser.capacity() > KeptBytes)
         Stack.Slots[Stack.InUse] = std::make_unique<TJsonParserSlot>();
 }
 
@@ -125,7 +126,8 @@ bool TJsonDocument::Open(std::string_view utf8)
         utf8.remove_prefix(3);
     if (!Start(utf8.size()))
         return false;
-    std::memcpy(FSlot->Buffer.get(), utf8.data(), utf8.size());
+    if (!utf8.empty())
+        std::memcpy(FSlot->Buffer.get(), utf8.data(), utf8.size());
     return Parse(utf8.size());
 }
 
@@ -133,7 +135,7 @@ bool TJsonDocument::Open(QStringView text)
 {
     if (!text.isEmpty() && text.front() == QChar(0xFEFF))
         text = text.mid(1);
-    // Stateless: a lone surrogate becomes a replacement character, as in QString::toUtf8.
+    // A lone surrogate becomes U+FFFD, as JsonText writes one.
     QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
     if (!Start(size_t(encoder.requiredSpace(text.size()))))
         return false;
