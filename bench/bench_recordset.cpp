@@ -1,5 +1,6 @@
-// LoadFromJSON of a 1,000-row product reply against a bare nlohmann parse of the same text.
-// Prints the ratio of the two after the run; the target is at most 2.
+// LoadFromJSON of a 1,000-row product reply against bare parses of the same text: simdjson's DOM
+// parser (the target: LoadFromJSON at most 6 times its time) and nlohmann's. Prints the ratios
+// after the run.
 
 #include "foundation/OrvHelperMemoryTable.h"
 
@@ -8,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
+#include <simdjson.h>
 
 #include <cstdio>
 #include <map>
@@ -64,6 +66,20 @@ void BM_NlohmannParse(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 
+// The parser and its buffers are made once, as a program that parses many replies would.
+void BM_SimdjsonDomParse(benchmark::State& state)
+{
+    const simdjson::padded_string text(ReplyText());
+    simdjson::dom::parser parser;
+    for (auto _ : state) {
+        simdjson::dom::element root;
+        if (parser.parse(text).get(root))
+            state.SkipWithError("simdjson refused the reply");
+        benchmark::DoNotOptimize(root);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+
 void BM_LoadFromJSON(benchmark::State& state)
 {
     const QString text = QString::fromStdString(ReplyText());
@@ -78,6 +94,7 @@ void BM_LoadFromJSON(benchmark::State& state)
 }
 
 BENCHMARK(BM_NlohmannParse)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SimdjsonDomParse)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadFromJSON)->Unit(benchmark::kMicrosecond);
 
 // Keeps the time per iteration of each benchmark so that the ratio can be printed at the end.
@@ -105,14 +122,18 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto ratio = [](const std::map<std::string, double>& times) {
-        const auto parse = times.find("BM_NlohmannParse");
+    auto ratio = [](const std::map<std::string, double>& times, const char* parser) {
+        const auto parse = times.find(parser);
         const auto load = times.find("BM_LoadFromJSON");
         return parse != times.end() && load != times.end() && parse->second > 0 ? load->second / parse->second
                                                                                 : 0.0;
     };
-    std::printf("\nLoadFromJSON / bare parse (%zu bytes, 1000 rows): %.2f wall, %.2f CPU (target <= 2)\n",
-                ReplyText().size(), ratio(reporter.Times), ratio(reporter.CpuTimes));
+    std::printf(
+        "\nLoadFromJSON / simdjson DOM parse (%zu bytes, 1000 rows): %.2f wall, %.2f CPU (target <= 6)\n",
+        ReplyText().size(), ratio(reporter.Times, "BM_SimdjsonDomParse"),
+        ratio(reporter.CpuTimes, "BM_SimdjsonDomParse"));
+    std::printf("LoadFromJSON / nlohmann parse: %.2f wall, %.2f CPU\n",
+                ratio(reporter.Times, "BM_NlohmannParse"), ratio(reporter.CpuTimes, "BM_NlohmannParse"));
     benchmark::Shutdown();
     return 0;
 }

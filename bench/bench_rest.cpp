@@ -1,14 +1,16 @@
 // Item/GetData of 1,000 products through the client code (request, envelope, record set) against
 // karvel-backoffice on loopback. Reports the median and the 99th percentile per request.
-// Target: p99 below 20 ms.
+// Target: p50 at most 3.5 ms, p99 at most 6 ms.
 
 #include "TestSupport.h"
 
+#include "foundation/JsonDocument.h"
 #include "foundation/OrvGlobalVariable.h"
 #include "foundation/OrvHelperMemoryTable.h"
 #include "foundation/RecordSet.h"
 #include "server/ApiBody.h"
 #include "server/OrvControlRest.h"
+#include "server/ReplyEnvelope.h"
 #include "server/ServerApi.h"
 
 #include <QCoreApplication>
@@ -81,7 +83,8 @@ void TransferOnly(benchmark::State& state)
     }
 }
 
-QByteArray ItemListPayload()
+// The whole reply body of one Item/GetData call.
+QByteArray ItemListReply()
 {
     TRequestAPI request;
     request.URL = ServerApi::Configured().URL(QStringLiteral("Item/GetData"));
@@ -90,9 +93,7 @@ QByteArray ItemListPayload()
     request.AddParameter(server.KeyName, server.KeyValue, TRESTRequestParameterKind::pkHTTPHEADER);
     request.AddBody(ItemListBody(), QStringLiteral("application/json"));
     request.Execute(true);
-    TRecordSet envelope;
-    LoadFromJSON(envelope, request.Content(), true);
-    return envelope.FieldByName(QStringLiteral("data")).AsString().toUtf8();
+    return request.RawContent();
 }
 
 std::string_view View(const QByteArray& bytes)
@@ -100,38 +101,54 @@ std::string_view View(const QByteArray& bytes)
     return std::string_view(bytes.constData(), static_cast<size_t>(bytes.size()));
 }
 
-// As the request routine does it: parse the UTF-8 payload, then fill the record set.
+// As the request routine does it: read the envelope, its payload into the record set.
 void ConvertOnly(benchmark::State& state)
 {
-    const QByteArray payload = ItemListPayload();
-    state.counters["payload_bytes"] = static_cast<double>(payload.size());
+    const QByteArray reply = ItemListReply();
+    state.counters["reply_bytes"] = static_cast<double>(reply.size());
     for (auto _ : state) {
-        TJsonNode root;
-        TJsonNode::Parse(View(payload), root);
         TRecordSet data;
-        LoadFromJSON(data, root, true);
+        ReplyEnvelope::Read(data, 200, reply);
         benchmark::DoNotOptimize(data.RecordCount());
     }
 }
 
-// The two steps of the conversion apart.
+// The payload alone ("data" of the reply) as UTF-8 JSON text.
+QByteArray ItemListPayload()
+{
+    const QByteArray reply = ItemListReply();
+    TJsonDocument document;
+    TJsonRows envelope;
+    if (!document.Open(View(reply)) || !JsonRead::Rows(document, envelope))
+        return {};
+    for (const TJsonRows::TMember& member : envelope.Members)
+        if (member.Name == "data")
+            return TJsonRows::TextForm(member).toUtf8();
+    return {};
+}
+
+// The two steps of the conversion apart: reading the payload as rows, and filling the record set.
 void ParseOnly(benchmark::State& state)
 {
     const QByteArray payload = ItemListPayload();
+    state.counters["payload_bytes"] = static_cast<double>(payload.size());
     for (auto _ : state) {
-        TJsonNode root;
-        benchmark::DoNotOptimize(TJsonNode::Parse(View(payload), root));
+        TJsonDocument document;
+        TJsonRows rows;
+        benchmark::DoNotOptimize(document.Open(View(payload)) && JsonRead::Rows(document, rows));
     }
 }
 
 void FillOnly(benchmark::State& state)
 {
     const QByteArray payload = ItemListPayload();
-    TJsonNode root;
-    TJsonNode::Parse(View(payload), root);
+    TJsonDocument document;
+    TJsonRows rows;
+    if (!document.Open(View(payload)) || !JsonRead::Rows(document, rows))
+        state.SkipWithError("the payload did not read");
     for (auto _ : state) {
         TRecordSet data;
-        LoadFromJSON(data, root, true);
+        LoadFromJSON(data, rows, true);
         benchmark::DoNotOptimize(data.RecordCount());
     }
 }
@@ -186,7 +203,7 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("ItemGetData/transfer_only", TransferOnly)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
-    benchmark::RegisterBenchmark("ItemGetData/payload_conversion_only", ConvertOnly)
+    benchmark::RegisterBenchmark("ItemGetData/reply_conversion_only", ConvertOnly)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("ItemGetData/payload_parse_only", ParseOnly)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("ItemGetData/recordset_fill_only", FillOnly)->Unit(benchmark::kMillisecond);
@@ -194,8 +211,8 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    std::printf(
-        "Item/GetData of %d products over %zu requests: p50 %.2f ms, p99 %.2f ms (target p99 < 20 ms)\n",
-        kProducts, AllSamples.size(), Percentile(AllSamples, 0.50), Percentile(AllSamples, 0.99));
+    std::printf("Item/GetData of %d products over %zu requests: p50 %.2f ms, p99 %.2f ms (target p50 <= 3.5, "
+                "p99 <= 6 ms)\n",
+                kProducts, AllSamples.size(), Percentile(AllSamples, 0.50), Percentile(AllSamples, 0.99));
     return 0;
 }

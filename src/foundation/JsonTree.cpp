@@ -1,8 +1,9 @@
 #include "foundation/JsonTree.h"
 
-#include "foundation/JsonReader.h"
+#include "foundation/JsonDocument.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace
 {
@@ -70,18 +71,6 @@ void AppendUtf8String(QString& out, const std::string& utf8)
         }
     }
     out += QLatin1Char('"');
-}
-
-int Utf16Length(const std::string& utf8)
-{
-    int length = 0;
-    for (unsigned char c : utf8) {
-        if ((c & 0xC0) != 0x80)
-            ++length;
-        if ((c & 0xF8) == 0xF0)
-            ++length; // four-byte sequences become a surrogate pair
-    }
-    return length;
 }
 
 void Write(QString& out, const TJsonNode& node, int indent, int level)
@@ -172,7 +161,7 @@ int TJsonNode::TextFormLength() const
     case TKind::Number:
         return int(Text.size());
     case TKind::String:
-        return Utf16Length(Text);
+        return JsonText::Utf16Length(Text);
     default:
         return 0;
     }
@@ -194,13 +183,16 @@ QString TJsonNode::ToFormattedJSON(int indent) const
 
 bool TJsonNode::Parse(const QString& text, TJsonNode& out)
 {
-    const QByteArray utf8 = text.toUtf8();
-    return Parse(std::string_view(utf8.constData(), size_t(utf8.size())), out);
+    out = TJsonNode();
+    TJsonDocument document;
+    return document.Open(QStringView(text)) && JsonRead::Node(document, out);
 }
 
 bool TJsonNode::Parse(std::string_view utf8, TJsonNode& out)
 {
-    return JsonReader::Parse(utf8, out, MaxDepth);
+    out = TJsonNode();
+    TJsonDocument document;
+    return document.Open(utf8) && JsonRead::Node(document, out);
 }
 
 namespace JsonText
@@ -230,6 +222,59 @@ QString Quote(QStringView text)
     QString out;
     AppendString(out, text);
     return out;
+}
+
+int Utf16Length(std::string_view utf8)
+{
+    // Every byte but a continuation byte (10xxxxxx) starts a character; one of four bytes
+    // (11110xxx) becomes a surrogate pair. Counted eight bytes at a time.
+    constexpr std::uint64_t High = 0x8080808080808080ULL;
+    // Bytes whose top bit is set in a mask of top bits (no popcount instruction to rely on).
+    const auto bytes = [](std::uint64_t mask) { return int(((mask >> 7) * 0x0101010101010101ULL) >> 56); };
+    const auto count = [bytes](std::uint64_t word) {
+        const std::uint64_t continuation = word & ~(word << 1) & High;
+        const std::uint64_t fourByteLead = word & (word << 1) & (word << 2) & (word << 3) & High;
+        return bytes(fourByteLead) - bytes(continuation);
+    };
+    const char* p = utf8.data();
+    const size_t size = utf8.size();
+    long long length = static_cast<long long>(size);
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, p + i, 8);
+        if (word & High)
+            length += count(word);
+    }
+    std::uint64_t tail = 0; // the bytes after the last full eight; the missing ones read as ASCII
+    switch (size - i) {
+    case 7:
+        tail |= std::uint64_t(static_cast<unsigned char>(p[i + 6])) << 48;
+        [[fallthrough]];
+    case 6:
+        tail |= std::uint64_t(static_cast<unsigned char>(p[i + 5])) << 40;
+        [[fallthrough]];
+    case 5:
+        tail |= std::uint64_t(static_cast<unsigned char>(p[i + 4])) << 32;
+        [[fallthrough]];
+    case 4:
+        tail |= std::uint64_t(static_cast<unsigned char>(p[i + 3])) << 24;
+        [[fallthrough]];
+    case 3:
+        tail |= std::uint64_t(static_cast<unsigned char>(p[i + 2])) << 16;
+        [[fallthrough]];
+    case 2:
+        tail |= std::uint64_t(static_cast<unsigned char>(p[i + 1])) << 8;
+        [[fallthrough]];
+    case 1:
+        tail |= std::uint64_t(static_cast<unsigned char>(p[i]));
+        if (tail & High)
+            length += count(tail);
+        break;
+    default:
+        break;
+    }
+    return int(length);
 }
 
 } // namespace JsonText

@@ -1,9 +1,9 @@
 #pragma once
 
-// A parsed JSON value that keeps what the record-set conversion needs and a general DOM loses:
-// member order, repeated member names, and every number's digits exactly as written. Written
-// back, every character below 32 or above 127 becomes a \u escape (UTF-16 units), so the text
-// is plain ASCII.
+// A parsed JSON value that keeps what a general DOM loses: member order, repeated member names,
+// and every number's digits exactly as written. Written back, every character below 32 or above
+// 127 becomes a \u escape (UTF-16 units), so the text is plain ASCII. Large lists do not come
+// through here: the record-set conversion reads them as TJsonRows.
 
 #include <QString>
 #include <QStringView>
@@ -41,8 +41,9 @@ public:
     // Pretty-printed JSON text, `indent` spaces per level, same escaping.
     QString ToFormattedJSON(int indent = 4) const;
 
-    // Strict parse of a whole text (blanks around allowed). False on any error, `out` then undefined.
-    // Nesting deeper than MaxDepth is refused rather than risk the stack.
+    // Strict parse of a whole text (RFC 8259; blanks around it and one leading byte order mark
+    // allowed). False on any error, `out` then undefined. Nesting deeper than MaxDepth is refused
+    // rather than risk the stack.
     static bool Parse(const QString& text, TJsonNode& out);
     static bool Parse(std::string_view utf8, TJsonNode& out);
     static constexpr int MaxDepth = 512;
@@ -53,4 +54,6 @@ namespace JsonText
 // Appends `text` as a quoted JSON string with the escaping above.
 void AppendString(QString& out, QStringView text);
 QString Quote(QStringView text);
+// Length in UTF-16 units of valid UTF-8 text.
+int Utf16Length(std::string_view utf8);
 } // namespace JsonText

@@ -1,35 +1,41 @@
 #include "foundation/OrvHelperMemoryTable.h"
 
 #include "foundation/HelperFunction.h"
+#include "foundation/JsonDocument.h"
 #include "foundation/ProcessFormat.h"
 
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace
 {
+
+using TKind = TJsonRows::TKind;
+using TMember = TJsonRows::TMember;
 
 QString Tr(const char* text)
 {
     return QCoreApplication::translate("HelperFunctionMemoryTable", text);
 }
 
-QString FromUtf8(const std::string& text)
+QString FromUtf8(std::string_view text)
 {
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
-TFieldType FieldTypeOf(const TJsonNode& value)
+TFieldType FieldTypeOf(TKind kind)
 {
-    switch (value.Kind) {
-    case TJsonNode::TKind::Number:
+    switch (kind) {
+    case TKind::Number:
         return TFieldType::Float;
-    case TJsonNode::TKind::True:
-    case TJsonNode::TKind::False:
+    case TKind::True:
+    case TKind::False:
         return TFieldType::Boolean;
     default:
         return TFieldType::String;
@@ -60,35 +66,188 @@ bool IsRequestNumber(const QString& text)
            IsJsonInteger(text);
 }
 
-TJsonNode ParseContainer(const QString& json, TJsonNode::TKind kind)
+// Reads `json`, which must be one object (or one array), into the document's rows.
+const TJsonRows& ReadContainer(TJsonDocument& document, const QString& json, bool object)
 {
-    TJsonNode node;
-    if (!TJsonNode::Parse(json, node) || node.Kind != kind)
+    if (!document.Open(QStringView(json)) || !JsonRead::Rows(document, document.Rows()) ||
+        document.Rows().IsObject != object)
         throw EJSONConversionError(Tr("Invalid JSON : %1").arg(json));
-    return node;
+    return document.Rows();
 }
 
-void FillRow(TRecordSet& dataset, const TJsonNode& element, const std::vector<std::string>& names,
-             size_t number)
+const TMember* FindMember(const TMember* members, size_t count, std::string_view name)
 {
-    if (!element.IsObject())
+    for (size_t i = 0; i < count; ++i)
+        if (members[i].Name == name)
+            return &members[i];
+    return nullptr;
+}
+
+// A text value made without touching reference counts: the text moves into the variant.
+QVariant TextValue(QString&& text)
+{
+    QVariant value{QString()};
+    *static_cast<QString*>(value.data()) = std::move(text);
+    return value;
+}
+
+// Appends to `out` the value a field of `field`'s kind gets from a member, when it plainly fits: a
+// number in a float field, true or false in a Boolean one, any text short enough for a text field.
+// False leaves the member to the field's own setter, whose checks and messages then decide.
+bool PlainValue(const TFieldDef& field, const TMember& member, std::vector<QVariant>& out)
+{
+    switch (field.DataType) {
+    case TFieldType::Float: {
+        double value = member.Number;
+        if (member.Kind != TKind::Number ||
+            (!std::isnormal(value) && !ProcessFormat::AsciiToFloat(member.Text, value)))
+            return false;
+        out.emplace_back(value);
+        return true;
+    }
+    case TFieldType::Boolean:
+        if (member.Kind != TKind::True && member.Kind != TKind::False)
+            return false;
+        out.emplace_back(member.Kind == TKind::True);
+        return true;
+    case TFieldType::String: {
+        // A container's length sizes its field as if empty; its text is what it holds.
+        const qsizetype length =
+            member.Kind == TKind::Container ? qsizetype(member.Text.size()) : member.Length;
+        if (length > field.Size)
+            return false;
+        out.push_back(TextValue(TJsonRows::TextForm(member)));
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+// The last few texts stored in one field and their values in the record set: lists repeat texts
+// down a column (the restaurant, a category, a status), and a repeat shares the stored text
+// instead of making another. A column whose texts do not repeat soon stops looking.
+class TRecentTexts
+{
+public:
+    const QVariant* Find(std::string_view text)
+    {
+        if (FLookups >= 64 && FHits * 8 < FLookups)
+            return nullptr;
+        ++FLookups;
+        for (const TEntry& entry : FEntries) {
+            if (entry.Value && entry.Text == text) {
+                ++FHits;
+                return entry.Value;
+            }
+        }
+        return nullptr;
+    }
+    void Add(std::string_view text, const QVariant* value)
+    {
+        FEntries[FNext] = TEntry{text, value};
+        FNext = (FNext + 1) % FEntries.size();
+    }
+
+private:
+    struct TEntry {
+        std::string_view Text;
+        const QVariant* Value = nullptr;
+    };
+    std::array<TEntry, 4> FEntries;
+    size_t FNext = 0;
+    int FLookups = 0;
+    int FHits = 0;
+};
+
+struct TFillFields {
+    QList<TFieldDef> Defs;
+    std::vector<std::string> Names; // UTF-8, to compare with member names
+    // Per field, the member name last found for it: rows read from one list share their names'
+    // text, so a name at the same address is the same name.
+    std::vector<const char*> LastName;
+    std::vector<TRecentTexts> Recent;
+    std::vector<std::pair<size_t, std::string_view>> NewTexts; // given in the row being filled
+
+    explicit TFillFields(const TRecordSet& dataset) : Defs(dataset.FieldList())
+    {
+        for (const TFieldDef& field : Defs)
+            Names.push_back(field.Name.toStdString());
+        LastName.resize(Names.size());
+        Recent.resize(Names.size());
+    }
+
+    bool IsName(size_t field, const TMember& member)
+    {
+        if (member.Name.data() == LastName[field] && member.Name.size() == Names[field].size())
+            return true;
+        if (member.Name != Names[field])
+            return false;
+        LastName[field] = member.Name.data();
+        return true;
+    }
+};
+
+// The row of one element, field by field through the setters: the way that raises the errors.
+void FillRowBySetters(TRecordSet& dataset, const TJsonRows& rows, const TJsonRows::TElement& element,
+                      const TFillFields& fields, size_t number)
+{
+    if (!element.IsObject)
         throw ERecordSetError(Tr("Element %1 is not a JSON object").arg(number));
-    const size_t count = element.Count();
-    if (count > names.size())
+    const size_t count = element.Count;
+    if (count > fields.Names.size())
         throw ERecordSetError(Tr("Element %1 has %2 members, more than the %3 fields")
                                   .arg(number)
                                   .arg(count)
-                                  .arg(names.size()));
+                                  .arg(fields.Names.size()));
+    const TMember* members = rows.MembersOf(element);
     dataset.Append();
     for (size_t i = 0; i < count; ++i) {
         // Members usually come in field order; look further only when they do not.
-        const TJsonNode* value = element.Keys[i] == names[i] ? &element.Items[i] : element.Member(names[i]);
+        const std::string& name = fields.Names[i];
+        const TMember* value = members[i].Name == name ? &members[i] : FindMember(members, count, name);
         if (!value)
-            throw ERecordSetError(
-                Tr("Element %1 has no member named '%2'").arg(number).arg(FromUtf8(names[i])));
-        dataset.Fields(int(i)).SetAsString(value->IsContainer() ? value->ToJSON() : value->TextForm());
+            throw ERecordSetError(Tr("Element %1 has no member named '%2'").arg(number).arg(FromUtf8(name)));
+        TField field = dataset.Fields(int(i));
+        std::vector<QVariant> plain;
+        if (PlainValue(fields.Defs[int(i)], *value, plain))
+            field.SetValue(plain.front());
+        else
+            field.SetAsString(TJsonRows::TextForm(*value));
     }
     dataset.Post();
+}
+
+// A row whose values all plainly fit goes in whole; any other takes the setters.
+void FillRow(TRecordSet& dataset, const TJsonRows& rows, const TJsonRows::TElement& element,
+             TFillFields& fields, size_t number)
+{
+    const size_t count = element.Count;
+    if (!element.IsObject || count > fields.Names.size())
+        return FillRowBySetters(dataset, rows, element, fields, number);
+    const TMember* members = rows.MembersOf(element);
+    std::vector<QVariant> values;
+    values.reserve(fields.Names.size());
+    fields.NewTexts.clear();
+    for (size_t i = 0; i < count; ++i) {
+        const TMember* value =
+            fields.IsName(i, members[i]) ? &members[i] : FindMember(members, count, fields.Names[i]);
+        if (!value)
+            return FillRowBySetters(dataset, rows, element, fields, number);
+        const bool text = value->Kind == TKind::String;
+        if (const QVariant* stored = text ? fields.Recent[i].Find(value->Text) : nullptr) {
+            values.push_back(*stored);
+            continue;
+        }
+        if (!PlainValue(fields.Defs[int(i)], *value, values))
+            return FillRowBySetters(dataset, rows, element, fields, number);
+        if (text)
+            fields.NewTexts.emplace_back(i, value->Text);
+    }
+    values.resize(fields.Names.size());
+    const std::vector<QVariant>& stored = dataset.AppendRecord(std::move(values));
+    for (const auto& [i, text] : fields.NewTexts)
+        fields.Recent[i].Add(text, &stored[i]);
 }
 
 } // namespace
@@ -109,14 +268,10 @@ int HelperFunctionMemoryTable::TextFieldSize(int length)
 
 TTypeJSON HelperFunctionMemoryTable::GetType(const QString& json)
 {
-    TJsonNode node;
-    if (!TJsonNode::Parse(json, node))
+    TJsonDocument document;
+    if (!document.Open(QStringView(json)) || !JsonRead::Rows(document, document.Rows()))
         return TTypeJSON::None;
-    if (node.IsObject())
-        return TTypeJSON::ObjectData;
-    if (node.IsArray())
-        return TTypeJSON::ArrayData;
-    return TTypeJSON::None;
+    return document.Rows().IsObject ? TTypeJSON::ObjectData : TTypeJSON::ArrayData;
 }
 
 bool HelperFunctionMemoryTable::IsEmpty(TRecordSet& dataset, const QString& json, bool fillDataIfFail)
@@ -141,19 +296,21 @@ void HelperFunctionMemoryTable::FillErrorData(TRecordSet& dataset, const QString
     }
 }
 
-void HelperFunctionMemoryTable::CreateDataset(TRecordSet& dataset, const TJsonNode& json)
+void HelperFunctionMemoryTable::CreateDataset(TRecordSet& dataset, const TJsonRows& json)
 {
     dataset.Close();
     dataset.FieldDefs().clear();
 
-    if (json.IsObject()) {
+    if (json.IsObject) {
         // Errors here (two members with one name) reach the caller.
         try {
-            for (size_t i = 0; i < json.Count(); ++i) {
-                const TJsonNode& value = json.Items[i];
-                const TFieldType type = FieldTypeOf(value);
-                dataset.AddFieldDef(FromUtf8(json.Keys[i]), type,
-                                    type == TFieldType::String ? TextFieldSize(value.TextFormLength()) : 0);
+            for (const TJsonRows::TElement& element : json.Elements) {
+                const TMember* members = json.MembersOf(element);
+                for (size_t i = 0; i < element.Count; ++i) {
+                    const TFieldType type = FieldTypeOf(members[i].Kind);
+                    dataset.AddFieldDef(FromUtf8(members[i].Name), type,
+                                        type == TFieldType::String ? TextFieldSize(members[i].Length) : 0);
+                }
             }
             dataset.CreateDataSet();
         } catch (const ERecordSetError& error) {
@@ -162,47 +319,45 @@ void HelperFunctionMemoryTable::CreateDataset(TRecordSet& dataset, const TJsonNo
         return;
     }
 
-    if (!json.IsArray() || json.Items.empty())
+    if (json.Elements.empty())
         throw EJSONConversionError(Tr("The JSON array has no first element"));
 
     struct TEntry {
-        std::string Name;
+        std::string_view Name;
         TFieldType Type = TFieldType::Unknown;
         int Length = 0;
     };
-    const TJsonNode& first = json.Items.front();
-    std::vector<TEntry> entries(first.IsObject() ? first.Count() : 0);
-    QString step;
+    const TJsonRows::TElement& first = json.Elements.front();
+    std::vector<TEntry> entries(first.IsObject ? first.Count : 0);
+    size_t element = 0; // the step reached, for the message
     try {
         // A column is text once any element has a text-like value there; between number and
         // Boolean the later element decides. Elements that are not objects carry no fields.
-        for (size_t r = 0; r < json.Items.size(); ++r) {
-            step = Tr("reading element %1").arg(r + 1);
-            const TJsonNode& element = json.Items[r];
-            if (!element.IsObject())
-                continue;
-            for (size_t j = 0; j < element.Count(); ++j) {
+        for (; element < json.Elements.size(); ++element) {
+            const TJsonRows::TElement& row = json.Elements[element];
+            const TMember* members = json.MembersOf(row);
+            for (size_t j = 0; j < row.Count; ++j) {
                 if (j >= entries.size())
                     throw ERecordSetError(
-                        Tr("Element %1 has more members than the first element").arg(r + 1));
+                        Tr("Element %1 has more members than the first element").arg(element + 1));
                 TEntry& entry = entries[j];
-                if (entry.Name != element.Keys[j])
-                    entry.Name = element.Keys[j];
-                const TJsonNode& value = element.Items[j];
+                const TMember& value = members[j];
+                entry.Name = value.Name;
                 if (entry.Type == TFieldType::String) {
-                    entry.Length = std::max(entry.Length, value.TextFormLength());
+                    entry.Length = std::max(entry.Length, value.Length);
                 } else {
-                    entry.Type = FieldTypeOf(value);
+                    entry.Type = FieldTypeOf(value.Kind);
                     if (entry.Type == TFieldType::String)
-                        entry.Length = value.TextFormLength();
+                        entry.Length = value.Length;
                 }
             }
         }
-        step = Tr("adding the fields");
         for (const TEntry& entry : entries)
             dataset.AddFieldDef(FromUtf8(entry.Name), entry.Type,
                                 entry.Type == TFieldType::String ? TextFieldSize(entry.Length) : 0);
     } catch (const std::exception& error) {
+        const QString step = element < json.Elements.size() ? Tr("reading element %1").arg(element + 1)
+                                                            : Tr("adding the fields");
         HelperFunction::ShowMessage(QString::fromUtf8(error.what()) + QLatin1Char('\n') +
                                     Tr("Last step: %1").arg(step));
     }
@@ -214,19 +369,14 @@ void HelperFunctionMemoryTable::CreateDataset(TRecordSet& dataset, const TJsonNo
     }
 }
 
-void HelperFunctionMemoryTable::FillDataset(TRecordSet& dataset, const TJsonNode& json)
+void HelperFunctionMemoryTable::FillDataset(TRecordSet& dataset, const TJsonRows& json)
 {
-    std::vector<std::string> names;
-    for (const TFieldDef& field : dataset.FieldList())
-        names.push_back(field.Name.toStdString());
+    TFillFields fields(dataset);
+    dataset.ReserveRows(int(json.Elements.size()));
     dataset.BeginBatch();
     try {
-        if (json.IsObject()) {
-            FillRow(dataset, json, names, 1);
-        } else {
-            for (size_t r = 0; r < json.Items.size(); ++r)
-                FillRow(dataset, json.Items[r], names, r + 1);
-        }
+        for (size_t r = 0; r < json.Elements.size(); ++r)
+            FillRow(dataset, json, json.Elements[r], fields, r + 1);
     } catch (...) {
         dataset.EndBatch();
         throw;
@@ -236,22 +386,26 @@ void HelperFunctionMemoryTable::FillDataset(TRecordSet& dataset, const TJsonNode
 
 void HelperFunctionMemoryTable::CreateDatasetFromObject(TRecordSet& dataset, const QString& jsonObject)
 {
-    CreateDataset(dataset, ParseContainer(jsonObject, TJsonNode::TKind::Object));
+    TJsonDocument document;
+    CreateDataset(dataset, ReadContainer(document, jsonObject, true));
 }
 
 void HelperFunctionMemoryTable::CreateDatasetFromArray(TRecordSet& dataset, const QString& jsonArray)
 {
-    CreateDataset(dataset, ParseContainer(jsonArray, TJsonNode::TKind::Array));
+    TJsonDocument document;
+    CreateDataset(dataset, ReadContainer(document, jsonArray, false));
 }
 
 void HelperFunctionMemoryTable::FillDatasetFromObject(TRecordSet& dataset, const QString& jsonObject)
 {
-    FillDataset(dataset, ParseContainer(jsonObject, TJsonNode::TKind::Object));
+    TJsonDocument document;
+    FillDataset(dataset, ReadContainer(document, jsonObject, true));
 }
 
 void HelperFunctionMemoryTable::FillDatasetFromArray(TRecordSet& dataset, const QString& jsonArray)
 {
-    FillDataset(dataset, ParseContainer(jsonArray, TJsonNode::TKind::Array));
+    TJsonDocument document;
+    FillDataset(dataset, ReadContainer(document, jsonArray, false));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -261,19 +415,19 @@ bool LoadFromJSON(TRecordSet& dataset, const QString& json, bool fillDataIfFail)
     if (HelperFunctionMemoryTable::IsEmpty(dataset, json, fillDataIfFail))
         return false;
 
-    TJsonNode root;
-    if (!TJsonNode::Parse(json, root) || !root.IsContainer()) {
+    TJsonDocument document;
+    if (!document.Open(QStringView(json)) || !JsonRead::Rows(document, document.Rows())) {
         HelperFunctionMemoryTable::FillErrorData(dataset, Tr("Invalid JSON : %1").arg(json), fillDataIfFail);
         return false;
     }
-    return LoadFromJSON(dataset, root, fillDataIfFail);
+    return LoadFromJSON(dataset, document.Rows(), fillDataIfFail);
 }
 
-bool LoadFromJSON(TRecordSet& dataset, const TJsonNode& root, bool fillDataIfFail)
+bool LoadFromJSON(TRecordSet& dataset, const TJsonRows& root, bool fillDataIfFail)
 {
     // Brackets around blanks only: as empty as "[]".
     HelperFunctionMemoryTable::FillErrorData(dataset, Tr("No data found"), fillDataIfFail);
-    if (!root.IsContainer() || root.Items.empty())
+    if (root.Elements.empty() || (root.IsObject && root.Elements.front().Count == 0))
         return false;
 
     HelperFunctionMemoryTable::CreateDataset(dataset, root);
@@ -397,10 +551,6 @@ QString HelperJSONRequest::toJSON(const TNameValueList& list)
                 break;
             }
         }
-        if (value.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
-            value = QStringLiteral("1");
-        else if (value.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
-            value = QStringLiteral("0");
         if (!first)
             out += QLatin1Char(',');
         first = false;
@@ -426,7 +576,11 @@ void DatasetToStringList(TRecordSet& dataset, TNameValueList& list)
 {
     for (int i = 0; i < dataset.FieldCount(); ++i) {
         TField field = dataset.Fields(i);
-        list << field.FieldName() + QLatin1Char('=') + field.AsString();
+        // The server reads flags as "1"/"0"; only a Boolean field is one.
+        const QString text = field.DataType() == TFieldType::Boolean && !field.IsNull()
+                                 ? (field.AsBoolean() ? QStringLiteral("1") : QStringLiteral("0"))
+                                 : field.AsString();
+        list << field.FieldName() + QLatin1Char('=') + text;
     }
 }
 

@@ -3,7 +3,7 @@
 // JSON conversion of record sets, the error layout, request bodies and the number rule that
 // decides which request values travel as JSON numbers.
 
-#include "foundation/JsonTree.h"
+#include "foundation/JsonRows.h"
 #include "foundation/RecordSet.h"
 
 #include <QList>
@@ -32,9 +32,8 @@ using TNameValueList = QStringList;
 // Replaces fields and rows with the content of `json`; false (with the error layout) on failure.
 // The record set's filter and order settings are kept.
 bool LoadFromJSON(TRecordSet& dataset, const QString& json, bool fillDataIfFail);
-// The same from an already parsed value, for callers that hold the reply as UTF-8 and parse it
-// themselves: saves converting a large reply to UTF-16 and back.
-bool LoadFromJSON(TRecordSet& dataset, const TJsonNode& root, bool fillDataIfFail);
+// The same from a value already read as rows (a reply's payload, read along with its envelope).
+bool LoadFromJSON(TRecordSet& dataset, const TJsonRows& rows, bool fillDataIfFail);
 QString ToJSONArray(TRecordSet& dataset);
 QString ToFormattedJSON(TRecordSet& dataset);
 
@@ -49,9 +48,9 @@ public:
     static void CreateDatasetFromArray(TRecordSet& dataset, const QString& jsonArray);
     static void FillDatasetFromObject(TRecordSet& dataset, const QString& jsonObject);
     static void FillDatasetFromArray(TRecordSet& dataset, const QString& jsonArray);
-    // The same on an already parsed value; the form follows the value (object or array).
-    static void CreateDataset(TRecordSet& dataset, const TJsonNode& json);
-    static void FillDataset(TRecordSet& dataset, const TJsonNode& json);
+    // The same on a value read as rows; the form follows the value (object or array).
+    static void CreateDataset(TRecordSet& dataset, const TJsonRows& json);
+    static void FillDataset(TRecordSet& dataset, const TJsonRows& json);
     // The size a text field gets for a longest text of `length` characters.
     static int TextFieldSize(int length);
 };
@@ -69,13 +68,14 @@ class HelperJSONRequest
 public:
     // {"data":[...]} with every row; numbers by the IsNumber rule, Booleans as JSON true/false.
     static QString toJSON(TRecordSet& dataset);
-    // A flat object of strings; "true"/"false" in any case become "1"/"0". Empty list: empty text.
+    // A flat object of strings, each value as given. Empty list: empty text.
     static QString toJSON(const TNameValueList& list);
     static QString FormatJSON(const QString& json);
 };
 
 // HelperRest::DatasetToStringList and HelperFunction::GetAllValue forward to these two.
-// Appends name=value lines for every field of the current row (the field's text), in field order.
+// Appends name=value lines for every field of the current row, in field order: the field's text,
+// a Boolean field's as "1"/"0".
 void DatasetToStringList(TRecordSet& dataset, TNameValueList& list);
 // The texts of all fields of the current row, each followed by one space.
 QString GetAllValue(TRecordSet& dataset);

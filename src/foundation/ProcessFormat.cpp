@@ -92,10 +92,15 @@ QString ProcessFormat::FloatToText(double value)
 bool ProcessFormat::TextToFloat(const QString& text, double& value)
 {
     std::string ascii;
-    if (!ToAscii(text, ascii) || ascii.empty())
+    return ToAscii(text, ascii) && AsciiToFloat(ascii, value);
+}
+
+bool ProcessFormat::AsciiToFloat(std::string_view text, double& value)
+{
+    if (text.empty())
         return false;
-    const char* begin = ascii.data();
-    const char* end = begin + ascii.size();
+    const char* begin = text.data();
+    const char* end = begin + text.size();
     bool negative = false;
     if (*begin == '+' || *begin == '-') {
         negative = *begin == '-';

@@ -8,6 +8,8 @@
 #include <QLocale>
 #include <QString>
 
+#include <string_view>
+
 class ProcessFormat
 {
 public:
@@ -38,6 +40,8 @@ public:
     // exponents, a second point or more than 15 significant digits (which a double could not keep)
     // give false and leave `value` as it was.
     static bool TextToAmount(const QString& text, double& value);
+    // The same for ASCII text that has no blanks around it.
+    static bool AsciiToFloat(std::string_view text, double& value);
     // Optional sign and decimal digits (blanks around ignored), within the signed 32-bit range.
     static bool TextToInt(const QString& text, int& value);
 

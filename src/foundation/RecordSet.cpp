@@ -835,6 +835,34 @@ void TRecordSet::Append()
     }
 }
 
+const std::vector<QVariant>& TRecordSet::AppendRecord(std::vector<QVariant>&& values)
+{
+    RequireActive();
+    if (values.size() != size_t(FData->Fields.size()))
+        throw ERecordSetError(
+            Tr("A row of %1 values for %2 fields").arg(values.size()).arg(FData->Fields.size()));
+    Post();
+    Cursor& c = *FCursor;
+    auto row = std::make_shared<TRow>();
+    row->Id = FData->NextId++;
+    row->Values = std::move(values);
+    FData->Rows.push_back(std::move(row));
+    Touch();
+    c.RowId = FData->Rows.back()->Id;
+    c.Eof = c.Bof = false;
+    if (!c.UsesView() && !c.ViewDirty) {
+        c.Pos = int(FData->Rows.size()) - 1;
+        c.Seen = FData->Version;
+    }
+    return FData->Rows.back()->Values;
+}
+
+void TRecordSet::ReserveRows(int count)
+{
+    RequireActive();
+    FData->Rows.reserve(FData->Rows.size() + size_t(std::max(count, 0)));
+}
+
 void TRecordSet::Edit()
 {
     RequireActive();

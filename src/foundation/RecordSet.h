@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 enum class TFieldType { Unknown, String, Integer, Float, Boolean };
 
@@ -83,6 +84,13 @@ public:
 
     // Rows and cursor. RecNo is 1-based over the rows the cursor sees (filter and order applied).
     void Append(); // new empty row, made current
+    // Appends a whole row at once and makes it current, as Append, setting each field and Post
+    // would, for bulk loads. `values` has one entry per field, each invalid (no value) or already
+    // of its field's type as the setters store it (QString, int, double, bool); not checked.
+    // Gives the stored values, valid until the record set changes again.
+    const std::vector<QVariant>& AppendRecord(std::vector<QVariant>&& values);
+    // Room for `count` more rows, for a bulk load whose size is known.
+    void ReserveRows(int count);
     void Edit();
     void Post();
     void Cancel();

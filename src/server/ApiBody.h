@@ -34,9 +34,10 @@ public:
     TNameValueList ModifierInsert(const QString& description, const QString& min, const QString& max) const;
     TNameValueList TableInsert(const QString& tableNumber, const QString& status) const;
 
-    // Every field of the current row of `row`, in field order and as its text, with the fields named
-    // in `replaced` ("name=value" lines) given their new values; a replaced name the row lacks is
-    // added at the end. The row itself is not changed.
+    // Every field of the current row of `row`, in field order, as DatasetToStringList writes it (a
+    // Boolean field as "1"/"0"), with the fields named in `replaced` ("name=value" lines) given
+    // their new values as written; a replaced name the row lacks is added at the end. The row
+    // itself is not changed.
     static TNameValueList WholeRow(TRecordSet& row, const TNameValueList& replaced);
 
     // Transaction/GetData for the history: from the first day 00:00:00 to the last day 23:59:59.

@@ -1,10 +1,10 @@
 #include "server/OrvControlRest.h"
 
 #include "foundation/CancelToken.h"
-#include "foundation/JsonTree.h"
 #include "foundation/OrvGlobalVariable.h"
 #include "foundation/OrvLog.h"
 #include "foundation/RecordSet.h"
+#include "server/ReplyEnvelope.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -13,10 +13,7 @@
 
 #include <curl/curl.h>
 
-#include <algorithm>
 #include <mutex>
-#include <string_view>
-#include <vector>
 
 namespace
 {
@@ -97,122 +94,6 @@ void LogDebug(const QString& message)
 {
     if (Globals::Log)
         Globals::Log->Debug(message);
-}
-
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-const char* SkipBlanks(const char* p, const char* end)
-{
-    while (p < end && IsBlank(*p))
-        ++p;
-    return p;
-}
-
-// From an opening quote to just past its closing quote; nullptr when the string does not end.
-const char* SkipString(const char* p, const char* end)
-{
-    for (++p; p < end; ++p) {
-        if (*p == '\\')
-            ++p;
-        else if (*p == '"')
-            return p + 1;
-    }
-    return nullptr;
-}
-
-// Just past one value: a string, a container (by bracket depth) or a bare word; nullptr when it does
-// not end. Only finds the value's extent; whether it is valid JSON is decided elsewhere.
-const char* SkipValue(const char* p, const char* end)
-{
-    if (p >= end)
-        return nullptr;
-    if (*p == '"')
-        return SkipString(p, end);
-    if (*p == '{' || *p == '[') {
-        int depth = 0;
-        while (p < end) {
-            const char c = *p;
-            if (c == '"') {
-                p = SkipString(p, end);
-                if (!p)
-                    return nullptr;
-                continue;
-            }
-            if (c == '{' || c == '[')
-                ++depth;
-            else if ((c == '}' || c == ']') && --depth == 0)
-                return p + 1;
-            ++p;
-        }
-        return nullptr;
-    }
-    while (p < end && *p != ',' && *p != '}' && *p != ']' && !IsBlank(*p))
-        ++p;
-    return p;
-}
-
-// The usual successful reply, taken apart without converting the whole envelope: a clean object
-// (no repeated or empty member names), "status" exactly 200, "data" an array or object. Everything
-// but "data" is checked by parsing the envelope with "data" emptied; "data" itself is checked when
-// the caller converts it. Gives the payload as written, a view into `content`. Anything else takes
-// the general path.
-bool SuccessPayload(const QByteArray& content, std::string_view& payload)
-{
-    const char* const begin = content.constData();
-    const char* const end = begin + content.size();
-    const char* p = SkipBlanks(begin, end);
-    if (p >= end || *p != '{')
-        return false;
-    p = SkipBlanks(p + 1, end);
-    const char* dataBegin = nullptr;
-    const char* dataEnd = nullptr;
-    while (p < end && *p == '"') {
-        const char* keyEnd = SkipString(p, end);
-        if (!keyEnd)
-            return false;
-        const bool isData = std::string_view(p, static_cast<size_t>(keyEnd - p)) == "\"data\"";
-        p = SkipBlanks(keyEnd, end);
-        if (p >= end || *p != ':')
-            return false;
-        p = SkipBlanks(p + 1, end);
-        const char* valueEnd = SkipValue(p, end);
-        if (!valueEnd)
-            return false;
-        if (isData) {
-            if (dataBegin)
-                return false;
-            dataBegin = p;
-            dataEnd = valueEnd;
-        }
-        p = SkipBlanks(valueEnd, end);
-        if (p < end && *p == ',')
-            p = SkipBlanks(p + 1, end);
-        else
-            break;
-    }
-    if (!dataBegin || (*dataBegin != '[' && *dataBegin != '{'))
-        return false;
-
-    std::string skeleton(begin, dataBegin);
-    skeleton += "[]";
-    skeleton.append(dataEnd, end);
-    TJsonNode envelope;
-    if (!TJsonNode::Parse(skeleton, envelope) || !envelope.IsObject())
-        return false;
-    std::vector<std::string_view> keys(envelope.Keys.begin(), envelope.Keys.end());
-    std::sort(keys.begin(), keys.end());
-    if (keys.front().empty() || std::adjacent_find(keys.begin(), keys.end()) != keys.end())
-        return false;
-    const TJsonNode* status = envelope.Member("status");
-    if (!status || status->Text != "200" ||
-        (status->Kind != TJsonNode::TKind::Number && status->Kind != TJsonNode::TKind::String))
-        return false;
-
-    payload = std::string_view(dataBegin, static_cast<size_t>(dataEnd - dataBegin));
-    return true;
 }
 
 } // namespace
@@ -450,27 +331,7 @@ bool HelperRest::DoRequest(TRecordSet& AData, const TServerConnection* connectio
         request.AddBody(ABodyJSON, QStringLiteral("application/json"));
         request.Execute(true);
 
-        // The usual reply converts straight from its UTF-8 bytes. A payload that is not JSON after
-        // all means the whole reply was not, which the general path reports.
-        std::string_view payload;
-        TJsonNode parsed;
-        if (request.StatusCode() == 200 && SuccessPayload(request.RawContent(), payload) &&
-            TJsonNode::Parse(payload, parsed)) {
-            LoadFromJSON(AData, parsed, true);
-            return true;
-        }
-        LoadFromJSON(AData, request.Content(), true);
-        if (request.StatusCode() != 200)
-            return false;
-        // A reply that did not convert holds the error layout without rows: its status reads as none.
-        const int envelopeStatus = AData.IsEmpty() && AData.HasField(QStringLiteral("status"))
-                                       ? 0
-                                       : AData.FieldByName(QStringLiteral("status")).AsInteger();
-        if (envelopeStatus != 200)
-            return false;
-        const QString data = AData.FieldByName(QStringLiteral("data")).AsString();
-        LoadFromJSON(AData, data, true);
-        return true;
+        return ReplyEnvelope::Read(AData, request.StatusCode(), request.RawContent());
     } catch (const ERestError& e) {
         HelperFunctionMemoryTable::FillErrorData(AData, e.Message(), false);
     } catch (const EJSONConversionError& e) {

@@ -1,12 +1,14 @@
-// The JSON reader: which texts it takes (checked against nlohmann's strict parser, the reference it
-// replaced) and what it keeps of them.
+// The JSON reader: which texts it takes (checked against nlohmann's strict parser) and what it keeps
+// of them. Both ways of reading are checked: the tree, and the rows the record sets are filled from.
 
 #include "TestSupport.h"
 
+#include "foundation/JsonDocument.h"
 #include "foundation/JsonTree.h"
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <random>
 #include <string>
 
@@ -22,6 +24,20 @@ bool Reads(std::string_view text)
 bool ReferenceAccepts(std::string_view text)
 {
     return nlohmann::json::accept(text.begin(), text.end());
+}
+
+bool ReadsAsRows(std::string_view text)
+{
+    TJsonDocument document;
+    TJsonRows rows;
+    return document.Open(text) && JsonRead::Rows(document, rows);
+}
+
+// Rows come only from an object or an array.
+bool StartsAContainer(std::string_view text)
+{
+    const size_t first = text.find_first_not_of(" \t\r\n\xEF\xBB\xBF");
+    return first != std::string_view::npos && (text[first] == '[' || text[first] == '{');
 }
 
 } // namespace
@@ -50,6 +66,19 @@ TEST(JsonReader, AcceptsExactlyWhatAStrictParserAccepts)
         {"True", false},
         {"[\v1]", false},
         {"[1]\f", false},
+        {"[1}", false},
+        {"{\"a\":1]", false},
+        {"[1]]", false},
+        {"[[1]", false},
+        {"{\"a\":1 \"b\":2}", false},
+        {"[1 2]", false},
+        {"{\"a\"}", false},
+        {"{:1}", false},
+        {"[true1]", false},
+        {"[nullx]", false},
+        {"1 2", false},
+        {" -0.5e1 ", true},
+        {"\"text\"", true},
         // Numbers
         {"[0,-0,1.5,-2.25e-3,1E+9,12345678901234567890123]", true},
         {"[01]", false},
@@ -75,6 +104,8 @@ TEST(JsonReader, AcceptsExactlyWhatAStrictParserAccepts)
         {R"(["\uD83D"])", false},       // first half of a pair alone
         {R"(["\uDE00"])", false},       // second half alone
         {R"(["\uD83D\u0041"])", false}, // first half followed by no second half
+        {R"(["\uD83D\uE000"])", false}, // ... or by a character above the second halves
+        {R"({"\uDE00":1})", false},     // in a member name
         {"[\"a\tb\"]", false},          // raw control character
         {"[\"a\x7f\"]", true},
         {"[\"unterminated]", false},
@@ -90,6 +121,7 @@ TEST(JsonReader, AcceptsExactlyWhatAStrictParserAccepts)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Reads(c.Text), c.Valid) << c.Text;
+        EXPECT_EQ(ReadsAsRows(c.Text), c.Valid && StartsAContainer(c.Text)) << c.Text;
         EXPECT_EQ(ReferenceAccepts(c.Text), c.Valid) << "reference disagrees with the table: " << c.Text;
     }
 }
@@ -122,7 +154,9 @@ TEST(JsonReader, AgreesWithTheReferenceOnDamagedTexts)
                 break;
             }
         }
-        ASSERT_EQ(Reads(text), ReferenceAccepts(text)) << text;
+        const bool valid = ReferenceAccepts(text);
+        ASSERT_EQ(Reads(text), valid) << text;
+        ASSERT_EQ(ReadsAsRows(text), valid && StartsAContainer(text)) << text;
     }
 }
 
@@ -131,7 +165,7 @@ TEST(JsonReader, KeepsMemberOrderRepeatedNamesNumberTextAndDecodedStrings)
     TJsonNode root;
     ASSERT_TRUE(TJsonNode::Parse(
         std::string_view(
-            R"({"b":1,"a":-0,"b":1.50E3,"s":"\u00e9\uD83D\uDE00\n\u0000x","big":123456789012345678901234})"),
+            R"({"b":1,"a":-0,"b": 1.50E3 ,"s":"\u00e9\uD83D\uDE00\n\u0000x","big":123456789012345678901234})"),
         root));
     ASSERT_TRUE(root.IsObject());
     EXPECT_EQ(root.Keys, (std::vector<std::string>{"b", "a", "b", "s", "big"}));
@@ -144,8 +178,35 @@ TEST(JsonReader, KeepsMemberOrderRepeatedNamesNumberTextAndDecodedStrings)
 
 TEST(JsonReader, NestingLimit)
 {
-    const auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
-    EXPECT_TRUE(Reads(nested(TJsonNode::MaxDepth)));
-    EXPECT_FALSE(Reads(nested(TJsonNode::MaxDepth + 1)));
-    EXPECT_FALSE(Reads(nested(1'000'000))); // refused, not a stack overflow
+    const auto arrays = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    const auto objects = [](int depth) {
+        std::string text;
+        for (int i = 1; i < depth; ++i)
+            text += "{\"a\":";
+        return text + "{}" + std::string(depth - 1, '}');
+    };
+    for (const auto& nested :
+         {std::function<std::string(int)>(arrays), std::function<std::string(int)>(objects)}) {
+        EXPECT_TRUE(Reads(nested(TJsonNode::MaxDepth)));
+        EXPECT_FALSE(Reads(nested(TJsonNode::MaxDepth + 1)));
+        EXPECT_TRUE(ReadsAsRows(nested(TJsonNode::MaxDepth)));
+        EXPECT_FALSE(ReadsAsRows(nested(TJsonNode::MaxDepth + 1)));
+    }
+    EXPECT_FALSE(Reads(arrays(1'000'000))); // refused, not a stack overflow
+    EXPECT_FALSE(ReadsAsRows(arrays(1'000'000)));
+}
+
+TEST(JsonReader, Utf16LengthOfUtf8Texts)
+{
+    // Pieces of one to four bytes, in runs that end at every place of an eight-byte word.
+    const std::string pieces[] = {"a", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80"};
+    std::mt19937 random(7);
+    for (int round = 0; round < 2000; ++round) {
+        std::string text;
+        const int count = int(random() % 24);
+        for (int i = 0; i < count; ++i)
+            text += pieces[random() % 4];
+        ASSERT_EQ(JsonText::Utf16Length(text), QString::fromUtf8(text.data(), qsizetype(text.size())).size())
+            << text;
+    }
 }

@@ -128,8 +128,9 @@ TEST(RequestBody, NumberRuleAndBooleans)
 
 TEST(RequestBody, NameValueList)
 {
-    EXPECT_EQ(HelperJSONRequest::toJSON(QStringList({"active=TRUE", "name=x"})),
-              QStringLiteral(R"({"active":"1","name":"x"})"));
+    // Values go as given: a dish may be called "True".
+    EXPECT_EQ(HelperJSONRequest::toJSON(QStringList({"active=1", "name=True", "note=FALSE"})),
+              QStringLiteral(R"({"active":"1","name":"True","note":"FALSE"})"));
     EXPECT_EQ(HelperJSONRequest::toJSON(QStringList()), QString());
 }
 
@@ -361,7 +362,7 @@ TEST(RequestBody, RowsOfAConvertedReplyAndEmptySets)
 TEST(RequestBody, NameValueListDetails)
 {
     EXPECT_EQ(HelperJSONRequest::toJSON(QStringList(
-                  {"active=false", "note=a=b", "Name=first", "name=second", "no separator", "empty="})),
+                  {"active=0", "note=a=b", "Name=first", "name=second", "no separator", "empty="})),
               QStringLiteral(R"({"active":"0","note":"a=b","Name":"first","name":"first","empty":""})"));
     EXPECT_EQ(HelperJSONRequest::toJSON(QStringList({QStringLiteral("city=Bandung \u00e9")})),
               QStringLiteral(R"({"city":"Bandung \u00e9"})"));
@@ -369,10 +370,12 @@ TEST(RequestBody, NameValueListDetails)
 
 TEST(RecordSetText, StringListAndAllValues)
 {
+    // In name=value lines a Boolean field reads "1"/"0", the form the server takes; a text that
+    // merely says "True" stays as it is.
     TRecordSet ds;
-    ASSERT_TRUE(LoadFromJSON(ds, R"({"id":1,"name":"Tea","hot":true})", true));
+    ASSERT_TRUE(LoadFromJSON(ds, R"({"id":1,"name":"True","hot":true,"iced":false})", true));
     QStringList list({"keep=me"});
     DatasetToStringList(ds, list);
-    EXPECT_EQ(list, QStringList({"keep=me", "id=1", "name=Tea", "hot=True"}));
-    EXPECT_EQ(GetAllValue(ds), "1 Tea True ");
+    EXPECT_EQ(list, QStringList({"keep=me", "id=1", "name=True", "hot=1", "iced=0"}));
+    EXPECT_EQ(GetAllValue(ds), "1 True True False ");
 }

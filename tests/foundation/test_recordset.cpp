@@ -324,3 +324,44 @@ TEST(RecordSet, CloneHasItsOwnFilterAndSurvivesTheOriginal)
     clone.SetFiltered(false);
     EXPECT_EQ(clone.RecordCount(), 5);
 }
+
+TEST(RecordSet, AppendRecordEndsAsAppendSetAndPost)
+{
+    // Under each view setting, a whole row appended at once leaves the rows and the cursor as the
+    // field-by-field way does; a clone sees the row too.
+    const struct {
+        const char* Filter;
+        const char* Order;
+    } settings[] = {
+        {"", ""}, {"vegan = True", ""}, {"vegan = False", ""}, {"", "name:A"}, {"vegan = True", "name:A"}};
+    for (const auto& s : settings) {
+        SCOPED_TRACE(std::string(s.Filter) + " / " + s.Order);
+        TRecordSet byFields, whole, clone;
+        for (TRecordSet* ds : {&byFields, &whole}) {
+            MakeMenu(*ds);
+            ds->SetFilter(QString::fromLatin1(s.Filter));
+            ds->SetFiltered(s.Filter[0] != 0);
+            ds->SetIndexFieldNames(QString::fromLatin1(s.Order));
+            ds->SetRecNo(1);
+        }
+        clone.CloneCursor(whole);
+        byFields.Append();
+        byFields.FieldByName("name").SetAsString("Bread");
+        byFields.FieldByName("level").SetAsFloat(2);
+        byFields.FieldByName("vegan").SetAsBoolean(true);
+        byFields.Post();
+        const std::vector<QVariant>& stored = whole.AppendRecord(
+            {QVariant(QStringLiteral("Bread")), QVariant(2.0), QVariant(), QVariant(true)});
+        EXPECT_EQ(stored[0].toString(), "Bread");
+
+        EXPECT_EQ(whole.RecordCount(), byFields.RecordCount());
+        EXPECT_EQ(whole.RecNo(), byFields.RecNo());
+        EXPECT_EQ(whole.FieldByName("name").AsString(), byFields.FieldByName("name").AsString());
+        EXPECT_EQ(Names(whole), Names(byFields));
+        EXPECT_EQ(whole.State(), TRecordSet::TState::Browse);
+        EXPECT_TRUE(Names(clone).contains("Bread"));
+    }
+    TRecordSet ds;
+    MakeMenu(ds);
+    EXPECT_THROW(ds.AppendRecord({QVariant()}), ERecordSetError); // one value for four fields
+}

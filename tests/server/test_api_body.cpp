@@ -143,14 +143,14 @@ TEST_F(ApiBodyTest, WholeRowKeepsEveryFieldAndReplacesInPlace)
     const TNameValueList edited = ApiBody::WholeRow(
         row, {QStringLiteral("category_name=Hot Drinks"), QStringLiteral("category_index=4")});
     EXPECT_EQ(edited, (TNameValueList{"category_id=C2", "category_name=Hot Drinks", "category_index=4",
-                                      "total_item=12.5", "cdt=2024-11-20 10:00:00", "active=True"}));
+                                      "total_item=12.5", "cdt=2024-11-20 10:00:00", "active=1"}));
     const ordered_json body = Parse(HelperJSONRequest::toJSON(edited));
     EXPECT_EQ(body["active"], "1"); // a Boolean travels as "1"/"0"
     EXPECT_EQ(body["category_index"], "4");
 
-    // Soft delete: active false goes as "0"; a replacement is matched without regard to case.
+    // Soft delete: the new value goes as written; a replacement is matched without regard to case.
     const ordered_json deleted =
-        Parse(HelperJSONRequest::toJSON(ApiBody::WholeRow(row, {QStringLiteral("ACTIVE=false")})));
+        Parse(HelperJSONRequest::toJSON(ApiBody::WholeRow(row, {QStringLiteral("ACTIVE=0")})));
     EXPECT_EQ(Keys(deleted),
               (QStringList{"category_id", "category_name", "category_index", "total_item", "cdt", "active"}));
     EXPECT_EQ(deleted["active"], "0");
@@ -166,6 +166,22 @@ TEST_F(ApiBodyTest, WholeRowKeepsEveryFieldAndReplacesInPlace)
     EXPECT_EQ(row.RecNo(), 2);
     EXPECT_EQ(row.FieldByName(QStringLiteral("category_name")).AsString(), QStringLiteral("Drinks"));
     EXPECT_TRUE(row.FieldByName(QStringLiteral("active")).AsBoolean());
+}
+
+TEST_F(ApiBodyTest, RowTextsGoAsTheyAreAndFlagsAsDigits)
+{
+    // A row as the server sent it: texts that read like Booleans are names and notes, and only the
+    // Boolean columns become "1"/"0".
+    TRecordSet row;
+    ASSERT_TRUE(LoadFromJSON(
+        row, R"([{"item_name":"True","description":"FALSE","price":15000,"available":true,"active":false}])",
+        true));
+    const ordered_json body = Parse(HelperJSONRequest::toJSON(ApiBody::WholeRow(row, {})));
+    EXPECT_EQ(body["item_name"], "True");
+    EXPECT_EQ(body["description"], "FALSE");
+    EXPECT_EQ(body["price"], "15000");
+    EXPECT_EQ(body["available"], "1");
+    EXPECT_EQ(body["active"], "0");
 }
 
 TEST_F(ApiBodyTest, OrderBodyCarriesHeaderInOrderAndCartAsString)
@@ -184,9 +200,8 @@ TEST_F(ApiBodyTest, OrderBodyCarriesHeaderInOrderAndCartAsString)
     cart.Post();
 
     // Given out of order, with one member missing and one unknown.
-    const TNameValueList header{"status=Pending",     "transaction_id=T-1", "resto_id=R7",
-                                "grand_amount=33600", "update_table=true",  "unknown=x",
-                                "invoice=INV.1"};
+    const TNameValueList header{"status=Pending", "transaction_id=T-1", "resto_id=R7",  "grand_amount=33600",
+                                "update_table=1", "unknown=x",          "invoice=INV.1"};
     const TNameValueList list = ApiBody::TransactionInsert(header, cart);
     const ordered_json body = Parse(HelperJSONRequest::toJSON(list));
 

@@ -99,9 +99,42 @@ const EnvelopeCase EnvelopeCases[] = {
      1,
      {},
      QStringLiteral("Unauthorized")},
-    {"HttpNotFoundNotJson", 404, "Not Found", false, 0, ErrorLayout, {}},
-    {"HttpOkNotJson", 200, "<html>hello</html>", false, 0, ErrorLayout, {}},
-    {"HttpOkEmptyBody", 200, "", false, 0, ErrorLayout, {}},
+    {"StatusInAnyCase",
+     200,
+     R"({"Status":200,"Messages":"ok","Data":[{"a":"x"}]})",
+     true,
+     1,
+     {QStringLiteral("a")},
+     {}},
+    {"StatusTwiceInTwoCases", 200, R"({"Status":500,"status":200,"messages":"","data":[{"a":"x"}]})", false,
+     1, ErrorLayout, QStringLiteral("Duplicate field name")},
+    // Failures the server gave no words for get ours.
+    {"HttpNotFoundNotJson", 404, "<html><body>Not Found</body></html>", false, 1, ErrorLayout,
+     QStringLiteral("The server's reply could not be read (HTTP 404).")},
+    {"HttpOkNotJson", 200, "<html>hello</html>", false, 1, ErrorLayout,
+     QStringLiteral("The server's reply could not be read.")},
+    {"HttpOkEmptyBody", 200, "", false, 1, ErrorLayout,
+     QStringLiteral("The server's reply could not be read.")},
+    {"HttpOkEmptyObject", 200, "{}", false, 1, ErrorLayout,
+     QStringLiteral("The server's reply could not be read.")},
+    {"HttpOkArray", 200, R"([{"status":200,"data":[{"a":"x"}]}])", false, 1, ErrorLayout,
+     QStringLiteral("The server's reply could not be read.")},
+    {"EnvelopeRefusesSilently",
+     200,
+     R"({"status":401,"messages":"","data":[]})",
+     false,
+     1,
+     {QStringLiteral("status"), QStringLiteral("messages"), QStringLiteral("data")},
+     QStringLiteral("The server refused the request (status 401).")},
+    {"HttpRefusesWithNullMessage",
+     403,
+     R"({"status":403,"messages":null,"data":[]})",
+     false,
+     1,
+     {QStringLiteral("status"), QStringLiteral("messages"), QStringLiteral("data")},
+     QStringLiteral("The server refused the request (status 403).")},
+    {"HttpRefusesWithoutMessages", 404, R"({"error":"no such path"})", false, 1, ErrorLayout,
+     QStringLiteral("The server refused the request (status 404).")},
     {"ServerError", 500, R"({"status":500,"messages":"boom","data":[]})", false, 1, ErrorLayout,
      QStringLiteral("Server error (HTTP 500)")},
     {"ServerUnavailable", 503, "down", false, 1, ErrorLayout, QStringLiteral("Server error (HTTP 503)")},
@@ -122,6 +155,9 @@ TEST_P(EnvelopeTest, ReplyBecomesPayloadOrErrorLayout)
         EXPECT_EQ(FieldNames(Data), c.Fields);
     if (c.Rows > 0 && !c.Message.isEmpty())
         EXPECT_TRUE(Messages(Data).startsWith(c.Message)) << Messages(Data).toStdString();
+    // A failure is shown to the cashier: it never comes without words.
+    if (!c.Result)
+        EXPECT_FALSE(Messages(Data).trimmed().isEmpty());
     // An error row made here (not received) carries status 400.
     if (!c.Result && c.Rows == 1 && FieldNames(Data) == ErrorLayout) {
         Data.First();
@@ -133,12 +169,18 @@ TEST_P(EnvelopeTest, ReplyBecomesPayloadOrErrorLayout)
 INSTANTIATE_TEST_SUITE_P(Envelope, EnvelopeTest, ::testing::ValuesIn(EnvelopeCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
-// The envelope steps done by hand on a 200 reply: convert the envelope, check "status", convert
-// its "data" field's text.
+// The envelope steps done by hand on a 200 reply: a body that is no JSON object with members is
+// unreadable; otherwise convert the envelope, check "status", convert its "data" field's text.
 bool ConvertEnvelopeByHand(TRecordSet& out, const QString& body)
 {
+    const QString trimmed = body.trimmed();
+    if (HelperFunctionMemoryTable::GetType(body) != TTypeJSON::ObjectData || trimmed == QLatin1String("{}")) {
+        HelperFunctionMemoryTable::FillErrorData(out, QStringLiteral("The server's reply could not be read."),
+                                                 false);
+        return false;
+    }
     try {
-        LoadFromJSON(out, body, true);
+        LoadFromJSON(out, body, false);
         const int status = out.IsEmpty() ? 0 : out.FieldByName(QStringLiteral("status")).AsInteger();
         if (status != 200)
             return false;
@@ -151,7 +193,7 @@ bool ConvertEnvelopeByHand(TRecordSet& out, const QString& body)
     }
 }
 
-QStringList Dump(TRecordSet& data)
+std::string Dump(TRecordSet& data)
 {
     QStringList lines;
     for (const TFieldDef& f : data.FieldList())
@@ -162,7 +204,7 @@ QStringList Dump(TRecordSet& data)
             values << data.Fields(i).AsString();
         lines << values.join(QLatin1Char('|'));
     }
-    return lines;
+    return lines.join(QLatin1Char('\n')).toStdString();
 }
 
 // Whatever shortcut the request routine takes, a 200 reply ends exactly as the envelope steps say.
@@ -191,6 +233,12 @@ TEST_F(RestRequestTest, SuccessRepliesMatchTheEnvelopeSteps)
         R"({"status":200,"":"","data":[{"a":"1"}]})",
         R"({"status":200,"messages":"","data":[{"a":"1"},{"a":true}]})",
         R"({"status":200,"messages":"","data":[{"a":"1"}}]})",
+        // Member names compare without regard to case, as field names do.
+        R"({"Status":200,"messages":"","Data":[{"a":"1"}]})",
+        R"({"Status":500,"status":200,"messages":"","data":[{"a":"1"}]})",
+        R"({"status":200,"messages":"","data":[{"a":"1"}],"DATA":[{"b":"2"}]})",
+        R"({"status":200,"messages":"","data":[{"a":1e-400}]})",
+        R"({"status":200,"tiny":1e-400,"data":[{"a":"1"}]})",
     };
     for (const QByteArray& body : bodies) {
         SCOPED_TRACE(body.toStdString());

@@ -190,6 +190,30 @@ TEST_F(ServerApiTest, ItemInsertFindEditAvailabilityDelete)
     EXPECT_EQ(list.RecordCount(), 0);
 }
 
+// A dish named like a Boolean keeps its name through an edit of the whole row.
+TEST_F(ServerApiTest, ItemNamedTrueKeepsItsName)
+{
+    TRecordSet categories;
+    ASSERT_TRUE(ServerApi::CategoryGetDataForOrder(categories));
+    categories.First();
+    const QString categoryId = Text(categories, QStringLiteral("category_id"));
+    ASSERT_TRUE(ServerApi::ItemInsertData(Data, QStringLiteral("True"), QStringLiteral("false"),
+                                          QStringLiteral("12000"), categoryId, QString()))
+        << Messages(Data).toStdString();
+
+    TRecordSet list;
+    ASSERT_TRUE(ServerApi::ItemGetData(list, QStringLiteral("True")));
+    ASSERT_TRUE(Locate(list, QStringLiteral("item_name"), QStringLiteral("True")));
+    ASSERT_TRUE(ServerApi::ItemUpdateData(Data, list, {QStringLiteral("price=13000")}))
+        << Messages(Data).toStdString();
+
+    ASSERT_TRUE(ServerApi::ItemGetData(list, QStringLiteral("True")));
+    ASSERT_TRUE(Locate(list, QStringLiteral("item_name"), QStringLiteral("True")));
+    EXPECT_EQ(Text(list, QStringLiteral("description")), QStringLiteral("false"));
+    EXPECT_DOUBLE_EQ(list.FieldByName(QStringLiteral("price")).AsFloat(), 13000);
+    EXPECT_EQ(list.FieldByName(QStringLiteral("active")).AsInteger(), 1);
+}
+
 TEST_F(ServerApiTest, ModifierClassesAndChoices)
 {
     const QString name = Unique(QStringLiteral("Mod"));
