@@ -252,10 +252,6 @@ void FillRow(TRecordSet& dataset, const TJsonRows& rows, const TJsonRows::TEleme
 
 } // namespace
 
-EJSONConversionError::EJSONConversionError(const QString& message) : std::runtime_error(message.toStdString())
-{
-}
-
 // ---------------------------------------------------------------------------------------------
 
 int HelperFunctionMemoryTable::TextFieldSize(int length)

@@ -4,6 +4,7 @@
 // decides which request values travel as JSON numbers.
 
 #include "foundation/JsonRows.h"
+#include "foundation/KarvelError.h"
 #include "foundation/RecordSet.h"
 
 #include <QList>
@@ -19,11 +20,10 @@ enum class TTypeJSON { ArrayData, ObjectData, None };
 // layout: a field list that cannot be built from an object (two members with one name). The
 // CreateDataset functions also raise it for an array without elements or a text of the wrong
 // shape. The request routines turn it into an error row.
-class EJSONConversionError : public std::runtime_error
+class EJSONConversionError : public EKarvelError
 {
 public:
-    explicit EJSONConversionError(const QString& message);
-    QString Message() const { return QString::fromUtf8(what()); }
+    using EKarvelError::EKarvelError;
 };
 
 // An ordered name=value list, as the request bodies are built ("name=value" per line).

@@ -343,8 +343,6 @@ struct TRecordSet::Cursor {
     bool UsesView() const { return (Filtered && !Conditions.empty()) || !Sort.empty(); }
 };
 
-ERecordSetError::ERecordSetError(const QString& message) : std::runtime_error(message.toStdString()) {}
-
 // ---------------------------------------------------------------------------------------------
 // TField
 

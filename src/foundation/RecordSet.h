@@ -3,6 +3,7 @@
 // An in-memory table of named, typed fields and rows with a current-row cursor. Every list
 // the program shows and every reply it receives passes through one of these.
 
+#include "foundation/KarvelError.h"
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -21,11 +22,10 @@ struct TFieldDef {
 
 // Raised for misuse of a record set: an unknown field name, a value that does not fit its field,
 // a cursor operation on a closed record set. The text names the field where there is one.
-class ERecordSetError : public std::runtime_error
+class ERecordSetError : public EKarvelError
 {
 public:
-    explicit ERecordSetError(const QString& message);
-    QString Message() const { return QString::fromUtf8(what()); }
+    using EKarvelError::EKarvelError;
 };
 
 class TRecordSet;

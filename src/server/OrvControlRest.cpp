@@ -98,8 +98,6 @@ void LogDebug(const QString& message)
 
 } // namespace
 
-ERestError::ERestError(const QString& message) : std::runtime_error(message.toStdString()) {}
-
 TRequestAPI::TRequestAPI()
     : ConnectTimeoutMs(TRestTimeouts::RequestMs.load()), ResponseTimeoutMs(TRestTimeouts::RequestMs.load())
 {

@@ -4,6 +4,7 @@
 // request routines every screen uses, the multipart picture upload and the plain file download.
 // Everything here blocks the calling thread; call it from a background task, never the UI thread.
 
+#include "foundation/KarvelError.h"
 #include "foundation/OrvGlobalVariable.h"
 #include "foundation/OrvHelperMemoryTable.h"
 
@@ -19,11 +20,10 @@ class TRecordSet;
 
 // A request that could not be completed: no connection, a time-out, a reply from 500 up, a bad
 // parameter, a cancel by the user (see TCancelToken). The text is meant for the user.
-class ERestError : public std::runtime_error
+class ERestError : public EKarvelError
 {
 public:
-    explicit ERestError(const QString& message);
-    QString Message() const { return QString::fromUtf8(what()); }
+    using EKarvelError::EKarvelError;
 };
 
 enum class TRESTRequestMethod { rmGET, rmPOST, rmPUT, rmDELETE, rmPATCH };
