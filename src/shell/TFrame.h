@@ -6,7 +6,8 @@
 
 #include <QWidget>
 
-class TFrame : public QWidget {
+class TFrame : public QWidget
+{
     Q_OBJECT
 public:
     explicit TFrame(QWidget* parent = nullptr) : QWidget(parent) {}
