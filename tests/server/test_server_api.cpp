@@ -194,20 +194,20 @@ TEST_F(ServerApiTest, ItemInsertFindEditAvailabilityDelete)
 TEST_F(ServerApiTest, ItemNamedTrueKeepsItsName)
 {
     TRecordSet categories;
-    ASSERT_TRUE(ServerApi::CategoryGetDataForOrder(categories));
+    ASSERT_TRUE(Api().CategoryGetDataForOrder(categories));
     categories.First();
     const QString categoryId = Text(categories, QStringLiteral("category_id"));
-    ASSERT_TRUE(ServerApi::ItemInsertData(Data, QStringLiteral("True"), QStringLiteral("false"),
+    ASSERT_TRUE(Api().ItemInsertData(Data, QStringLiteral("True"), QStringLiteral("false"),
                                           QStringLiteral("12000"), categoryId, QString()))
         << Messages(Data).toStdString();
 
     TRecordSet list;
-    ASSERT_TRUE(ServerApi::ItemGetData(list, QStringLiteral("True")));
+    ASSERT_TRUE(Api().ItemGetData(list, QStringLiteral("True")));
     ASSERT_TRUE(Locate(list, QStringLiteral("item_name"), QStringLiteral("True")));
-    ASSERT_TRUE(ServerApi::ItemUpdateData(Data, list, {QStringLiteral("price=13000")}))
+    ASSERT_TRUE(Api().ItemUpdateData(Data, list, {QStringLiteral("price=13000")}))
         << Messages(Data).toStdString();
 
-    ASSERT_TRUE(ServerApi::ItemGetData(list, QStringLiteral("True")));
+    ASSERT_TRUE(Api().ItemGetData(list, QStringLiteral("True")));
     ASSERT_TRUE(Locate(list, QStringLiteral("item_name"), QStringLiteral("True")));
     EXPECT_EQ(Text(list, QStringLiteral("description")), QStringLiteral("false"));
     EXPECT_DOUBLE_EQ(list.FieldByName(QStringLiteral("price")).AsFloat(), 13000);
