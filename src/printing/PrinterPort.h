@@ -1,0 +1,54 @@
+#pragma once
+
+// One printer's queue. The port owns the printer's transport on a thread of its own, so a slow
+// link never holds the UI thread and two prints never interleave their bytes: jobs run one at a
+// time in the order they arrive. Every call may be made from any thread except that the blocking
+// ones (Attach, Open, Send) must not be made on the UI thread.
+
+#include "printing/PrinterTransport.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+struct TPortResult {
+    bool Ok = false;
+    QString Error;          // why it failed, for the user
+    qint64 BytesSent = 0;   // bytes that left
+};
+
+class TPrinterPort
+{
+public:
+    using TTransportFactory = std::function<std::unique_ptr<IPrinterTransport>()>;
+    // Bytes sent so far and in all; called on the port's thread.
+    using TProgress = std::function<void(qint64 sent, qint64 total)>;
+
+    TPrinterPort();
+    // Waits for the job running now, drops the queued ones, closes the transport.
+    ~TPrinterPort();
+
+    // Replaces the transport (the old one is closed and destroyed) with the one `make` builds on
+    // the port's thread. `keepOpen`: stays connected between prints (Bluetooth); otherwise every
+    // print opens the transport and closes it afterwards (network, serial). Fails when `make`
+    // returns none.
+    TPortResult Attach(TTransportFactory make, bool keepOpen);
+    // Opens the attached transport now (connect). Fails without a transport.
+    TPortResult Open();
+    // Sends the writes in order, opening the transport first when it is not open (a printer that
+    // was switched off and on again is reconnected). Stops at the first failed write.
+    TPortResult Send(const QList<QByteArray>& writes, TProgress progress = {});
+    // Closes and destroys the transport.
+    void Detach();
+
+    bool HasTransport() const;
+    bool IsOpen() const;
+    QString Describe() const;
+
+private:
+    class TWorker;
+    std::unique_ptr<TWorker> FWorker;
+};

@@ -1,0 +1,8 @@
+#include "EscPosDecoder.h"
+
+TEscPosDecoded DecodeEscPosBitmap(const QByteArray&)
+{
+    TEscPosDecoded decoded;
+    decoded.Error = QStringLiteral("not decoded yet");
+    return decoded;
+}
