@@ -6,6 +6,9 @@
 #include "foundation/OrvGlobalFunc.h"
 #include "foundation/OrvGlobalVariable.h"
 #include "foundation/OrvLog.h"
+#include "printing/OrvHelperPrint.h"
+#include "printing/PrintGlobals.h"
+#include "printing/frSettingPrinter.h"
 #include "sales/frLogin.h"
 #include "shell/BackgroundTask.h"
 #include "shell/OrvControlFormMessage.h"
@@ -123,7 +126,7 @@ void TInitControls::InitFrame(TFMain* form)
         {Scaffold(QStringLiteral("FModList"), QObject::tr("Modifier List")), QStringLiteral("MODIFIERLIST")},
         {Screen<TFAccount>(), QStringLiteral("ACCOUNT")},
         {Screen<TFFormatValue>(), QStringLiteral("FORMATVALUE")},
-        {Screen<TFPrinter>(), QStringLiteral("PRINTER")},
+        {Screen<TFSettingPrinter>(), QStringLiteral("PRINTER")},
         {Screen<TFVAT>(), QStringLiteral("VAT")},
     };
     for (const auto& [factory, alias] : screens)
@@ -146,8 +149,10 @@ void TInitControls::InitSidebar(TFMain* form)
 
 void TInitControls::InitPrinter()
 {
-    // The receipt printer (font "Merchant Copy Doublesize", 58 mm paper) is created here once
-    // the printing library exists.
+    auto* printer = new TOrvBluetoothPrint();
+    printer->SetFontFamily(QStringLiteral("Merchant Copy Doublesize"));
+    printer->SetSizePaper(TSizePrint::a58);
+    Globals::Printer = printer;
 }
 
 void TInitControls::InitPushNotification(TFMain* form)
@@ -163,7 +168,7 @@ void TInitControls::ReleaseVariable()
     if (HelperFunction::UserInterface() == &ShellUserInterface)
         HelperFunction::SetUserInterface(nullptr);
     Release(Globals::Keyboard);
-    // The receipt printer goes here, once it exists.
+    Release(Globals::Printer);
     Release(Globals::Frame);
     Release(Globals::PushNotif);
     Release(Globals::MainHelper);

@@ -109,11 +109,6 @@ TFFormatValue::TFFormatValue(QWidget* parent)
 
 TFMenu::TFMenu(QWidget* parent) : TFPlaceholder(QStringLiteral("FMenu"), tr("Dashboard 👋 "), parent) {}
 
-TFPrinter::TFPrinter(QWidget* parent)
-    : TFPlaceholder(QStringLiteral("FPrinter"), tr("Setting Printer"), parent)
-{
-}
-
 TFSettings::TFSettings(QWidget* parent)
     : TFPlaceholder(QStringLiteral("FSettings"), tr("Dashboard 👋 "), parent)
 {

@@ -58,13 +58,6 @@ public:
     explicit TFMenu(QWidget* parent = nullptr);
 };
 
-class TFPrinter : public TFPlaceholder
-{
-    Q_OBJECT
-public:
-    explicit TFPrinter(QWidget* parent = nullptr);
-};
-
 class TFSettings : public TFPlaceholder
 {
     Q_OBJECT

@@ -34,7 +34,6 @@ const PlaceholderCase Placeholders[] = {
     {"ACCOUNTING", "FAccounting", "Dashboard 👋 ", [](QWidget* p) { return new TFAccounting(p); }},
     {"FORMATVALUE", "FFormatValue", "Setting Format Value", [](QWidget* p) { return new TFFormatValue(p); }},
     {"MENU", "FMenu", "Dashboard 👋 ", [](QWidget* p) { return new TFMenu(p); }},
-    {"PRINTER", "FPrinter", "Setting Printer", [](QWidget* p) { return new TFPrinter(p); }},
     {"SETTINGS", "FSettings", "Dashboard 👋 ", [](QWidget* p) { return new TFSettings(p); }},
     {"VAT", "FVAT", "Setting Tax", [](QWidget* p) { return new TFVAT(p); }},
 };
@@ -89,7 +88,7 @@ TEST_F(PlaceholderTest, EachScreenShowsItsTitleTodaysLongDateAndTheDockedSidebar
 TEST_F(PlaceholderTest, TheDateFollowsTheConfiguredLongDateFormat)
 {
     Globals::ConfigApp->LongDate = "yyyy-mm-dd";
-    Frame->GoFrame("PRINTER");
+    Frame->GoFrame("FORMATVALUE");
     const QString today = QDate::currentDate().toString("yyyy-MM-dd");
     const QString shown = Frame->LastControl()->findChild<QLabel*>("lblDate")->text();
     // Around midnight the day may have turned between the two readings.
@@ -99,7 +98,7 @@ TEST_F(PlaceholderTest, TheDateFollowsTheConfiguredLongDateFormat)
 
 TEST_F(PlaceholderTest, BackReturnsToTheScreenThatOpenedIt)
 {
-    Frame->GoFrame("PRINTER");
+    Frame->GoFrame("FORMATVALUE");
     Frame->GoFrame("VAT");
     Frame->GoFrame("ACCOUNT");
     ASSERT_EQ(Frame->FrameAliasNow(), "ACCOUNT");
@@ -110,8 +109,8 @@ TEST_F(PlaceholderTest, BackReturnsToTheScreenThatOpenedIt)
     EXPECT_TRUE(Frame->LastControl()->isVisible());
 
     Frame->LastControl()->Back();
-    EXPECT_EQ(Frame->FrameAliasNow(), "PRINTER");
+    EXPECT_EQ(Frame->FrameAliasNow(), "FORMATVALUE");
     // The first screen has nowhere to go back to.
     Frame->LastControl()->Back();
-    EXPECT_EQ(Frame->FrameAliasNow(), "PRINTER");
+    EXPECT_EQ(Frame->FrameAliasNow(), "FORMATVALUE");
 }

@@ -1,0 +1,294 @@
+#include "printing/ReceiptComposer.h"
+
+#include "foundation/OrvGlobalFunc.h"
+#include "foundation/ProcessFormat.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+namespace
+{
+const QString ImageNotFound = QStringLiteral("Image not found");
+
+QString Tr(const char* text)
+{
+    return QCoreApplication::translate("TReceiptComposer", text);
+}
+
+TReceiptLabel MakeLabel(const QString& name, const QString& text, Qt::Alignment align)
+{
+    TReceiptLabel label;
+    label.Name = name;
+    label.Text = text;
+    label.Align = align | Qt::AlignTop;
+    return label;
+}
+
+TReceiptLabel Number(const QString& name, const QString& text)
+{
+    return MakeLabel(name, text, Qt::AlignRight);
+}
+} // namespace
+
+namespace ReceiptNumber
+{
+QString Amount(double value)
+{
+    return ProcessFormat::FormatFloat(QStringLiteral("###,##0.##"), value);
+}
+
+QString WholeAmount(double value)
+{
+    return ProcessFormat::FormatFloat(QStringLiteral("###,##0"), value);
+}
+
+QString Plain(double value)
+{
+    return ProcessFormat::FloatToText(value);
+}
+} // namespace ReceiptNumber
+
+TReceiptComposer::TResult TReceiptComposer::CreateReceipt(TReceiptLayout& layout)
+{
+    if (!layout.Read(TReceiptLayout::DefaultJson()))
+        return TResult::InvalidJson;
+    BuildReceipt(layout, true, true, true);
+    return TResult::Built;
+}
+
+TReceiptComposer::TResult TReceiptComposer::LoadReceipt(TReceiptLayout& layout)
+{
+    QFile file(TReceiptLayout::FilePath());
+    if (!file.exists())
+        return TResult::NoStoredLayout;
+    const QString text = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    if (!layout.Read(text))
+        return TResult::InvalidJson;
+    BuildReceipt(layout, true, true, true);
+    return TResult::Built;
+}
+
+TReceiptComposer::TResult TReceiptComposer::AddHeader(TReceiptLayout& layout)
+{
+    if (!layout.ReadStoredOrDefault())
+        return TResult::InvalidJson;
+    BuildReceipt(layout, false, true, false);
+    return TResult::Built;
+}
+
+TReceiptComposer::TResult TReceiptComposer::AddFooter(TReceiptLayout& layout)
+{
+    if (!layout.ReadStoredOrDefault())
+        return TResult::InvalidJson;
+    BuildReceipt(layout, false, false, true);
+    return TResult::Built;
+}
+
+void TReceiptComposer::BuildReceipt(const TReceiptLayout& layout, bool showAll, bool header, bool footer)
+{
+    if (FDocument.LineCount() == 0)
+        FDocument.Append(TReceiptLine{});
+    for (const TReceiptLayoutEntry& entry : layout.Entries()) {
+        const bool isHeader = ReceiptType::IsHeader(entry.Type);
+        if (!(ReceiptType::IsLogo(entry.Type) || ReceiptType::IsText(entry.Type)))
+            continue;
+        if ((isHeader && !header) || (!isHeader && !footer))
+            continue;
+        const int first = FDocument.LineCount();
+        const QString& type = entry.Type;
+        if (ReceiptType::IsLogo(type)) {
+            TReceiptLine line;
+            line.Kind = TReceiptLine::TKind::Image;
+            line.LogoHeight = type == ReceiptType::HeaderLogo ? 80 : 40;
+            const QString path = GlobalFunction::LoadFile(entry.Value);
+            QImage picture;
+            if (!entry.Value.isEmpty() && QFile::exists(path) && picture.load(path)) {
+                line.ImageFile = path;
+                line.Picture = picture;
+            } else {
+                line.OwnText = ImageNotFound;
+            }
+            line.Detail = type;
+            FDocument.Append(std::move(line));
+        } else if (type == ReceiptType::HeaderName || type == ReceiptType::HeaderAddress) {
+            AddLayoutText(type, entry.Value, Qt::AlignHCenter);
+        } else if (type == ReceiptType::InvoiceDetail || type == ReceiptType::FooterNote) {
+            AddGap();
+            AddLayoutText(type, entry.Value, Qt::AlignLeft);
+            AddGap();
+            if (type == ReceiptType::InvoiceDetail && header && footer) {
+                // The editing views show the layout around items.
+                AddSampleItems();
+                AddGap();
+            }
+        } else if (type == ReceiptType::EmployeeDetail) {
+            AddLayoutText(type, entry.Value, Qt::AlignLeft);
+        }
+        // The entry's own lines (not the gaps and sample items around them) carry its type; a
+        // missing logo is left out of the print but stays in the editing view, where a manager
+        // can tap it and choose a picture.
+        for (int i = first; i < FDocument.LineCount(); ++i) {
+            TReceiptLine& line = FDocument.Line(i);
+            if (line.Detail != type)
+                continue;
+            line.Checked = entry.Ticked();
+            line.Hidden = !showAll && (!entry.Printed() || !line.OwnText.isEmpty());
+            FDocument.Changed(i);
+        }
+    }
+}
+
+TReceiptLine& TReceiptComposer::AddLayoutText(const QString& type, const QString& text, Qt::Alignment align)
+{
+    TReceiptLine line;
+    line.Kind = TReceiptLine::TKind::LayoutText;
+    line.Detail = type;
+    line.Labels.append(MakeLabel(type, text, align));
+    return FDocument.Append(std::move(line));
+}
+
+void TReceiptComposer::AddSampleItems()
+{
+    AddItem(QStringLiteral("0056565 Item Text Name 1"), 10, 17500, 175000);
+    AddItem(QStringLiteral("0053265 Item Text Name 2"), 3, 5000, 15000);
+    AddItem(QStringLiteral("0056645 Item Text Name 3"), 15, 7850, 20, 94200);
+    AddItem(QStringLiteral("0051235 Item Text Name 4"), 2, 1785000, 3570000);
+}
+
+TReceiptLine& TReceiptComposer::AddGap()
+{
+    TReceiptLine line;
+    line.Kind = TReceiptLine::TKind::Gap;
+    return FDocument.Append(std::move(line));
+}
+
+TReceiptLabel* TReceiptComposer::AddReceiptText(const QString& text, Qt::Alignment align)
+{
+    TReceiptLine line;
+    line.Kind = TReceiptLine::TKind::Text;
+    line.Labels.append(MakeLabel(QStringLiteral("custom"), text, align));
+    return &FDocument.Append(std::move(line)).Labels.front();
+}
+
+void TReceiptComposer::AddItem(const QString& itemName, int totalItem, double price, double totalPrice)
+{
+    TReceiptLine line;
+    line.Kind = TReceiptLine::TKind::Item;
+    line.Labels = {MakeLabel(QStringLiteral("AItemName"), itemName, Qt::AlignLeft),
+                   Number(QStringLiteral("ATotalPrice"), ReceiptNumber::Amount(totalPrice)),
+                   Number(QStringLiteral("APrice"), ReceiptNumber::Amount(price) + QStringLiteral("  =")),
+                   Number(QStringLiteral("ATotalItem"), QString::number(totalItem) + QStringLiteral(" x"))};
+    FDocument.Append(std::move(line));
+}
+
+void TReceiptComposer::AddItem(const QString& itemName, int totalItem, double price, double discount,
+                               double totalPrice)
+{
+    TReceiptLine line;
+    line.Kind = TReceiptLine::TKind::Item;
+    line.Labels = {MakeLabel(QStringLiteral("AItemName"), itemName, Qt::AlignLeft),
+                   Number(QStringLiteral("ATotalPrice"), ReceiptNumber::Amount(totalPrice)),
+                   Number(QStringLiteral("APrice"), ReceiptNumber::Amount(price) + QStringLiteral("  =")),
+                   Number(QStringLiteral("ATotalItem"), QString::number(totalItem) + QStringLiteral(" x")),
+                   Number(QStringLiteral("ADiscount"), ReceiptNumber::Plain(discount) + QLatin1Char('%'))};
+    FDocument.Append(std::move(line));
+}
+
+TReceiptLine& TReceiptComposer::SendTotal(double subTotal, bool isPPN)
+{
+    TReceiptLine line;
+    line.Kind = TReceiptLine::TKind::Totals;
+    const auto caption = [](const QString& name, const QString& text) {
+        return MakeLabel(name, text, Qt::AlignLeft);
+    };
+    if (isPPN) {
+        const double tax = subTotal * (PPN / 100.0);
+        line.Labels = {caption(QStringLiteral("SubTotalText"), QStringLiteral("Sub Total ")),
+                       Number(QStringLiteral("SubTotal"), ReceiptNumber::WholeAmount(subTotal)),
+                       caption(QStringLiteral("PPNText"), QStringLiteral("PPN")),
+                       Number(QStringLiteral("PPN"), ReceiptNumber::WholeAmount(tax)),
+                       caption(QStringLiteral("TotalText"), QStringLiteral("Total")),
+                       Number(QStringLiteral("Total"), ReceiptNumber::WholeAmount(subTotal + tax))};
+        line.Hint = ReceiptNumber::Plain(subTotal + tax);
+    } else {
+        line.Labels = {caption(QStringLiteral("SubTotalText"), QStringLiteral("Total ")),
+                       Number(QStringLiteral("SubTotal"), ReceiptNumber::WholeAmount(subTotal))};
+        line.Hint = ReceiptNumber::Plain(subTotal);
+    }
+    return FDocument.Append(std::move(line));
+}
+
+TReceiptLine& TReceiptComposer::SendTotal(double subTotal, double cash, bool isPPN)
+{
+    const double total = isPPN ? subTotal + subTotal * (PPN / 100.0) : subTotal;
+    SendTotal(subTotal, isPPN);
+    AddGap();
+    TReceiptLine line;
+    line.Kind = TReceiptLine::TKind::Totals;
+    line.Labels = {MakeLabel(QStringLiteral("SubTotalText"), QStringLiteral("Cash "), Qt::AlignLeft),
+                   Number(QStringLiteral("Cash"), ReceiptNumber::Amount(cash)),
+                   MakeLabel(QStringLiteral("ChangeText"), QStringLiteral("Change "), Qt::AlignLeft),
+                   Number(QStringLiteral("Change"), ReceiptNumber::Amount(cash - total))};
+    return FDocument.Append(std::move(line));
+}
+
+const TReceiptLabel* TReceiptComposer::SendDetail(const QString& type, const QString& text)
+{
+    const TReceiptLabel* found = nullptr;
+    for (int index : LinesOf(type)) {
+        TReceiptLine& line = FDocument.Line(index);
+        if (line.Labels.isEmpty())
+            continue;
+        TReceiptLabel& label = line.Labels.front();
+        if (label.Text == QLatin1String("%s")) {
+            label.Text = text;
+            FDocument.Changed(index);
+        }
+        found = &FDocument.Line(index).Labels.front();
+    }
+    return found;
+}
+
+QList<int> TReceiptComposer::LinesOf(const QString& type) const
+{
+    QList<int> lines;
+    for (int i = 0; i < FDocument.LineCount(); ++i)
+        if (!type.isEmpty() && FDocument.Line(i).Detail == type)
+            lines.append(i);
+    return lines;
+}
+
+bool TReceiptComposer::ApplyToLayout(TReceiptLayout& layout, QString& error) const
+{
+    for (int i = 0; i < FDocument.LineCount(); ++i) {
+        const TReceiptLine& line = FDocument.Line(i);
+        if (line.Detail.isEmpty())
+            continue;
+        QString value;
+        bool hasValue = false;
+        if (line.Kind == TReceiptLine::TKind::Image) {
+            if (line.OwnText != ImageNotFound && !line.Picture.isNull()) {
+                const QString name = QStringLiteral("logo") + line.Detail + QStringLiteral(".png");
+                if (!line.Picture.save(GlobalFunction::LoadFile(name), "PNG")) {
+                    error = Tr("The logo picture %1 could not be saved.").arg(name);
+                    return false;
+                }
+                value = name;
+                hasValue = true;
+            }
+        } else if (!line.Labels.isEmpty()) {
+            value = line.Labels.front().Text;
+            hasValue = true;
+        } else {
+            continue;
+        }
+        for (TReceiptLayoutEntry& entry : layout.Entries()) {
+            if (entry.Type.compare(line.Detail, Qt::CaseInsensitive) != 0)
+                continue;
+            entry.Status = line.Checked ? QStringLiteral("1") : QStringLiteral("0");
+            if (hasValue)
+                entry.Value = value;
+        }
+    }
+    return true;
+}

@@ -1,0 +1,183 @@
+#include "printing/ReceiptListView.h"
+
+#include "printing/ReceiptDocument.h"
+#include "printing/ReceiptPainter.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyleOptionButton>
+#include <QStyledItemDelegate>
+
+class TReceiptLineDelegate : public QStyledItemDelegate
+{
+public:
+    TReceiptLineDelegate(TReceiptListView* view, QObject* parent) : QStyledItemDelegate(parent), FView(view)
+    {
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const int row = index.data(Qt::UserRole).toInt();
+        TReceiptDocument& document = FView->Document();
+        if (row < 0 || row >= document.LineCount())
+            return;
+        const TReceiptLine& line = document.Line(row);
+        painter->save();
+        painter->fillRect(option.rect, Qt::white);
+        int left = option.rect.left();
+        if (FView->Editing()) {
+            if (!line.Detail.isEmpty()) {
+                QStyleOptionButton box;
+                const int size = 22;
+                box.rect = QRect(left + (TReceiptListView::CheckColumnWidth - size) / 2,
+                                 option.rect.top() + (option.rect.height() - size) / 2, size, size);
+                box.state = QStyle::State_Enabled | (line.Checked ? QStyle::State_On : QStyle::State_Off);
+                QApplication::style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter);
+            }
+            left += TReceiptListView::CheckColumnWidth;
+        }
+        painter->translate(left, option.rect.top());
+        painter->setClipRect(QRect(0, 0, document.Width(), line.Height));
+        TReceiptPainter::PaintLine(*painter, document, line, document.Width());
+        painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override
+    {
+        const int row = index.data(Qt::UserRole).toInt();
+        TReceiptDocument& document = FView->Document();
+        if (row < 0 || row >= document.LineCount())
+            return {};
+        return {document.Width(), document.Line(row).Height};
+    }
+
+private:
+    TReceiptListView* FView;
+};
+
+TReceiptListView* TReceiptListView::Of(QListWidget* list)
+{
+    if (!list)
+        return nullptr;
+    if (auto* view = list->findChild<TReceiptListView*>(QString(), Qt::FindDirectChildrenOnly))
+        return view;
+    return new TReceiptListView(list);
+}
+
+TReceiptListView::TReceiptListView(QListWidget* list)
+    : QObject(list), FList(list), FDocument(new TReceiptDocument(this)),
+      FDelegate(new TReceiptLineDelegate(this, this))
+{
+    list->setItemDelegate(FDelegate);
+    list->setSelectionMode(QAbstractItemView::NoSelection);
+    list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setUniformItemSizes(false);
+    list->setSpacing(0);
+    list->viewport()->installEventFilter(this);
+    connect(FDocument, &TReceiptDocument::Cleared, this, &TReceiptListView::Rebuild);
+    connect(FDocument, &TReceiptDocument::Relaid, this, &TReceiptListView::Rebuild);
+    connect(FDocument, &TReceiptDocument::LineAdded, this, &TReceiptListView::AddItem);
+    connect(FDocument, &TReceiptDocument::LineChanged, this, &TReceiptListView::UpdateItem);
+    FollowWidth();
+    Rebuild();
+}
+
+void TReceiptListView::SetEditing(bool editing)
+{
+    if (FEditing == editing)
+        return;
+    FEditing = editing;
+    FollowWidth();
+    if (FList)
+        FList->viewport()->update();
+}
+
+void TReceiptListView::SetGrowWithContent(bool grow)
+{
+    FGrow = grow;
+    if (FList)
+        FList->setVerticalScrollBarPolicy(grow ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    FitHeight();
+}
+
+bool TReceiptListView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (FList && watched == FList->viewport()) {
+        if (event->type() == QEvent::Resize) {
+            FollowWidth();
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            QListWidgetItem* item = FList->itemAt(mouse->position().toPoint());
+            if (item) {
+                const int row = item->data(Qt::UserRole).toInt();
+                TReceiptLine& line = FDocument->Line(row);
+                if (FEditing && mouse->position().x() < CheckColumnWidth) {
+                    if (!line.Detail.isEmpty()) {
+                        line.Checked = !line.Checked;
+                        FDocument->Changed(row);
+                    }
+                } else {
+                    emit LineTapped(row);
+                }
+            }
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void TReceiptListView::Rebuild()
+{
+    if (!FList)
+        return;
+    FList->clear();
+    for (int i = 0; i < FDocument->LineCount(); ++i)
+        AddItem(i);
+    FitHeight();
+}
+
+void TReceiptListView::AddItem(int index)
+{
+    if (!FList)
+        return;
+    auto* item = new QListWidgetItem();
+    item->setData(Qt::UserRole, index);
+    item->setFlags(Qt::ItemIsEnabled);
+    FList->addItem(item);
+    UpdateItem(index);
+}
+
+void TReceiptListView::UpdateItem(int index)
+{
+    if (!FList || index >= FList->count())
+        return;
+    QListWidgetItem* item = FList->item(index);
+    const TReceiptLine& line = FDocument->Line(index);
+    item->setSizeHint(QSize(FDocument->Width(), line.Height));
+    item->setHidden(line.Hidden);
+    // The layout type is the line's detail text, as the rest of the program reads it.
+    item->setData(Qt::UserRole + 1, line.Detail);
+    item->setData(Qt::AccessibleTextRole, line.Labels.isEmpty() ? line.OwnText : line.Labels.front().Text);
+    FitHeight();
+    FList->viewport()->update();
+}
+
+void TReceiptListView::FollowWidth()
+{
+    if (!FList)
+        return;
+    const int width = FList->viewport()->width() - (FEditing ? CheckColumnWidth : 0);
+    FDocument->SetWidth(std::max(120, width));
+}
+
+void TReceiptListView::FitHeight()
+{
+    if (!FList || !FGrow)
+        return;
+    const int frame = FList->frameWidth() * 2;
+    FList->setFixedHeight(FDocument->ContentHeight(true) + frame);
+}

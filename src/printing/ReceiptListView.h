@@ -1,0 +1,53 @@
+#pragma once
+
+// Shows a receipt document in a list box, one list item per line, painted like paper. Each list
+// box has its own document (the payment frame's receipt and the printer settings' layout live
+// side by side). In the editing view a check column on the left ticks layout lines in and out.
+
+#include <QListWidget>
+#include <QObject>
+#include <QPointer>
+
+class TReceiptDocument;
+class TReceiptLineDelegate;
+
+class TReceiptListView : public QObject
+{
+    Q_OBJECT
+public:
+    // The view of `list`, made on first use; it lives as long as the list.
+    static TReceiptListView* Of(QListWidget* list);
+
+    TReceiptDocument& Document() { return *FDocument; }
+    QListWidget* List() const { return FList; }
+
+    bool Editing() const { return FEditing; }
+    void SetEditing(bool editing);
+    // The list takes the height of its content (it sits in a scroll box of its own).
+    void SetGrowWithContent(bool grow);
+
+    // Width of the tick column in the editing view: a finger's width.
+    static constexpr int CheckColumnWidth = 44;
+
+signals:
+    // A line was tapped outside the tick column.
+    void LineTapped(int index);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    explicit TReceiptListView(QListWidget* list);
+
+    QPointer<QListWidget> FList;
+    TReceiptDocument* FDocument;
+    TReceiptLineDelegate* FDelegate;
+    bool FEditing = false;
+    bool FGrow = false;
+
+    void Rebuild();
+    void AddItem(int index);
+    void UpdateItem(int index);
+    void FollowWidth();
+    void FitHeight();
+};

@@ -1,0 +1,565 @@
+#include "printing/frSettingPrinter.h"
+
+#include "foundation/HelperFunction.h"
+#include "foundation/OrvGlobalFunc.h"
+#include "printing/OrvHelperPrint.h"
+#include "printing/PrintGlobals.h"
+#include "printing/ReceiptListView.h"
+#include "printing/TestReceipt.h"
+#include "shell/BackgroundTask.h"
+#include "shell/OrvControlFormMessage.h" // completes TMainHelper for the QPointer in OrvControlFrame.h
+#include "shell/OrvControlFrame.h"
+#include "shell/OrvControlPermission.h"
+#include "shell/ShellGlobals.h"
+#include "shell/StyleBook.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QSerialPortInfo>
+#include <QSysInfo>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace
+{
+constexpr int HeaderHeight = 56;
+constexpr int GroupRowHeight = 40;
+// Rows a finger taps: at least 44 high.
+constexpr int DeviceRowHeight = 48;
+constexpr int TargetRowHeight = 60;
+const QString Config = QStringLiteral("config");
+const QString IndexPrinter = QStringLiteral("indexprinter");
+const QString DetailPaired = QStringLiteral("paired");
+const QString DetailDiscovered = QStringLiteral("discovered");
+
+QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& text, const QString& style)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(name);
+    button->setProperty(StyleBook::StyleProperty, style);
+    button->setMinimumHeight(48);
+    return button;
+}
+
+QFont RowFont(bool bold)
+{
+    QFont font;
+    font.setPixelSize(bold ? 17 : 16);
+    font.setBold(bold);
+    return font;
+}
+} // namespace
+
+TFSettingPrinter::TFSettingPrinter(QWidget* parent, TOrvBluetoothPrint* printer)
+    : TFrame(parent), FPrinter(printer), FConnectTask(new TBackgroundTask(this))
+{
+    setObjectName(QStringLiteral("FSettingPrinter"));
+    resize(360, 720);
+
+    loMain = new QWidget(this);
+    loMain->setObjectName(QStringLiteral("loMain"));
+    auto* column = new QVBoxLayout(loMain);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    loHeader = new QWidget(loMain);
+    loHeader->setObjectName(QStringLiteral("loHeader"));
+    loHeader->setAttribute(Qt::WA_StyledBackground);
+    loHeader->setFixedHeight(HeaderHeight);
+    auto* header = new QHBoxLayout(loHeader);
+    header->setContentsMargins(8, 4, 16, 4);
+    btnSideBar = new QPushButton(QStringLiteral("‹"), loHeader);
+    btnSideBar->setObjectName(QStringLiteral("btnBack"));
+    btnSideBar->setAccessibleName(tr("Back"));
+    btnSideBar->setFixedSize(48, 48);
+    lblTitle = new QLabel(tr("Setting Printer"), loHeader);
+    lblTitle->setObjectName(QStringLiteral("lblTitle"));
+    header->addWidget(btnSideBar);
+    header->addWidget(lblTitle, 1);
+    column->addWidget(loHeader);
+
+    TabControl1 = new QTabWidget(loMain);
+    TabControl1->setObjectName(QStringLiteral("TabControl1"));
+    tiDevice = new QWidget();
+    tiDevice->setObjectName(QStringLiteral("tiDevice"));
+    tiConfig = new QWidget();
+    tiConfig->setObjectName(QStringLiteral("tiConfig"));
+    TabControl1->addTab(tiDevice, tr("DEVICES"));
+    TabControl1->addTab(tiConfig, tr("Setting Format"));
+    column->addWidget(TabControl1, 1);
+
+    BuildDevicePage();
+    BuildConfigPage();
+
+    connect(btnSideBar, &QPushButton::clicked, this, &TFSettingPrinter::btnSideBarClick);
+    connect(btnSetup, &QPushButton::clicked, this, &TFSettingPrinter::btnSetupClick);
+    connect(btnConnect, &QPushButton::clicked, this, &TFSettingPrinter::btnConnectClick);
+    connect(btnCreate, &QPushButton::clicked, this, &TFSettingPrinter::btnCreateClick);
+    connect(btnLoad, &QPushButton::clicked, this, &TFSettingPrinter::btnLoadClick);
+    connect(btnSave, &QPushButton::clicked, this, &TFSettingPrinter::btnSaveClick);
+    connect(btnTestPrint, &QPushButton::clicked, this, &TFSettingPrinter::btnTestPrintClick);
+}
+
+void TFSettingPrinter::BuildDevicePage()
+{
+    auto* column = new QVBoxLayout(tiDevice);
+    column->setContentsMargins(12, 12, 12, 12);
+    column->setSpacing(10);
+    btnSetup =
+        MakeButton(tiDevice, QStringLiteral("btnSetup"), tr("Scan / Setup"), QStringLiteral("btnGray"));
+    lbDevices = new QListWidget(tiDevice);
+    lbDevices->setObjectName(QStringLiteral("lbDevices"));
+    lbDevices->setAlternatingRowColors(true);
+    lbDevices->setSelectionMode(QAbstractItemView::SingleSelection);
+    lbDevices->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    btnConnect = MakeButton(tiDevice, QStringLiteral("btnConnect"), tr("Connect"), QStringLiteral("btnMain"));
+    column->addWidget(btnSetup);
+    column->addWidget(lbDevices, 1);
+    column->addWidget(btnConnect);
+
+    edPrinterHost = new QLineEdit();
+    edPrinterHost->setObjectName(QStringLiteral("edPrinterHost"));
+    edPrinterHost->setPlaceholderText(tr("Printer address, e.g. 192.168.1.50"));
+    edPrinterPort = new QLineEdit(QStringLiteral("9100"));
+    edPrinterPort->setObjectName(QStringLiteral("edPrinterPort"));
+    edPrinterPort->setValidator(new QIntValidator(1, 65535, edPrinterPort));
+    edPrinterPort->setFixedWidth(90);
+    cbPrinterDevice = new QComboBox();
+    cbPrinterDevice->setObjectName(QStringLiteral("cbPrinterDevice"));
+    cbPrinterDevice->setEditable(true);
+    cbBaudRate = new QComboBox();
+    cbBaudRate->setObjectName(QStringLiteral("cbBaudRate"));
+    for (int baud : {9600, 19200, 38400, 57600, 115200})
+        cbBaudRate->addItem(QString::number(baud));
+    cbBaudRate->setFixedWidth(110);
+    for (QWidget* field : {static_cast<QWidget*>(edPrinterHost), static_cast<QWidget*>(edPrinterPort),
+                           static_cast<QWidget*>(cbPrinterDevice), static_cast<QWidget*>(cbBaudRate)})
+        field->setMinimumHeight(44);
+    FillDeviceList();
+    LoadStoredTarget();
+}
+
+void TFSettingPrinter::BuildConfigPage()
+{
+    auto* column = new QVBoxLayout(tiConfig);
+    column->setContentsMargins(12, 12, 12, 12);
+    column->setSpacing(10);
+    auto* buttons = new QHBoxLayout();
+    btnCreate = MakeButton(tiConfig, QStringLiteral("btnCreate"), tr("Create"), QStringLiteral("btnGray"));
+    btnLoad = MakeButton(tiConfig, QStringLiteral("btnLoad"), tr("Load"), QStringLiteral("btnGray"));
+    btnSave = MakeButton(tiConfig, QStringLiteral("btnSave"), tr("Save"), QStringLiteral("btnMain"));
+    buttons->addWidget(btnCreate);
+    buttons->addWidget(btnLoad);
+    buttons->addWidget(btnSave);
+    column->addLayout(buttons);
+
+    vsReceipt = new QScrollArea(tiConfig);
+    vsReceipt->setObjectName(QStringLiteral("vsReceipt"));
+    vsReceipt->setWidgetResizable(true);
+    vsReceipt->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* paper = new QWidget();
+    paper->setObjectName(QStringLiteral("loReceiptPaper"));
+    auto* paperColumn = new QVBoxLayout(paper);
+    paperColumn->setContentsMargins(0, 0, 0, 0);
+    lbReceipt = new QListWidget(paper);
+    lbReceipt->setObjectName(QStringLiteral("lbReceipt"));
+    lbReceipt->setFrameShape(QFrame::NoFrame);
+    paperColumn->addWidget(lbReceipt);
+    paperColumn->addStretch(1);
+    vsReceipt->setWidget(paper);
+    TReceiptListView::Of(lbReceipt)->SetGrowWithContent(true);
+
+    auto* centre = new QHBoxLayout();
+    centre->addStretch(1);
+    centre->addWidget(vsReceipt);
+    centre->addStretch(1);
+    column->addLayout(centre, 1);
+    btnTestPrint =
+        MakeButton(tiConfig, QStringLiteral("btnTestPrint"), tr("Test Print"), QStringLiteral("btnMain"));
+    column->addWidget(btnTestPrint);
+}
+
+TOrvBluetoothPrint& TFSettingPrinter::Printer() const
+{
+    // Screens are made before the printer object at start-up: look it up when needed.
+    return FPrinter ? *FPrinter : *Globals::Printer;
+}
+
+bool TFSettingPrinter::HasPrinter() const
+{
+    return FPrinter || Globals::Printer;
+}
+
+void TFSettingPrinter::Show()
+{
+    if (!HasPrinter())
+        return;
+    Printer().SetListBox(lbReceipt);
+    loMainResized();
+}
+
+void TFSettingPrinter::Back()
+{
+    if (Globals::Frame)
+        Globals::Frame->Back();
+}
+
+void TFSettingPrinter::resizeEvent(QResizeEvent* event)
+{
+    TFrame::resizeEvent(event);
+    loMain->setGeometry(rect());
+    loMainResized();
+}
+
+void TFSettingPrinter::loMainResized()
+{
+    const int width = loMain->width() > 680 ? 620 : loMain->width() - 20;
+    vsReceipt->setFixedWidth(std::max(200, width));
+}
+
+// --- device list ---
+
+QListWidgetItem* TFSettingPrinter::AddGroupHeader(QListWidget* owner, const QString& text)
+{
+    auto* item = new QListWidgetItem(text, owner);
+    item->setData(Qt::UserRole, -1);
+    item->setFlags(Qt::ItemIsEnabled);
+    item->setFont(RowFont(true));
+    item->setSizeHint(QSize(0, GroupRowHeight));
+    return item;
+}
+
+QListWidgetItem* TFSettingPrinter::AddDeviceItem(QListWidget* owner, const QString& text, int tag,
+                                                 const QString& detail)
+{
+    auto* item = new QListWidgetItem(text, owner);
+    item->setData(Qt::UserRole, tag);
+    item->setData(Qt::UserRole + 1, detail);
+    item->setFont(RowFont(false));
+    item->setSizeHint(QSize(0, DeviceRowHeight));
+    return item;
+}
+
+QListWidgetItem* TFSettingPrinter::AddTargetRow(QListWidget* owner, const QString& detail, QWidget* editor)
+{
+    auto* item = new QListWidgetItem(owner);
+    item->setData(Qt::UserRole, 0);
+    item->setData(Qt::UserRole + 1, detail);
+    item->setSizeHint(QSize(0, TargetRowHeight));
+    owner->setItemWidget(item, editor);
+    // Typing in the row chooses it, so "Connect" takes what was typed.
+    for (QWidget* field : editor->findChildren<QWidget*>())
+        field->installEventFilter(this);
+    return item;
+}
+
+void TFSettingPrinter::FillDeviceList()
+{
+    // The fields of the network and serial rows live on: take them out before the list clears
+    // and deletes the rows.
+    for (QWidget* field : {static_cast<QWidget*>(edPrinterHost), static_cast<QWidget*>(edPrinterPort),
+                           static_cast<QWidget*>(cbPrinterDevice), static_cast<QWidget*>(cbBaudRate)})
+        field->setParent(this);
+    lbDevices->clear();
+    FNetworkRow = FSerialRow = nullptr;
+
+    const QList<TBluetoothDevice> paired =
+        HasPrinter() ? Printer().PairedDevices() : QList<TBluetoothDevice>();
+    if (!paired.isEmpty()) {
+        AddGroupHeader(lbDevices, tr("Paired Devices"));
+        for (int i = 0; i < paired.size(); ++i)
+            AddDeviceItem(lbDevices, paired[i].Name, i, DetailPaired);
+    }
+    const QList<TBluetoothDevice> discovered =
+        HasPrinter() ? Printer().DiscoveredDevices() : QList<TBluetoothDevice>();
+    if (!discovered.isEmpty()) {
+        AddGroupHeader(lbDevices, tr("Discovered Devices"));
+        for (int i = 0; i < discovered.size(); ++i)
+            AddDeviceItem(lbDevices, discovered[i].Name, i, DetailDiscovered);
+    }
+
+    AddGroupHeader(lbDevices, tr("Network Printer"));
+    auto* network = new QWidget();
+    network->setObjectName(QStringLiteral("loNetworkPrinter"));
+    auto* networkRow = new QHBoxLayout(network);
+    networkRow->setContentsMargins(8, 6, 8, 6);
+    edPrinterHost->setParent(network);
+    edPrinterPort->setParent(network);
+    networkRow->addWidget(edPrinterHost, 1);
+    networkRow->addWidget(edPrinterPort);
+    FNetworkRow = AddTargetRow(lbDevices, DetailNetwork, network);
+
+    AddGroupHeader(lbDevices, tr("Serial / USB Printer"));
+    auto* serial = new QWidget();
+    serial->setObjectName(QStringLiteral("loSerialPrinter"));
+    auto* serialRow = new QHBoxLayout(serial);
+    serialRow->setContentsMargins(8, 6, 8, 6);
+    cbPrinterDevice->setParent(serial);
+    cbBaudRate->setParent(serial);
+    serialRow->addWidget(cbPrinterDevice, 1);
+    serialRow->addWidget(cbBaudRate);
+    FSerialRow = AddTargetRow(lbDevices, DetailSerial, serial);
+
+    // Devices the system offers: serial ports and printer character devices.
+    const QString typed = cbPrinterDevice->currentText();
+    cbPrinterDevice->clear();
+    QStringList devices;
+    for (const QSerialPortInfo& port : QSerialPortInfo::availablePorts())
+        devices << port.systemLocation();
+    for (const QString& name :
+         QDir(QStringLiteral("/dev/usb")).entryList({QStringLiteral("lp*")}, QDir::System))
+        devices << QStringLiteral("/dev/usb/") + name;
+    devices.removeDuplicates();
+    cbPrinterDevice->addItems(devices);
+    cbPrinterDevice->setCurrentText(typed);
+}
+
+void TFSettingPrinter::LoadStoredTarget()
+{
+    edPrinterHost->setText(GlobalFunction::LoadSettingString(Config, KeyHost, QString()));
+    edPrinterPort->setText(GlobalFunction::LoadSettingString(Config, KeyPort, QStringLiteral("9100")));
+    cbPrinterDevice->setCurrentText(GlobalFunction::LoadSettingString(Config, KeyDevice, QString()));
+    cbBaudRate->setCurrentText(GlobalFunction::LoadSettingString(Config, KeyBaud, QStringLiteral("9600")));
+}
+
+TPrinterTarget TFSettingPrinter::StoredTarget()
+{
+    const QString kind = GlobalFunction::LoadSettingString(Config, KeyKind, QString());
+    if (kind == DetailNetwork)
+        return TPrinterTarget::Parse(
+            QStringLiteral("tcp://%1:%2")
+                .arg(GlobalFunction::LoadSettingString(Config, KeyHost, QString()),
+                     GlobalFunction::LoadSettingString(Config, KeyPort, QStringLiteral("9100"))));
+    if (kind == DetailSerial)
+        return TPrinterTarget::Parse(
+            QStringLiteral("serial:%1@%2")
+                .arg(GlobalFunction::LoadSettingString(Config, KeyDevice, QString()),
+                     GlobalFunction::LoadSettingString(Config, KeyBaud, QStringLiteral("9600"))));
+    return {};
+}
+
+TPrinterTarget TFSettingPrinter::TypedTarget(const QString& detail) const
+{
+    if (detail == DetailNetwork)
+        return TPrinterTarget::Parse(
+            QStringLiteral("tcp://%1:%2")
+                .arg(edPrinterHost->text().trimmed(), edPrinterPort->text().trimmed()));
+    return TPrinterTarget::Parse(
+        QStringLiteral("serial:%1@%2")
+            .arg(cbPrinterDevice->currentText().trimmed(), cbBaudRate->currentText()));
+}
+
+bool TFSettingPrinter::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::MouseButtonPress) {
+        const bool network = watched == edPrinterHost || watched == edPrinterPort;
+        const bool serial = watched == cbPrinterDevice || watched == cbBaudRate ||
+                            (cbPrinterDevice->lineEdit() && watched == cbPrinterDevice->lineEdit());
+        if (network && FNetworkRow)
+            lbDevices->setCurrentItem(FNetworkRow);
+        else if (serial && FSerialRow)
+            lbDevices->setCurrentItem(FSerialRow);
+    }
+    return TFrame::eventFilter(watched, event);
+}
+
+// --- events ---
+
+void TFSettingPrinter::btnSideBarClick()
+{
+    Back();
+}
+
+void TFSettingPrinter::AskBluetoothPermissions(std::function<void()> then)
+{
+    const bool android12 = QSysInfo::productType() == QLatin1String("android") &&
+                           QSysInfo::productVersion().section(QLatin1Char('.'), 0, 0).toInt() >= 12;
+    const QStringList permissions =
+        android12 ? QStringList{QStringLiteral("android.permission.BLUETOOTH_SCAN"),
+                                QStringLiteral("android.permission.BLUETOOTH_CONNECT")}
+                  : QStringList{QStringLiteral("android.permission.BLUETOOTH"),
+                                QStringLiteral("android.permission.BLUETOOTH_ADMIN"),
+                                QStringLiteral("android.permission.ACCESS_FINE_LOCATION")};
+    HelperPermission::setPermission(permissions, std::move(then));
+}
+
+void TFSettingPrinter::btnSetupClick()
+{
+    LoadDevices();
+}
+
+void TFSettingPrinter::LoadDevices()
+{
+    QPointer<TFSettingPrinter> self(this);
+    AskBluetoothPermissions([self] {
+        if (!self)
+            return;
+        self->Printer().ScanDevices();
+        self->FillDeviceList();
+        self->lbDevices->setEnabled(true);
+    });
+}
+
+void TFSettingPrinter::btnConnectClick()
+{
+    QListWidgetItem* row = lbDevices->currentItem();
+    if (!row || !row->isSelected() || row->data(Qt::UserRole).toInt() < 0) {
+        HelperFunction::ShowToastMessage(tr("Silahkan pilih device printer terlebih dahulu"),
+                                         TTypeMessage::Error);
+        return;
+    }
+    const int tag = row->data(Qt::UserRole).toInt();
+    const QString detail = row->data(Qt::UserRole + 1).toString();
+    TOrvBluetoothPrint* printer = &Printer();
+    TPrinterTarget target;
+    if (detail == DetailNetwork || detail == DetailSerial) {
+        target = TypedTarget(detail);
+        if (target.Kind == TPrinterTarget::TKind::None) {
+            HelperFunction::ShowToastMessage(detail == DetailNetwork
+                                                 ? tr("Type the printer's address and port first.")
+                                                 : tr("Choose the printer's device first."),
+                                             TTypeMessage::Information);
+            return;
+        }
+    }
+    FConnectTask->Run(
+        {tr("Connecting to the printer")},
+        [printer, tag, detail, target](TTaskContext&) -> TBackgroundTask::TUiStep {
+            TSelectResult result;
+            if (detail == DetailPaired)
+                result = printer->TrySelectPairedDevice(tag);
+            else if (detail == DetailDiscovered)
+                result = printer->TrySelectDiscoveredDevice(tag);
+            else
+                result = printer->TrySelectTarget(target, true);
+            return [printer, result, tag, detail, target] {
+                // The choice is remembered whatever came of it.
+                if (target.Kind == TPrinterTarget::TKind::None) {
+                    GlobalFunction::SaveSettingString(Config, IndexPrinter, QString::number(tag));
+                    GlobalFunction::SaveSettingString(Config, KeyKind, QString());
+                } else {
+                    GlobalFunction::SaveSettingString(Config, KeyKind, detail);
+                    if (target.Kind == TPrinterTarget::TKind::Network) {
+                        GlobalFunction::SaveSettingString(Config, KeyHost, target.Host);
+                        GlobalFunction::SaveSettingString(Config, KeyPort, QString::number(target.Port));
+                    } else {
+                        GlobalFunction::SaveSettingString(Config, KeyDevice, target.Device);
+                        GlobalFunction::SaveSettingString(Config, KeyBaud, QString::number(target.BaudRate));
+                    }
+                }
+                if (result.Ok) {
+                    HelperFunction::ShowMessage(tr("Connected"));
+                    printer->SetIsBluetoothPrint(true);
+                } else if (!result.Message.isEmpty()) {
+                    HelperFunction::ShowMessage(result.Message);
+                }
+            };
+        });
+}
+
+void TFSettingPrinter::btnCreateClick()
+{
+    Printer().SetListBox(lbReceipt);
+    Printer().ClearReceipt();
+    Printer().CreateReceipt();
+}
+
+void TFSettingPrinter::btnLoadClick()
+{
+    Printer().SetListBox(lbReceipt);
+    Printer().ClearReceipt();
+    Printer().LoadReceipt();
+}
+
+void TFSettingPrinter::btnSaveClick()
+{
+    Printer().SetListBox(lbReceipt);
+    Printer().SaveConfig();
+}
+
+void TFSettingPrinter::btnTestPrintClick()
+{
+    QPointer<TFSettingPrinter> self(this);
+    AskBluetoothPermissions([self] {
+        if (!self)
+            return;
+        self->CheckConnection([self](bool connected) {
+            if (!self)
+                return;
+            if (!connected) {
+                HelperFunction::ShowToastMessage(tr("Print not connected"), TTypeMessage::Error);
+                return;
+            }
+            self->CreateTestReceipt();
+            self->Printer().PrintReceipt(false);
+        });
+    });
+}
+
+void TFSettingPrinter::CheckConnection(std::function<void(bool)> then)
+{
+    TOrvBluetoothPrint* printer = &Printer();
+    if (printer->Connected()) {
+        then(true);
+        return;
+    }
+    const TPrinterTarget stored = StoredTarget();
+    if (stored.Kind != TPrinterTarget::TKind::None) {
+        printer->SetIsBluetoothPrint(true);
+        FConnectTask->Run({tr("Connecting to the printer")},
+                          [printer, stored, then](TTaskContext&) -> TBackgroundTask::TUiStep {
+                              // Attached without a check: the print itself reports a printer that
+                              // does not answer.
+                              const TSelectResult result = printer->TrySelectTarget(stored, false);
+                              return [result, then] {
+                                  if (!result.Message.isEmpty())
+                                      HelperFunction::ShowMessage(result.Message);
+                                  then(true);
+                              };
+                          });
+        return;
+    }
+    printer->ScanDevices();
+    if (printer->PairedDevices().isEmpty()) {
+        HelperFunction::ShowToastMessage(tr("Please connect to device printer"), TTypeMessage::Information);
+        then(false);
+        return;
+    }
+    bool ok = false;
+    int index =
+        GlobalFunction::LoadSettingString(Config, IndexPrinter, QStringLiteral("-1")).trimmed().toInt(&ok);
+    if (!ok)
+        index = -1;
+    if (index < 0) {
+        HelperFunction::ShowToastMessage(tr("Please connect to device printer"), TTypeMessage::Information);
+        printer->SetIsBluetoothPrint(false);
+        then(true);
+        return;
+    }
+    printer->SetIsBluetoothPrint(true);
+    FConnectTask->Run({tr("Connecting to the printer")},
+                      [printer, index, then](TTaskContext&) -> TBackgroundTask::TUiStep {
+                          const TSelectResult result = printer->TrySelectPairedDevice(index);
+                          return [result, then] {
+                              if (!result.Message.isEmpty())
+                                  HelperFunction::ShowMessage(result.Message);
+                              then(true);
+                          };
+                      });
+}
+
+void TFSettingPrinter::CreateTestReceipt()
+{
+    TOrvBluetoothPrint& printer = Printer();
+    printer.SetPPN(11);
+    printer.SetListBox(lbReceipt);
+    printer.ComposeTestReceipt();
+}

@@ -1,0 +1,350 @@
+// Receipt composition without a screen: item and total lines, the layout's header and footer,
+// its file, the "%s" details and the test receipt.
+
+#include "TestSupport.h"
+#include "foundation/OrvGlobalFunc.h"
+#include "printing/ReceiptComposer.h"
+#include "printing/ReceiptPainter.h"
+#include "printing/TestReceipt.h"
+
+#include <QFile>
+#include <QImage>
+
+namespace
+{
+class ReceiptTest : public WorkDirTest
+{
+protected:
+    void SetUp() override { GlobalFunction::CreateBaseDirectory(); }
+
+    TReceiptDocument Document;
+    TReceiptComposer Composer{Document};
+    TReceiptLayout Layout;
+
+    const TReceiptLine& LastLine() const { return Document.Line(Document.LineCount() - 1); }
+    static QString LabelText(const TReceiptLine& line, const QString& name)
+    {
+        const TReceiptLabel* label = line.FindLabel(name);
+        return label ? label->Text : QStringLiteral("<none>");
+    }
+    // The layout types of the lines, gaps as "gap", in order; hidden lines marked with "-".
+    QStringList Outline() const
+    {
+        QStringList outline;
+        for (int i = 1; i < Document.LineCount(); ++i) {
+            const TReceiptLine& line = Document.Line(i);
+            QString name = line.Kind == TReceiptLine::TKind::Gap    ? QStringLiteral("gap")
+                           : line.Kind == TReceiptLine::TKind::Item ? QStringLiteral("item")
+                                                                    : line.Detail;
+            outline << (line.Hidden ? QStringLiteral("-") + name : name);
+        }
+        return outline;
+    }
+    void WriteFile(const QString& path, const QByteArray& text)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+    static QByteArray ReadFile(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+};
+
+void SaveLogo(const QString& name)
+{
+    QImage logo(60, 30, QImage::Format_RGB32);
+    logo.fill(Qt::black);
+    ASSERT_TRUE(logo.save(GlobalFunction::LoadFile(name)));
+}
+} // namespace
+
+TEST_F(ReceiptTest, ItemLinesShowQuantityPriceTotalAndDiscountInColumns)
+{
+    struct Case {
+        double Price, Discount, Total;
+        int Quantity;
+        bool WithDiscount;
+        QStringList Expected; // quantity, price, total, discount
+    };
+    const Case cases[] = {
+        {5000, 0, 15000, 3, false, {"3 x", "5,000  =", "15,000", "<none>"}},
+        {17500, 0, 175000, 10, false, {"10 x", "17,500  =", "175,000", "<none>"}},
+        {7850.5, 0, 7850.5, 1, false, {"1 x", "7,850.5  =", "7,850.5", "<none>"}},
+        {7850, 20, 94200, 15, true, {"15 x", "7,850  =", "94,200", "20%"}},
+        {2500, 12.5, 2187.5, 1, true, {"1 x", "2,500  =", "2,187.5", "12.5%"}},
+        // Money is a double: a line above 16,777,216 keeps its units.
+        {16777217, 0, 16777217, 1, false, {"1 x", "16,777,217  =", "16,777,217", "<none>"}},
+    };
+    Document.SetWidth(600);
+    for (const Case& c : cases) {
+        if (c.WithDiscount)
+            Composer.AddItem("0056645 Item", c.Quantity, c.Price, c.Discount, c.Total);
+        else
+            Composer.AddItem("0056645 Item", c.Quantity, c.Price, c.Total);
+        const TReceiptLine& line = LastLine();
+        EXPECT_EQ(LabelText(line, "AItemName"), "0056645 Item");
+        EXPECT_EQ(QStringList({LabelText(line, "ATotalItem"), LabelText(line, "APrice"),
+                               LabelText(line, "ATotalPrice"), LabelText(line, "ADiscount")}),
+                  c.Expected);
+        // Columns from the right edge: total, price, quantity (then discount), all on the second row.
+        const TReceiptLabel* total = line.FindLabel("ATotalPrice");
+        const TReceiptLabel* price = line.FindLabel("APrice");
+        const TReceiptLabel* quantity = line.FindLabel("ATotalItem");
+        EXPECT_EQ(total->X, 600 - 145);
+        EXPECT_EQ(price->X, total->X - 145);
+        EXPECT_EQ(quantity->X, price->X - (c.WithDiscount ? 55 : 70));
+        EXPECT_GT(total->Y, line.FindLabel("AItemName")->Y);
+        EXPECT_EQ(line.Height, quantity->Y + quantity->Height + 8);
+        EXPECT_TRUE(line.Detail.isEmpty());
+    }
+    // The right-hand columns follow the width the receipt is shown at.
+    Document.SetWidth(400);
+    EXPECT_EQ(LastLine().FindLabel("ATotalPrice")->X, 400 - 145);
+}
+
+TEST_F(ReceiptTest, TotalsWithTaxCashAndChange)
+{
+    Composer.PPN = 11;
+    const TReceiptLine& taxed = Composer.SendTotal(100000, true);
+    EXPECT_EQ(LabelText(taxed, "SubTotalText"), "Sub Total ");
+    EXPECT_EQ(LabelText(taxed, "SubTotal"), "100,000");
+    EXPECT_EQ(LabelText(taxed, "PPNText"), "PPN");
+    EXPECT_EQ(LabelText(taxed, "PPN"), "11,000");
+    EXPECT_EQ(LabelText(taxed, "Total"), "111,000");
+    EXPECT_EQ(taxed.Hint, "111000");
+    EXPECT_LT(taxed.FindLabel("SubTotal")->Y, taxed.FindLabel("PPN")->Y);
+    EXPECT_LT(taxed.FindLabel("PPN")->Y, taxed.FindLabel("Total")->Y);
+
+    const TReceiptLine& plain = Composer.SendTotal(100000, false);
+    EXPECT_EQ(LabelText(plain, "SubTotalText"), "Total ");
+    EXPECT_EQ(LabelText(plain, "SubTotal"), "100,000");
+    EXPECT_EQ(plain.Labels.size(), 2);
+    EXPECT_EQ(plain.Hint, "100000");
+
+    struct Case {
+        double Sub, Cash;
+        bool Tax;
+        const char* Change;
+    };
+    for (const Case& c : {Case{100000, 150000, true, "39,000"}, Case{1000, 5000, false, "4,000"},
+                          Case{10000, 11100.5, true, "0.5"}}) {
+        const int before = Document.LineCount();
+        const TReceiptLine& cash = Composer.SendTotal(c.Sub, c.Cash, c.Tax);
+        // Totals, a gap, then cash and change.
+        EXPECT_EQ(Document.LineCount(), before + 3);
+        EXPECT_EQ(Document.Line(before + 1).Kind, TReceiptLine::TKind::Gap);
+        EXPECT_EQ(LabelText(cash, "SubTotalText"), "Cash ");
+        EXPECT_EQ(LabelText(cash, "Cash"), ReceiptNumber::Amount(c.Cash));
+        EXPECT_EQ(LabelText(cash, "ChangeText"), "Change ");
+        EXPECT_EQ(LabelText(cash, "Change"), c.Change);
+    }
+}
+
+TEST_F(ReceiptTest, WithoutALayoutFileTheDefaultHeaderAndFooterPrint)
+{
+    ASSERT_EQ(Composer.AddHeader(Layout), TReceiptComposer::TResult::Built);
+    // No logo.png: the logo line is left out of the print.
+    EXPECT_EQ(Outline(), QStringList({"-header-logo", "header-name", "header-address", "gap",
+                                      "memo-invoice-detail", "gap"}));
+    EXPECT_EQ(Document.Line(2).Labels.front().Text, "Supermarket Orvane");
+    EXPECT_EQ(Document.Line(1).OwnText, "Image not found");
+
+    ASSERT_EQ(Composer.AddFooter(Layout), TReceiptComposer::TResult::Built);
+    EXPECT_EQ(Outline().mid(6),
+              QStringList({"footer-employee-detail", "gap", "footer-note", "gap", "-footer-logo"}));
+    // The printed picture leaves the hidden lines out.
+    const QImage picture = TReceiptPainter::Render(Document);
+    EXPECT_EQ(picture.width(), Document.Width());
+    EXPECT_EQ(picture.height(), Document.ContentHeight(true));
+    EXPECT_LT(Document.ContentHeight(true), Document.ContentHeight(false));
+}
+
+TEST_F(ReceiptTest, EditingViewShowsEveryEntryAndSampleItems)
+{
+    SaveLogo("logo.png");
+    ASSERT_EQ(Composer.CreateReceipt(Layout), TReceiptComposer::TResult::Built);
+    EXPECT_EQ(Outline(), QStringList({"header-logo", "header-name", "header-address", "gap",
+                                      "memo-invoice-detail", "gap", "item", "item", "item", "item", "gap",
+                                      "footer-employee-detail", "gap", "footer-note", "gap", "footer-logo"}));
+    for (int i = 0; i < Document.LineCount(); ++i)
+        if (!Document.Line(i).Detail.isEmpty())
+            EXPECT_TRUE(Document.Line(i).Checked) << Document.Line(i).Detail.toStdString();
+    EXPECT_FALSE(Document.Line(1).Picture.isNull());
+}
+
+TEST_F(ReceiptTest, BrokenLayoutFilesBuildNothing)
+{
+    for (const QByteArray& text : {QByteArray("[]"), QByteArray("{}"), QByteArray("not json"), QByteArray(""),
+                                   QByteArray("[{\"type\": \"header-name\", ")}) {
+        SCOPED_TRACE(text.toStdString());
+        WriteFile(TReceiptLayout::FilePath(), text);
+        Composer.ClearReceipt();
+        EXPECT_EQ(Composer.AddHeader(Layout), TReceiptComposer::TResult::InvalidJson);
+        EXPECT_EQ(Composer.AddFooter(Layout), TReceiptComposer::TResult::InvalidJson);
+        EXPECT_EQ(Composer.LoadReceipt(Layout), TReceiptComposer::TResult::InvalidJson);
+        EXPECT_EQ(Document.LineCount(), 0);
+    }
+    QFile::remove(TReceiptLayout::FilePath());
+    EXPECT_EQ(Composer.LoadReceipt(Layout), TReceiptComposer::TResult::NoStoredLayout);
+}
+
+TEST_F(ReceiptTest, SavingAnUntickedNameLeavesItOutOfLaterPrints)
+{
+    ASSERT_EQ(Composer.CreateReceipt(Layout), TReceiptComposer::TResult::Built);
+    const int name = Composer.LinesOf("header-name").front();
+    Document.Line(name).Checked = false;
+    Document.Line(name).Labels.front().Text = "Warung Karvel";
+    QString error;
+    ASSERT_TRUE(Composer.ApplyToLayout(Layout, error)) << error.toStdString();
+    ASSERT_TRUE(Layout.Save(TReceiptLayout::FilePath(), error)) << error.toStdString();
+
+    const QByteArray stored = ReadFile(TReceiptLayout::FilePath());
+    EXPECT_TRUE(stored.contains("\"type\": \"header-name\",\n        \"value\": \"Warung Karvel\",\n        "
+                                "\"status\": \"0\""))
+        << stored.toStdString();
+    // Every status is a string, indented four spaces per level.
+    EXPECT_FALSE(stored.contains("\"status\": 1"));
+    EXPECT_TRUE(stored.startsWith("[\n    {\n        \"type\""));
+
+    Composer.ClearReceipt();
+    ASSERT_EQ(Composer.LoadReceipt(Layout), TReceiptComposer::TResult::Built);
+    const TReceiptLine& loaded = Document.Line(Composer.LinesOf("header-name").front());
+    EXPECT_FALSE(loaded.Checked);
+    EXPECT_FALSE(loaded.Hidden); // shown, unticked, for editing
+    EXPECT_EQ(loaded.Labels.front().Text, "Warung Karvel");
+
+    Composer.ClearReceipt();
+    ASSERT_EQ(Composer.AddHeader(Layout), TReceiptComposer::TResult::Built);
+    EXPECT_TRUE(Document.Line(Composer.LinesOf("header-name").front()).Hidden);
+}
+
+TEST_F(ReceiptTest, SavedLogosAreNamedAfterTheirType)
+{
+    SaveLogo("logo.png");
+    ASSERT_EQ(Composer.CreateReceipt(Layout), TReceiptComposer::TResult::Built);
+    QString error;
+    ASSERT_TRUE(Composer.ApplyToLayout(Layout, error));
+    ASSERT_TRUE(Layout.Save(TReceiptLayout::FilePath(), error));
+    const QByteArray stored = ReadFile(TReceiptLayout::FilePath());
+    EXPECT_TRUE(stored.contains("\"value\": \"logoheader-logo.png\""));
+    EXPECT_TRUE(stored.contains("\"value\": \"logofooter-logo.png\""));
+    EXPECT_TRUE(QFile::exists(GlobalFunction::LoadFile("logoheader-logo.png")));
+    EXPECT_TRUE(QFile::exists(GlobalFunction::LoadFile("logofooter-logo.png")));
+}
+
+TEST_F(ReceiptTest, ALayoutIsNeverReplacedByOneThatCannotBeReadBack)
+{
+    const QByteArray good = "[{\"type\":\"header-name\",\"value\":\"Kept\",\"status\":\"1\"}]";
+    WriteFile(TReceiptLayout::FilePath(), good);
+    QString error;
+    // Nothing read: nothing to save.
+    EXPECT_FALSE(TReceiptLayout().Save(TReceiptLayout::FilePath(), error));
+    EXPECT_FALSE(error.isEmpty());
+    // A folder that cannot be written: the old file stays whole.
+    TReceiptLayout layout;
+    ASSERT_TRUE(layout.Read(TReceiptLayout::DefaultJson()));
+    EXPECT_FALSE(layout.Save(WorkDir->File("missing/folder/configreceipt.json"), error));
+    EXPECT_EQ(ReadFile(TReceiptLayout::FilePath()), good);
+    // Texts outside ASCII are written as escapes and read back the same.
+    layout.Entries()[1].Value = QString::fromUtf8("Café Ñandú – 東京");
+    ASSERT_TRUE(layout.Save(TReceiptLayout::FilePath(), error)) << error.toStdString();
+    const QByteArray stored = ReadFile(TReceiptLayout::FilePath());
+    EXPECT_TRUE(stored.contains("Caf\\u00e9")) << stored.toStdString();
+    TReceiptLayout reread;
+    ASSERT_TRUE(reread.ReadStoredOrDefault());
+    EXPECT_EQ(reread.Entries()[1].Value, QString::fromUtf8("Café Ñandú – 東京"));
+}
+
+TEST_F(ReceiptTest, LayoutOrderStatusAndUnknownTypes)
+{
+    WriteFile(TReceiptLayout::FilePath(), R"([
+        {"type": "footer-logo", "value": "logo.png", "status": 1},
+        {"type": "footer-note", "value": "%s", "status": 2},
+        {"type": "loyalty-points", "value": "x", "status": "1"},
+        {"type": "header-name", "value": "Shop", "status": 0}
+    ])");
+    SaveLogo("logo.png");
+    ASSERT_EQ(Composer.AddFooter(Layout), TReceiptComposer::TResult::Built);
+    EXPECT_EQ(Outline(), QStringList({"footer-logo", "gap", "footer-note", "gap"}));
+    // Status other than "1" and "0": printed, without tick.
+    EXPECT_FALSE(Document.Line(Composer.LinesOf("footer-note").front()).Checked);
+    Composer.ClearReceipt();
+    ASSERT_EQ(Composer.AddHeader(Layout), TReceiptComposer::TResult::Built);
+    EXPECT_EQ(Outline(), QStringList({"-header-name"}));
+    // An unknown type keeps its values when saved.
+    QString error;
+    ASSERT_TRUE(Layout.Save(TReceiptLayout::FilePath(), error));
+    EXPECT_TRUE(ReadFile(TReceiptLayout::FilePath()).contains("\"type\": \"loyalty-points\""));
+}
+
+TEST_F(ReceiptTest, DetailsFillOnlyTheirPlaceholders)
+{
+    ASSERT_EQ(Composer.CreateReceipt(Layout), TReceiptComposer::TResult::Built);
+    const int invoice = Composer.LinesOf("memo-invoice-detail").front();
+    Document.Line(invoice).Labels.front().Text = "Invoice";
+    EXPECT_EQ(Composer.SendDetail("memo-invoice-detail", "INV.1")->Text, "Invoice");
+    EXPECT_EQ(Composer.SendDetail("footer-note", "Thank you")->Text, "Thank you");
+    EXPECT_EQ(Composer.SendDetail("footer-note", "Again")->Text, "Thank you");
+    EXPECT_EQ(Composer.SendDetail("no-such-type", "x"), nullptr);
+    // A two-line detail makes its line taller.
+    const int employee = Composer.LinesOf("footer-employee-detail").front();
+    const int oneLine = Document.Line(employee).Height;
+    Composer.SendDetail("footer-employee-detail", "Name : Ayu\r\nNo. Cashier : 00001");
+    EXPECT_GT(Document.Line(employee).Height, oneLine);
+}
+
+TEST_F(ReceiptTest, TestReceiptTakesTheSampleCartOrFourSampleItems)
+{
+    const QString cart = GlobalFunction::LoadFile("tempcart.json");
+    QByteArray rows = "[";
+    for (int i = 1; i <= 12; ++i)
+        rows += QByteArray(i > 1 ? "," : "") + "{\"id\":\"" + QByteArray::number(i) +
+                "\",\"itemname\":\"Nasi\",\"qty\":\"2\",\"price\":\"1000\",\"discount\":\"" +
+                (i == 2 ? "10" : "0") + "\",\"subtotal\":\"" + QByteArray::number(i * 1000) + "\"}";
+    rows += "]";
+    struct Case {
+        QByteArray Text;
+        int Items;
+        double SubTotal;
+    };
+    const QByteArray three =
+        "[{\"id\":\"7\",\"itemname\":\"Teh\",\"qty\":\"3\",\"price\":\"5000\",\"discount\":\"0\","
+        "\"subtotal\":\"15000\"},{\"id\":\"8\",\"itemname\":\"Kopi\",\"qty\":\"x\",\"price\":"
+        "\"y\",\"discount\":\"0\",\"subtotal\":\"2500.5\"},{\"id\":\"9\",\"itemname\":\"Roti\","
+        "\"qty\":1,\"price\":4000,\"discount\":\"0\",\"subtotal\":4000}]";
+    for (const Case& c : {Case{three, 3, 21500.5}, Case{rows, 10, 55000}, Case{QByteArray(), 4, 3854200}}) {
+        QFile::remove(cart);
+        if (!c.Text.isEmpty())
+            WriteFile(cart, c.Text);
+        ASSERT_EQ(TTestReceipt::Compose(Composer, Layout, cart), TReceiptComposer::TResult::Built);
+        int items = 0;
+        const TReceiptLine* totals = nullptr;
+        const TReceiptLine* cash = nullptr;
+        for (int i = 0; i < Document.LineCount(); ++i) {
+            const TReceiptLine& line = Document.Line(i);
+            items += line.Kind == TReceiptLine::TKind::Item;
+            if (line.FindLabel("PPN"))
+                totals = &line;
+            if (line.FindLabel("Cash"))
+                cash = &line;
+        }
+        EXPECT_EQ(items, c.Items);
+        ASSERT_TRUE(totals && cash);
+        EXPECT_EQ(LabelText(*totals, "SubTotal"), ReceiptNumber::WholeAmount(c.SubTotal));
+        EXPECT_EQ(LabelText(*totals, "PPN"), ReceiptNumber::WholeAmount(c.SubTotal * 0.11));
+        EXPECT_EQ(LabelText(*cash, "Cash"), ReceiptNumber::Amount(c.SubTotal + 150000));
+        EXPECT_EQ(Document.Line(Composer.LinesOf("memo-invoice-detail").front()).Labels.front().Text,
+                  "INV.982739702993");
+    }
+    // The cart's second row has a discount of 10.
+    WriteFile(cart, rows);
+    TTestReceipt::Compose(Composer, Layout, cart);
+    QStringList discounts;
+    for (int i = 0; i < Document.LineCount(); ++i)
+        if (const TReceiptLabel* label = Document.Line(i).FindLabel("ADiscount"))
+            discounts << label->Text;
+    EXPECT_EQ(discounts, QStringList({"10%"}));
+}
