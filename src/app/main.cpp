@@ -1,6 +1,7 @@
 #include "app/OrvInit.h"
 #include "app/frMain.h"
 #include "foundation/HelperFunction.h"
+#include "printing/TestPrintCommand.h"
 #include "shell/FontSetting.h"
 #include "shell/ShellGlobals.h"
 #include "shell/StyleBook.h"
@@ -8,6 +9,9 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QTextStream>
+
+#include <cstring>
 
 namespace
 {
@@ -29,10 +33,23 @@ public:
     }
 };
 
+// The target after "--test-print", or nothing when the program is to start as usual.
+const char* TestPrintTarget(int argc, char** argv)
+{
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--test-print") == 0)
+            return argv[i + 1];
+    return nullptr;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    const char* testPrint = TestPrintTarget(argc, argv);
+    // A test print draws the receipt off screen: it runs on a till without a display too.
+    if (testPrint && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     TKarvelApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("karvel"));
     QApplication::setApplicationDisplayName(QStringLiteral("Karvel"));
@@ -45,6 +62,11 @@ int main(int argc, char** argv)
         qCritical("%s", qUtf8Printable(problem));
         QMessageBox::critical(nullptr, QApplication::applicationDisplayName(), problem);
         return 1;
+    }
+    if (testPrint) {
+        QTextStream out(stdout);
+        QTextStream err(stderr);
+        return TTestPrintCommand::Run(QString::fromLocal8Bit(testPrint), out, err);
     }
 
     TFMain mainForm;

@@ -793,7 +793,7 @@ void TOrvBluetoothPrint::StartNext()
             if (job.Kind == TPrintJob::TKind::SaveOnly) {
                 const QString path = job.SavePath;
                 return [self, path] {
-                    TURLOpen::OpenUrl(QUrl::fromLocalFile(path).toString());
+                    TURLOpen::OpenUrl(path);
                     if (self)
                         emit self->PrintFinished(true, QString());
                 };

@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QScroller>
 #include <QStyleOptionButton>
 #include <QStyledItemDelegate>
 
@@ -75,7 +76,11 @@ TReceiptListView::TReceiptListView(QListWidget* list)
     list->setItemDelegate(FDelegate);
     list->setSelectionMode(QAbstractItemView::NoSelection);
     list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // No scroll bars: the receipt keeps one width whatever its length (a bar appearing would lay
+    // it out again, narrower); a finger scrolls it.
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QScroller::grabGesture(list->viewport(), QScroller::TouchGesture);
     list->setUniformItemSizes(false);
     list->setSpacing(0);
     list->viewport()->installEventFilter(this);
@@ -100,8 +105,6 @@ void TReceiptListView::SetEditing(bool editing)
 void TReceiptListView::SetGrowWithContent(bool grow)
 {
     FGrow = grow;
-    if (FList)
-        FList->setVerticalScrollBarPolicy(grow ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
     FitHeight();
 }
 
