@@ -3,6 +3,10 @@
 #include "TestSupport.h"
 #include "app/frMain.h"
 #include "foundation/OrvGlobalVariable.h"
+#include "FakeBluetooth.h"
+#include "printing/OrvHelperPrint.h"
+#include "printing/PrintGlobals.h"
+#include "printing/frSettingPrinter.h"
 #include "sales/frLogin.h"
 #include "shell/BackgroundTask.h"
 #include "shell/OrvControlFormMessage.h"
@@ -20,6 +24,10 @@
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
 #include <QPropertyAnimation>
 #include <QTcpServer>
 #include <QThread>
@@ -94,8 +102,7 @@ namespace
 // Every placeholder screen, docked beside the sidebar with its own entry marked.
 void AddPlaceholders(QList<TScreenshotScene>& scenes)
 {
-    const QStringList aliases = {"MENU",        "ACCOUNTING", "SETTINGS", "ACCOUNT",
-                                 "FORMATVALUE", "PRINTER",    "VAT"};
+    const QStringList aliases = {"MENU", "ACCOUNTING", "SETTINGS", "ACCOUNT", "FORMATVALUE", "VAT"};
     for (const QString& alias : aliases)
         scenes.append({QStringLiteral("placeholder-") + alias.toLower(),
                        [alias](TScreenshotStage& stage) {
@@ -103,6 +110,79 @@ void AddPlaceholders(QList<TScreenshotScene>& scenes)
                            stage.Wait(300);
                        },
                        false, true});
+}
+
+// The printer settings with printers to show: two paired Bluetooth printers and one found nearby
+// (a stand-in adapter; this machine has none), a network printer typed in.
+TFSettingPrinter* OpenPrinterSettings(TScreenshotStage& stage)
+{
+    static bool demoPrinters = false;
+    if (!demoPrinters) {
+        demoPrinters = true;
+        auto bluetooth = std::make_unique<TFakeBluetoothPlatform>();
+        bluetooth->AddDevice(QStringLiteral("RPP02N Receipt Printer"), QStringLiteral("00:11:22:33:44:01"), true);
+        bluetooth->AddDevice(QStringLiteral("Kitchen MTP-II"), QStringLiteral("00:11:22:33:44:02"), true);
+        bluetooth->AddDevice(QStringLiteral("PT-210 (not paired)"), QStringLiteral("00:11:22:33:44:03"), false, true);
+        auto* printer = new TOrvBluetoothPrint(std::move(bluetooth));
+        printer->SetFontFamily(Globals::Printer->FontFamily());
+        delete Globals::Printer;
+        Globals::Printer = printer;
+    }
+    stage.Go(QStringLiteral("PRINTER"));
+    auto* screen = qobject_cast<TFSettingPrinter*>(Globals::Frame->LastControl());
+    screen->edPrinterHost->setText(QStringLiteral("192.168.1.50"));
+    return screen;
+}
+
+void AddPrinterSettings(QList<TScreenshotScene>& scenes)
+{
+    scenes.append({QStringLiteral("printer-devices"),
+                   [](TScreenshotStage& stage) {
+                       TFSettingPrinter* screen = OpenPrinterSettings(stage);
+                       screen->TabControl1->setCurrentWidget(screen->tiDevice);
+                       screen->LoadDevices();
+                       screen->lbDevices->setCurrentRow(1);
+                       stage.Wait(300);
+                   },
+                   false, true});
+    scenes.append({QStringLiteral("printer-layout"),
+                   [](TScreenshotStage& stage) {
+                       TFSettingPrinter* screen = OpenPrinterSettings(stage);
+                       screen->TabControl1->setCurrentWidget(screen->tiConfig);
+                       screen->btnCreate->click();
+                       stage.Wait(300);
+                   },
+                   false, true});
+    scenes.append({QStringLiteral("printer-layout-editor"),
+                   [](TScreenshotStage& stage) {
+                       TFSettingPrinter* screen = OpenPrinterSettings(stage);
+                       screen->TabControl1->setCurrentWidget(screen->tiConfig);
+                       screen->btnCreate->click();
+                       stage.Wait(100);
+                       // Tap the shop's name to edit it.
+                       QListWidget* list = screen->lbReceipt;
+                       for (int i = 0; i < list->count(); ++i)
+                           if (list->item(i)->data(Qt::UserRole + 1).toString() == QLatin1String("header-name")) {
+                               const QPoint centre = list->visualItemRect(list->item(i)).center();
+                               QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, centre);
+                               break;
+                           }
+                       stage.Wait(300);
+                       stage.Save();
+                       if (auto* cancel = stage.Form->findChild<QPushButton*>(QStringLiteral("btnCancelEdit")))
+                           cancel->click();
+                       stage.Wait(50);
+                   },
+                   false, true});
+    scenes.append({QStringLiteral("printer-test-receipt"),
+                   [](TScreenshotStage& stage) {
+                       TFSettingPrinter* screen = OpenPrinterSettings(stage);
+                       screen->TabControl1->setCurrentWidget(screen->tiConfig);
+                       Globals::Printer->SetListBox(screen->lbReceipt);
+                       Globals::Printer->ComposeTestReceipt();
+                       stage.Wait(300);
+                   },
+                   false, true});
 }
 
 } // namespace
@@ -125,6 +205,7 @@ QList<TScreenshotScene> ScreenshotScenes()
                    true});
 
     AddPlaceholders(scenes);
+    AddPrinterSettings(scenes);
 
     // The sign-in screen against the demo back-office: empty, with the server settings open, with
     // the welcome note, after a refused sign-in, and while a sign-in waits for a silent server.

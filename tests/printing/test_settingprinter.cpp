@@ -1,0 +1,416 @@
+// The printer settings screen with a fake Bluetooth adapter, a TCP listener standing in for a
+// network printer, and the layout tab: scanning, connecting and what is remembered, test prints
+// on every path, and their failures.
+
+#include "FakeBluetooth.h"
+#include "PrintCheck.h"
+#include "ScreenHarness.h"
+#include "foundation/OrvGlobalFunc.h"
+#include "printing/OrvHelperPrint.h"
+#include "printing/PrintGlobals.h"
+#include "printing/ReceiptListView.h"
+#include "printing/frSettingPrinter.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPrinter>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+#include <atomic>
+#include <thread>
+
+namespace
+{
+const QString Config = "config";
+
+// A network printer: takes connections on 127.0.0.1 and keeps what arrives, on its own thread
+// (the program's printer queue waits for the bytes to be taken).
+class TcpPrinter
+{
+public:
+    explicit TcpPrinter(qint64 closeAfter = -1) : FCloseAfter(closeAfter)
+    {
+        FThread = std::thread([this] {
+            QTcpServer server;
+            server.listen(QHostAddress::LocalHost);
+            FPort = server.serverPort();
+            FReady = true;
+            while (!FStop) {
+                if (!server.waitForNewConnection(20))
+                    continue;
+                std::unique_ptr<QTcpSocket> socket(server.nextPendingConnection());
+                qint64 taken = 0;
+                while (!FStop && socket->state() == QAbstractSocket::ConnectedState) {
+                    if (!socket->waitForReadyRead(20) && !socket->bytesAvailable())
+                        continue;
+                    QByteArray bytes = socket->read(FCloseAfter < 0 ? 1 << 20 : FCloseAfter - taken);
+                    taken += bytes.size();
+                    {
+                        std::lock_guard lock(FLock);
+                        FReceived += bytes;
+                    }
+                    if (FCloseAfter >= 0 && taken >= FCloseAfter) {
+                        socket->abort(); // unread bytes make this a reset
+                        break;
+                    }
+                }
+            }
+        });
+        while (!FReady)
+            QThread::msleep(1);
+    }
+    ~TcpPrinter()
+    {
+        FStop = true;
+        FThread.join();
+    }
+    quint16 Port() const { return FPort; }
+    QByteArray Received() const
+    {
+        std::lock_guard lock(FLock);
+        return FReceived;
+    }
+
+private:
+    qint64 FCloseAfter;
+    std::thread FThread;
+    std::atomic<bool> FReady{false}, FStop{false};
+    std::atomic<quint16> FPort{0};
+    mutable std::mutex FLock;
+    QByteArray FReceived;
+};
+
+class SettingPrinterTest : public ScreenTest
+{
+protected:
+    void SetUp() override
+    {
+        ScreenTest::SetUp();
+        GlobalFunction::CreateBaseDirectory();
+        auto fake = std::make_unique<TFakeBluetoothPlatform>();
+        Bluetooth = fake.get();
+        Bluetooth->AddDevice("RPP02N", "00:11:22:33:44:01", true);
+        Bluetooth->AddDevice("Kitchen", "00:11:22:33:44:02", true);
+        Bluetooth->AddDevice("Bar", "00:11:22:33:44:03", true);
+        Bluetooth->AddDevice("Stranger", "00:11:22:33:44:09", false, true);
+        Bluetooth->AddDevice("RPP02N", "00:11:22:33:44:01", true, true);
+        Bluetooth->AddDevice("Bar", "00:11:22:33:44:03", true, true);
+        MakePrinter(std::move(fake));
+    }
+    void TearDown() override
+    {
+        if (Printer)
+            Printer->WaitForPrints();
+        WaitForTasks();
+        ScreenTest::TearDown();
+        Globals::Printer = nullptr;
+        Printer.reset();
+    }
+
+    // A printer object as start-up makes it (the screen finds it as the program's one); a second
+    // call stands for the next run of the program.
+    void MakePrinter(std::unique_ptr<TFakeBluetoothPlatform> fake)
+    {
+        if (Printer)
+            Printer->WaitForPrints();
+        Printer = std::make_unique<TOrvBluetoothPrint>(std::move(fake));
+        Printer->SystemPrinter().setOutputFormat(QPrinter::PdfFormat);
+        Printer->SystemPrinter().setOutputFileName(WorkDir->File("system.pdf"));
+        Globals::Printer = Printer.get();
+        if (!Screen) {
+            Register<TFSettingPrinter>("PRINTER");
+            Go("PRINTER");
+            Screen = this->ScreenTest::Screen<TFSettingPrinter>("PRINTER");
+        }
+        Screen->Show();
+    }
+
+    // The device list's rows as "text|detail|tag".
+    QStringList Rows() const
+    {
+        QStringList rows;
+        for (int i = 0; i < Screen->lbDevices->count(); ++i) {
+            QListWidgetItem* item = Screen->lbDevices->item(i);
+            rows << QString("%1|%2|%3")
+                        .arg(item->text(), item->data(Qt::UserRole + 1).toString())
+                        .arg(item->data(Qt::UserRole).toInt());
+        }
+        return rows;
+    }
+    void Choose(const QString& detail, int tag)
+    {
+        for (int i = 0; i < Screen->lbDevices->count(); ++i) {
+            QListWidgetItem* item = Screen->lbDevices->item(i);
+            if (item->data(Qt::UserRole + 1).toString() == detail && item->data(Qt::UserRole).toInt() == tag) {
+                Screen->lbDevices->setCurrentItem(item);
+                return;
+            }
+        }
+        FAIL() << "no row " << detail.toStdString() << " " << tag;
+    }
+    void Click(QPushButton* button)
+    {
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_TRUE(WaitForTasks());
+    }
+    // Runs "Test Print" and waits for its print to end; false when none started.
+    bool TestPrint()
+    {
+        QSignalSpy finished(Printer.get(), &TOrvBluetoothPrint::PrintFinished);
+        Click(Screen->btnTestPrint);
+        if (Printer->PendingPrints() == 0 && finished.isEmpty())
+            return false;
+        return !finished.isEmpty() || finished.wait(15000);
+    }
+    int MessageBoxes(const QString& text) const { return Capture->Count(CapturedMessage::MessageBox, text); }
+    QString Stored(const QString& key) const { return GlobalFunction::LoadSettingString(Config, key, "<none>"); }
+    QImage Captured() const { return Printer->ConvertToBitmap(Screen->lbReceipt); }
+
+    TFakeBluetoothPlatform* Bluetooth = nullptr;
+    std::unique_ptr<TOrvBluetoothPrint> Printer;
+    TFSettingPrinter* Screen = nullptr;
+};
+
+const QString Rpp = "00:11:22:33:44:01";
+const QString Bar = "00:11:22:33:44:03";
+} // namespace
+
+TEST_F(SettingPrinterTest, ScanListsEveryGroupWithFingerSizedRows)
+{
+    EXPECT_EQ(Screen->TabControl1->tabText(0), "DEVICES");
+    EXPECT_EQ(Screen->TabControl1->tabText(1), "Setting Format");
+    // Before a scan: the groups that need none.
+    EXPECT_EQ(Rows(), QStringList({"Network Printer||-1", "|network|0", "Serial / USB Printer||-1", "|serial|0"}));
+    Click(Screen->btnSetup);
+    EXPECT_EQ(Rows(), QStringList({"Paired Devices||-1", "RPP02N|paired|0", "Kitchen|paired|1", "Bar|paired|2",
+                                   "Discovered Devices||-1", "Stranger|discovered|0", "RPP02N|discovered|1",
+                                   "Bar|discovered|2", "Network Printer||-1", "|network|0", "Serial / USB Printer||-1",
+                                   "|serial|0"}));
+    EXPECT_TRUE(Screen->lbDevices->isEnabled());
+    for (int i = 0; i < Screen->lbDevices->count(); ++i) {
+        QListWidgetItem* item = Screen->lbDevices->item(i);
+        if (item->data(Qt::UserRole).toInt() >= 0)
+            EXPECT_GE(item->sizeHint().height(), 44) << i;
+        else
+            EXPECT_FALSE(item->flags() & Qt::ItemIsSelectable);
+    }
+    // The fields of the network row survive a second scan.
+    Screen->edPrinterHost->setText("10.0.0.5");
+    Click(Screen->btnSetup);
+    EXPECT_EQ(Screen->edPrinterHost->text(), "10.0.0.5");
+}
+
+TEST_F(SettingPrinterTest, ConnectingRemembersTheChoiceWhateverTheOutcome)
+{
+    Click(Screen->btnConnect);
+    EXPECT_EQ(Capture->Errors().size(), 1);
+    EXPECT_EQ(Capture->Errors().front().Text, "Silahkan pilih device printer terlebih dahulu");
+
+    Click(Screen->btnSetup);
+    struct Case {
+        QString Detail;
+        int Tag;
+        QString Message;
+        bool Ok;
+    };
+    Bluetooth->SetOffline("00:11:22:33:44:02", true);
+    const Case cases[] = {
+        {"discovered", 0, "Devices Stranger not paired", false},
+        {"paired", 1, "Device Kitchen Offline", false},
+        {"discovered", 2, "Connected", true},
+        {"paired", 0, "Connected", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Message.toStdString());
+        Capture->Clear();
+        Choose(c.Detail, c.Tag);
+        Click(Screen->btnConnect);
+        EXPECT_EQ(MessageBoxes(c.Message), 1);
+        EXPECT_EQ(Stored("indexprinter"), QString::number(c.Tag));
+        EXPECT_EQ(Printer->HasSocket(), c.Ok || c.Detail == "paired"); // an offline socket stays
+    }
+    EXPECT_TRUE(Printer->IsBluetoothPrint());
+    EXPECT_TRUE(Printer->Connected());
+    EXPECT_EQ(Printer->PairedIndexDevice(), 0);
+    EXPECT_EQ(Bluetooth->LastServiceUuid(Rpp), "{00001101-0000-1000-8000-00805F9B34FB}");
+    EXPECT_TRUE(Bluetooth->LastSecure(Rpp));
+}
+
+TEST_F(SettingPrinterTest, ATestPrintReachesTheBluetoothPrinterAsTheComposedReceipt)
+{
+    Click(Screen->btnSetup);
+    Choose("paired", 2);
+    Click(Screen->btnConnect);
+    ASSERT_TRUE(TestPrint());
+    EXPECT_TRUE(Capture->Errors().isEmpty());
+    const QByteArray received = Bluetooth->Received(Bar);
+    ASSERT_FALSE(received.isEmpty());
+    EXPECT_EQ(DotsDifferent(received, Captured(), 380), 0);
+    // The connection stays for the next receipt.
+    ASSERT_TRUE(TestPrint());
+    EXPECT_EQ(Bluetooth->SocketsOpened(Bar), 1);
+    EXPECT_EQ(Bluetooth->Received(Bar).size(), 2 * received.size());
+}
+
+TEST_F(SettingPrinterTest, AStoredIndexReconnectsToThatPairedDevice)
+{
+    Click(Screen->btnSetup);
+    Choose("discovered", 2);
+    Click(Screen->btnConnect);
+    ASSERT_EQ(Stored("indexprinter"), "2");
+
+    // The next run: a new printer object, not connected yet.
+    auto fake = std::make_unique<TFakeBluetoothPlatform>();
+    Bluetooth = fake.get();
+    for (const char* name : {"A", "B", "C"})
+        Bluetooth->AddDevice(name, QString("AA:00:00:00:00:0%1").arg(name), true);
+    MakePrinter(std::move(fake));
+    ASSERT_TRUE(TestPrint());
+    EXPECT_EQ(Bluetooth->SocketsOpened("AA:00:00:00:00:0C"), 1);
+    EXPECT_FALSE(Bluetooth->Received("AA:00:00:00:00:0C").isEmpty());
+}
+
+TEST_F(SettingPrinterTest, TestPrintsWithoutAConnectedPrinter)
+{
+    // A scan closes the connection: the object stays "connected" and has no socket.
+    Click(Screen->btnSetup);
+    Choose("paired", 0);
+    Click(Screen->btnConnect);
+    Click(Screen->btnSetup);
+    Capture->Clear();
+    EXPECT_FALSE(TestPrint());
+    EXPECT_EQ(MessageBoxes("Print not connected"), 1);
+
+    // No paired device at all.
+    MakePrinter(std::make_unique<TFakeBluetoothPlatform>());
+    Capture->Clear();
+    EXPECT_FALSE(TestPrint());
+    const auto messages = Capture->Messages();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0].Text, "Please connect to device printer");
+    EXPECT_EQ(messages[0].Type, TTypeMessage::Information);
+    EXPECT_EQ(messages[1].Text, "Print not connected");
+    EXPECT_EQ(messages[1].Type, TTypeMessage::Error);
+
+    // Paired devices but nothing chosen: the system printer takes the receipt.
+    auto fake = std::make_unique<TFakeBluetoothPlatform>();
+    fake->AddDevice("RPP02N", Rpp, true);
+    MakePrinter(std::move(fake));
+    GlobalFunction::SaveSettingString(Config, "indexprinter", "-1");
+    Capture->Clear();
+    ASSERT_TRUE(TestPrint());
+    EXPECT_EQ(Capture->Count(CapturedMessage::Toast, "Please connect to device printer"), 1);
+    EXPECT_FALSE(Printer->IsBluetoothPrint());
+    QFile pdf(WorkDir->File("system.pdf"));
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdf.readAll().startsWith("%PDF"));
+}
+
+TEST_F(SettingPrinterTest, ANetworkPrinterIsTypedConnectedRememberedAndPrintedTo)
+{
+    TcpPrinter device;
+    Screen->edPrinterHost->setText("127.0.0.1");
+    Screen->edPrinterPort->setText(QString::number(device.Port()));
+    Choose("network", 0);
+    Click(Screen->btnConnect);
+    EXPECT_EQ(MessageBoxes("Connected"), 1);
+    EXPECT_EQ(Stored("printer_kind"), "network");
+    EXPECT_EQ(Stored("printer_port"), QString::number(device.Port()));
+
+    ASSERT_TRUE(TestPrint());
+    EXPECT_TRUE(Capture->Errors().isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(DotsDifferent(device.Received(), Captured(), 380) == 0, 5000);
+
+    // The next run reconnects to the stored address by itself.
+    MakePrinter(std::make_unique<TFakeBluetoothPlatform>());
+    const int before = device.Received().size();
+    ASSERT_TRUE(TestPrint());
+    QTRY_COMPARE_WITH_TIMEOUT(device.Received().size(), 2 * before, 5000);
+}
+
+TEST_F(SettingPrinterTest, APrinterThatIsGoneOrDropsThePrintSaysWhy)
+{
+    quint16 refused = 0;
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost);
+        refused = probe.serverPort();
+    }
+    Screen->edPrinterHost->setText("127.0.0.1");
+    Screen->edPrinterPort->setText(QString::number(refused));
+    Choose("network", 0);
+    Click(Screen->btnConnect);
+    EXPECT_EQ(MessageBoxes("Connected"), 0);
+    const auto boxes = Capture->Messages();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_TRUE(boxes.back().Text.contains(QString("127.0.0.1:%1").arg(refused))) << boxes.back().Text.toStdString();
+
+    // A printer that hangs up half-way through the receipt.
+    TcpPrinter device(1000);
+    Screen->edPrinterPort->setText(QString::number(device.Port()));
+    Click(Screen->btnConnect);
+    ASSERT_EQ(MessageBoxes("Connected"), 1);
+    Capture->Clear();
+    QSignalSpy finished(Printer.get(), &TOrvBluetoothPrint::PrintFinished);
+    ASSERT_TRUE(TestPrint());
+    ASSERT_EQ(finished.size(), 1);
+    EXPECT_FALSE(finished.front().at(0).toBool());
+    ASSERT_EQ(Capture->Errors().size(), 1);
+    EXPECT_TRUE(Capture->Errors().front().Text.startsWith("The receipt did not print: "));
+
+    // The same on Bluetooth.
+    Click(Screen->btnSetup);
+    Bluetooth->SetCloseAfter(Rpp, 2000);
+    Choose("paired", 0);
+    Click(Screen->btnConnect);
+    Capture->Clear();
+    ASSERT_TRUE(TestPrint());
+    ASSERT_EQ(Capture->Errors().size(), 1);
+    EXPECT_TRUE(Capture->Errors().front().Text.startsWith("The receipt did not print: "));
+}
+
+TEST_F(SettingPrinterTest, PrintsWaitTheirTurnOnASlowPrinter)
+{
+    Click(Screen->btnSetup);
+    Bluetooth->SetBytesPerSecond(Rpp, 400000);
+    Choose("paired", 0);
+    Click(Screen->btnConnect);
+    Screen->btnTestPrint->click();
+    Printer->AddReceiptText("second receipt", Qt::AlignCenter);
+    const QImage second = Captured();
+    Printer->PrintReceipt(false);
+    EXPECT_EQ(Printer->PendingPrints(), 2);
+    Printer->WaitForPrints();
+    ASSERT_TRUE(WaitForTasks());
+    const QByteArray received = Bluetooth->Received(Rpp);
+    const QByteArray first = received.left(received.size() - TEscPosEncoder::Bitmap(TEscPosEncoder::PaperPicture(second, 380)).size());
+    // Two whole receipts one after the other, the second as it was when it was printed.
+    EXPECT_EQ(DotsDifferent(received.mid(first.size()), second, 380), 0);
+    EXPECT_EQ(DecodeEscPosBitmap(first).Error, QString());
+}
+
+TEST_F(SettingPrinterTest, TheLayoutTabCreatesLoadsAndSaves)
+{
+    Screen->TabControl1->setCurrentWidget(Screen->tiConfig);
+    Click(Screen->btnLoad);
+    EXPECT_EQ(MessageBoxes("Config receipt not set"), 1);
+    Click(Screen->btnCreate);
+    TReceiptDocument& document = TReceiptListView::Of(Screen->lbReceipt)->Document();
+    EXPECT_GT(document.LineCount(), 10);
+    EXPECT_TRUE(TReceiptListView::Of(Screen->lbReceipt)->Editing());
+    Click(Screen->btnSave);
+    EXPECT_EQ(MessageBoxes("Success save config"), 1);
+    EXPECT_TRUE(QFile::exists(TReceiptLayout::FilePath()));
+    Click(Screen->btnLoad);
+    EXPECT_EQ(document.LineCount(), 17);
+    // The receipt keeps the width of the paper column on a wide screen.
+    Host->resize(1080, 720);
+    QTest::qWait(20);
+    EXPECT_EQ(Screen->vsReceipt->width(), 620);
+}
