@@ -22,7 +22,20 @@ public:
     // Returns true only when every byte has left: a failure part-way (the printer closed the
     // connection, the device went away, a time-out) returns false with the reason.
     virtual bool Write(const QByteArray& bytes, QString& error) = 0;
+    // Waits until the device has taken everything written so far, not just the local buffers: a
+    // network printer's kernel queue holds a whole receipt before the printer has read a byte of
+    // it, and a printer that drops the connection then must not count as printed. Called after
+    // the last write of a job; true at once where there is nothing to wait for.
+    virtual bool Flush(QString& error)
+    {
+        Q_UNUSED(error);
+        return true;
+    }
     virtual void Close() = 0;
+    // Makes the Open, Write or Flush running on another thread give up soon, and every later one
+    // fail at once. Any thread; the port calls it when it is destroyed in the middle of a print,
+    // so that a slow or stalled link cannot hold the program up for the full time-out.
+    virtual void Interrupt() {}
 };
 
 struct TTransportTimeouts {
