@@ -138,7 +138,7 @@ int main(int argc, char** argv)
     std::printf("{\"bench\": \"print-receipt-tcp-loopback\", \"rounds\": %d, \"bytes\": %lld, "
                 "\"to_last_byte_ms_median\": %.2f, \"to_last_byte_ms_max\": %.2f, "
                 "\"ui_longest_stall_ms_median\": %.2f, \"ui_longest_stall_ms_max\": %.2f}\n",
-                rounds, static_cast<long long>(device.Received() / rounds), totals[totals.size() / 2], totals.back(),
-                stalls[stalls.size() / 2], stalls.back());
+                rounds, static_cast<long long>(device.Received() / rounds), totals[totals.size() / 2],
+                totals.back(), stalls[stalls.size() / 2], stalls.back());
     return 0;
 }

@@ -1,6 +1,6 @@
 // server.config: reading, saving, and what the user is told.
 
-#include "FoundationTestPrint.h"
+#include "QtTestPrint.h"
 #include "TestSupport.h"
 
 #include "foundation/OrvGlobalFunc.h"

@@ -1,6 +1,6 @@
 // Folders, the extension table, the settings file and the small utilities of GlobalFunction.
 
-#include "FoundationTestPrint.h"
+#include "QtTestPrint.h"
 #include "TestSupport.h"
 
 #include "foundation/OrvGlobalFunc.h"

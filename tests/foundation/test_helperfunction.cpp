@@ -1,7 +1,7 @@
 // The thread-safe facade: calls from background threads run on the UI thread, block their caller
 // and pass exceptions back.
 
-#include "FoundationTestPrint.h"
+#include "QtTestPrint.h"
 #include "TestSupport.h"
 
 #include "foundation/HelperFunction.h"

@@ -1,6 +1,6 @@
 // The daily log files: start-up, line format, reload, and the change of day.
 
-#include "FoundationTestPrint.h"
+#include "QtTestPrint.h"
 #include "TestSupport.h"
 
 #include "foundation/OrvGlobalFunc.h"

@@ -1,6 +1,6 @@
 // JSON text <-> record set: type inference, text sizes, error layouts, request bodies.
 
-#include "FoundationTestPrint.h"
+#include "QtTestPrint.h"
 #include "TestSupport.h"
 
 #include "foundation/OrvHelperMemoryTable.h"

@@ -1,6 +1,6 @@
 // Pictures into boxes: the cover crop, screen scale, placeholder and resizing.
 
-#include "FoundationTestPrint.h"
+#include "QtTestPrint.h"
 #include "TestSupport.h"
 
 #include "foundation/OrvGlobalFunc.h"

@@ -1,6 +1,6 @@
 // Number and date texts of the process-wide format, and the money and date helpers on top.
 
-#include "FoundationTestPrint.h"
+#include "QtTestPrint.h"
 #include "TestSupport.h"
 
 #include "foundation/HelperFormat.h"

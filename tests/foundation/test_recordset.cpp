@@ -1,6 +1,6 @@
 // The record set: typed fields, cursor, filter, order, copy and a second cursor over the same rows.
 
-#include "FoundationTestPrint.h"
+#include "QtTestPrint.h"
 #include "TestSupport.h"
 
 #include "foundation/RecordSet.h"

@@ -2,6 +2,7 @@
 // capture of the whole receipt, in-place editing of the layout, and printing on the system
 // printer (into a PDF file) and into a picture file.
 
+#include "QtTestPrint.h"
 #include "TestSupport.h"
 #include "foundation/OrvGlobalFunc.h"
 #include "printing/OrvHelperPrint.h"

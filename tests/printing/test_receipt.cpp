@@ -1,6 +1,7 @@
 // Receipt composition without a screen: item and total lines, the layout's header and footer,
 // its file, the "%s" details and the test receipt.
 
+#include "QtTestPrint.h"
 #include "TestSupport.h"
 #include "foundation/OrvGlobalFunc.h"
 #include "printing/ReceiptComposer.h"

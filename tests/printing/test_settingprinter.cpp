@@ -4,18 +4,26 @@
 
 #include "FakeBluetooth.h"
 #include "PrintCheck.h"
+#include "QtTestPrint.h"
 #include "ScreenHarness.h"
 #include "foundation/OrvGlobalFunc.h"
+#include "foundation/OrvGlobalVariable.h"
 #include "printing/OrvHelperPrint.h"
 #include "printing/PrintGlobals.h"
 #include "printing/ReceiptListView.h"
 #include "printing/frSettingPrinter.h"
+#include "shell/OrvControlFormMessage.h"
+#include "shell/OrvControlFrame.h"
+#include "shell/TMultiView.h"
+#include "shell/frListMenu.h"
+#include "shell/frPlaceholder.h"
 
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTcpServer>
@@ -27,7 +35,7 @@
 
 namespace
 {
-const QString Config = "config";
+const QString Section = "config";
 
 // A network printer: takes connections on 127.0.0.1 and keeps what arrives, on its own thread
 // (the program's printer queue waits for the bytes to be taken).
@@ -95,11 +103,10 @@ protected:
         GlobalFunction::CreateBaseDirectory();
         auto fake = std::make_unique<TFakeBluetoothPlatform>();
         Bluetooth = fake.get();
-        Bluetooth->AddDevice("RPP02N", "00:11:22:33:44:01", true);
-        Bluetooth->AddDevice("Kitchen", "00:11:22:33:44:02", true);
-        Bluetooth->AddDevice("Bar", "00:11:22:33:44:03", true);
+        // Paired: RPP02N, Kitchen, Bar. Discovered: Stranger, RPP02N, Bar.
         Bluetooth->AddDevice("Stranger", "00:11:22:33:44:09", false, true);
         Bluetooth->AddDevice("RPP02N", "00:11:22:33:44:01", true, true);
+        Bluetooth->AddDevice("Kitchen", "00:11:22:33:44:02", true);
         Bluetooth->AddDevice("Bar", "00:11:22:33:44:03", true, true);
         MakePrinter(std::move(fake));
     }
@@ -125,6 +132,10 @@ protected:
         Globals::Printer = Printer.get();
         if (!Screen) {
             Register<TFSettingPrinter>("PRINTER");
+            // Registering makes the last screen the navigation's own; another one after it lets
+            // the printer settings open as from the menu.
+            Register<TFVAT>("VAT");
+            SignedIn();
             Go("PRINTER");
             Screen = this->ScreenTest::Screen<TFSettingPrinter>("PRINTER");
         }
@@ -147,7 +158,8 @@ protected:
     {
         for (int i = 0; i < Screen->lbDevices->count(); ++i) {
             QListWidgetItem* item = Screen->lbDevices->item(i);
-            if (item->data(Qt::UserRole + 1).toString() == detail && item->data(Qt::UserRole).toInt() == tag) {
+            if (item->data(Qt::UserRole + 1).toString() == detail &&
+                item->data(Qt::UserRole).toInt() == tag) {
                 Screen->lbDevices->setCurrentItem(item);
                 return;
             }
@@ -169,7 +181,10 @@ protected:
         return !finished.isEmpty() || finished.wait(15000);
     }
     int MessageBoxes(const QString& text) const { return Capture->Count(CapturedMessage::MessageBox, text); }
-    QString Stored(const QString& key) const { return GlobalFunction::LoadSettingString(Config, key, "<none>"); }
+    QString Stored(const QString& key) const
+    {
+        return GlobalFunction::LoadSettingString(Section, key, "<none>");
+    }
     QImage Captured() const { return Printer->ConvertToBitmap(Screen->lbReceipt); }
 
     TFakeBluetoothPlatform* Bluetooth = nullptr;
@@ -186,12 +201,13 @@ TEST_F(SettingPrinterTest, ScanListsEveryGroupWithFingerSizedRows)
     EXPECT_EQ(Screen->TabControl1->tabText(0), "DEVICES");
     EXPECT_EQ(Screen->TabControl1->tabText(1), "Setting Format");
     // Before a scan: the groups that need none.
-    EXPECT_EQ(Rows(), QStringList({"Network Printer||-1", "|network|0", "Serial / USB Printer||-1", "|serial|0"}));
+    EXPECT_EQ(Rows(),
+              QStringList({"Network Printer||-1", "|network|0", "Serial / USB Printer||-1", "|serial|0"}));
     Click(Screen->btnSetup);
-    EXPECT_EQ(Rows(), QStringList({"Paired Devices||-1", "RPP02N|paired|0", "Kitchen|paired|1", "Bar|paired|2",
-                                   "Discovered Devices||-1", "Stranger|discovered|0", "RPP02N|discovered|1",
-                                   "Bar|discovered|2", "Network Printer||-1", "|network|0", "Serial / USB Printer||-1",
-                                   "|serial|0"}));
+    EXPECT_EQ(Rows(), QStringList({"Paired Devices||-1", "RPP02N|paired|0", "Kitchen|paired|1",
+                                   "Bar|paired|2", "Discovered Devices||-1", "Stranger|discovered|0",
+                                   "RPP02N|discovered|1", "Bar|discovered|2", "Network Printer||-1",
+                                   "|network|0", "Serial / USB Printer||-1", "|serial|0"}));
     EXPECT_TRUE(Screen->lbDevices->isEnabled());
     for (int i = 0; i < Screen->lbDevices->count(); ++i) {
         QListWidgetItem* item = Screen->lbDevices->item(i);
@@ -302,7 +318,7 @@ TEST_F(SettingPrinterTest, TestPrintsWithoutAConnectedPrinter)
     auto fake = std::make_unique<TFakeBluetoothPlatform>();
     fake->AddDevice("RPP02N", Rpp, true);
     MakePrinter(std::move(fake));
-    GlobalFunction::SaveSettingString(Config, "indexprinter", "-1");
+    GlobalFunction::SaveSettingString(Section, "indexprinter", "-1");
     Capture->Clear();
     ASSERT_TRUE(TestPrint());
     EXPECT_EQ(Capture->Count(CapturedMessage::Toast, "Please connect to device printer"), 1);
@@ -347,9 +363,11 @@ TEST_F(SettingPrinterTest, APrinterThatIsGoneOrDropsThePrintSaysWhy)
     Choose("network", 0);
     Click(Screen->btnConnect);
     EXPECT_EQ(MessageBoxes("Connected"), 0);
-    const auto boxes = Capture->Messages();
-    ASSERT_FALSE(boxes.empty());
-    EXPECT_TRUE(boxes.back().Text.contains(QString("127.0.0.1:%1").arg(refused))) << boxes.back().Text.toStdString();
+    EXPECT_EQ(
+        MessageBoxes(QString("Printer 127.0.0.1:%1 refused the connection. Check that it is switched on and "
+                             "that the port is right.")
+                         .arg(refused)),
+        1);
 
     // A printer that hangs up half-way through the receipt.
     TcpPrinter device(1000);
@@ -389,7 +407,8 @@ TEST_F(SettingPrinterTest, PrintsWaitTheirTurnOnASlowPrinter)
     Printer->WaitForPrints();
     ASSERT_TRUE(WaitForTasks());
     const QByteArray received = Bluetooth->Received(Rpp);
-    const QByteArray first = received.left(received.size() - TEscPosEncoder::Bitmap(TEscPosEncoder::PaperPicture(second, 380)).size());
+    const QByteArray first = received.left(
+        received.size() - TEscPosEncoder::Bitmap(TEscPosEncoder::PaperPicture(second, 380)).size());
     // Two whole receipts one after the other, the second as it was when it was printed.
     EXPECT_EQ(DotsDifferent(received.mid(first.size()), second, 380), 0);
     EXPECT_EQ(DecodeEscPosBitmap(first).Error, QString());

@@ -1,9 +1,9 @@
 #include "app/screenshots/ScreenshotScenes.h"
 
+#include "FakeBluetooth.h"
 #include "TestSupport.h"
 #include "app/frMain.h"
 #include "foundation/OrvGlobalVariable.h"
-#include "FakeBluetooth.h"
 #include "printing/OrvHelperPrint.h"
 #include "printing/PrintGlobals.h"
 #include "printing/frSettingPrinter.h"
@@ -25,11 +25,11 @@
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTest>
-#include <QPropertyAnimation>
 #include <QTcpServer>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 
@@ -120,9 +120,11 @@ TFSettingPrinter* OpenPrinterSettings(TScreenshotStage& stage)
     if (!demoPrinters) {
         demoPrinters = true;
         auto bluetooth = std::make_unique<TFakeBluetoothPlatform>();
-        bluetooth->AddDevice(QStringLiteral("RPP02N Receipt Printer"), QStringLiteral("00:11:22:33:44:01"), true);
+        bluetooth->AddDevice(QStringLiteral("RPP02N Receipt Printer"), QStringLiteral("00:11:22:33:44:01"),
+                             true);
         bluetooth->AddDevice(QStringLiteral("Kitchen MTP-II"), QStringLiteral("00:11:22:33:44:02"), true);
-        bluetooth->AddDevice(QStringLiteral("PT-210 (not paired)"), QStringLiteral("00:11:22:33:44:03"), false, true);
+        bluetooth->AddDevice(QStringLiteral("PT-210 (not paired)"), QStringLiteral("00:11:22:33:44:03"),
+                             false, true);
         auto* printer = new TOrvBluetoothPrint(std::move(bluetooth));
         printer->SetFontFamily(Globals::Printer->FontFamily());
         delete Globals::Printer;
@@ -153,27 +155,28 @@ void AddPrinterSettings(QList<TScreenshotScene>& scenes)
                        stage.Wait(300);
                    },
                    false, true});
-    scenes.append({QStringLiteral("printer-layout-editor"),
-                   [](TScreenshotStage& stage) {
-                       TFSettingPrinter* screen = OpenPrinterSettings(stage);
-                       screen->TabControl1->setCurrentWidget(screen->tiConfig);
-                       screen->btnCreate->click();
-                       stage.Wait(100);
-                       // Tap the shop's name to edit it.
-                       QListWidget* list = screen->lbReceipt;
-                       for (int i = 0; i < list->count(); ++i)
-                           if (list->item(i)->data(Qt::UserRole + 1).toString() == QLatin1String("header-name")) {
-                               const QPoint centre = list->visualItemRect(list->item(i)).center();
-                               QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, centre);
-                               break;
-                           }
-                       stage.Wait(300);
-                       stage.Save();
-                       if (auto* cancel = stage.Form->findChild<QPushButton*>(QStringLiteral("btnCancelEdit")))
-                           cancel->click();
-                       stage.Wait(50);
-                   },
-                   false, true});
+    scenes.append(
+        {QStringLiteral("printer-layout-editor"),
+         [](TScreenshotStage& stage) {
+             TFSettingPrinter* screen = OpenPrinterSettings(stage);
+             screen->TabControl1->setCurrentWidget(screen->tiConfig);
+             screen->btnCreate->click();
+             stage.Wait(100);
+             // Tap the shop's name to edit it.
+             QListWidget* list = screen->lbReceipt;
+             for (int i = 0; i < list->count(); ++i)
+                 if (list->item(i)->data(Qt::UserRole + 1).toString() == QLatin1String("header-name")) {
+                     const QPoint centre = list->visualItemRect(list->item(i)).center();
+                     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, centre);
+                     break;
+                 }
+             stage.Wait(300);
+             stage.Save();
+             if (auto* cancel = stage.Form->findChild<QPushButton*>(QStringLiteral("btnCancelEdit")))
+                 cancel->click();
+             stage.Wait(50);
+         },
+         false, true});
     scenes.append({QStringLiteral("printer-test-receipt"),
                    [](TScreenshotStage& stage) {
                        TFSettingPrinter* screen = OpenPrinterSettings(stage);
