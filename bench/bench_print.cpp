@@ -6,6 +6,7 @@
 //   as the longest gap between the ticks of a 1 ms timer on the UI thread.
 // Runs offscreen in a temporary folder; no server needed.
 
+#include "LoopbackPrinter.h"
 #include "TestSupport.h"
 #include "foundation/OrvGlobalFunc.h"
 #include "printing/OrvHelperPrint.h"
@@ -13,62 +14,13 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QListWidget>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
-#include <thread>
 #include <vector>
 
-namespace
-{
-// The printer: accepts one connection per print and counts what arrives, on a thread of its own.
-class TLoopbackPrinter
-{
-public:
-    TLoopbackPrinter()
-    {
-        FThread = std::thread([this] {
-            QTcpServer server;
-            server.listen(QHostAddress::LocalHost);
-            FPort = server.serverPort();
-            FReady = true;
-            while (!FStop) {
-                if (!server.waitForNewConnection(50))
-                    continue;
-                QTcpSocket* socket = server.nextPendingConnection();
-                while (socket->state() == QAbstractSocket::ConnectedState || socket->bytesAvailable()) {
-                    if (socket->waitForReadyRead(50) || socket->bytesAvailable())
-                        FReceived += socket->readAll().size();
-                    else if (FStop)
-                        break;
-                }
-                delete socket;
-            }
-        });
-        while (!FReady)
-            QThread::msleep(1);
-    }
-    ~TLoopbackPrinter()
-    {
-        FStop = true;
-        FThread.join();
-    }
-    quint16 Port() const { return FPort; }
-    qint64 Received() const { return FReceived; }
-
-private:
-    std::thread FThread;
-    std::atomic<bool> FReady{false};
-    std::atomic<bool> FStop{false};
-    std::atomic<quint16> FPort{0};
-    std::atomic<qint64> FReceived{0};
-};
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -103,7 +55,7 @@ int main(int argc, char** argv)
         for (const QByteArray& write :
              TOrvBluetoothPrint::EncodeBitmap(printer.ConvertToBitmap(&list), printer.GetPaperWidth(), error))
             expected += write.size();
-        const qint64 before = device.Received();
+        const qint64 before = device.Received().size();
 
         QElapsedTimer clock;
         QElapsedTimer tick;
@@ -121,7 +73,7 @@ int main(int argc, char** argv)
         printer.PrintReceipt(false);
         longest = std::max(longest, tick.nsecsElapsed());
         tick.restart();
-        while (device.Received() - before < expected || printer.PendingPrints() > 0) {
+        while (device.Received().size() - before < expected || printer.PendingPrints() > 0) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             if (clock.elapsed() > 30000) {
                 std::fprintf(stderr, "print did not arrive\n");
@@ -138,7 +90,7 @@ int main(int argc, char** argv)
     std::printf("{\"bench\": \"print-receipt-tcp-loopback\", \"rounds\": %d, \"bytes\": %lld, "
                 "\"to_last_byte_ms_median\": %.2f, \"to_last_byte_ms_max\": %.2f, "
                 "\"ui_longest_stall_ms_median\": %.2f, \"ui_longest_stall_ms_max\": %.2f}\n",
-                rounds, static_cast<long long>(device.Received() / rounds), totals[totals.size() / 2],
+                rounds, static_cast<long long>(device.Received().size() / rounds), totals[totals.size() / 2],
                 totals.back(), stalls[stalls.size() / 2], stalls.back());
     return 0;
 }

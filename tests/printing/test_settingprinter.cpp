@@ -3,6 +3,7 @@
 // on every path, and their failures.
 
 #include "FakeBluetooth.h"
+#include "LoopbackPrinter.h"
 #include "PrintCheck.h"
 #include "QtTestPrint.h"
 #include "ScreenHarness.h"
@@ -26,73 +27,12 @@
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTabWidget>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
 
-#include <atomic>
-#include <thread>
 
 namespace
 {
 const QString Section = "config";
-
-// A network printer: takes connections on 127.0.0.1 and keeps what arrives, on its own thread
-// (the program's printer queue waits for the bytes to be taken).
-class TcpPrinter
-{
-public:
-    explicit TcpPrinter(qint64 closeAfter = -1) : FCloseAfter(closeAfter)
-    {
-        FThread = std::thread([this] {
-            QTcpServer server;
-            server.listen(QHostAddress::LocalHost);
-            FPort = server.serverPort();
-            FReady = true;
-            while (!FStop) {
-                if (!server.waitForNewConnection(20))
-                    continue;
-                std::unique_ptr<QTcpSocket> socket(server.nextPendingConnection());
-                qint64 taken = 0;
-                while (!FStop && socket->state() == QAbstractSocket::ConnectedState) {
-                    if (!socket->waitForReadyRead(20) && !socket->bytesAvailable())
-                        continue;
-                    QByteArray bytes = socket->read(FCloseAfter < 0 ? 1 << 20 : FCloseAfter - taken);
-                    taken += bytes.size();
-                    {
-                        std::lock_guard lock(FLock);
-                        FReceived += bytes;
-                    }
-                    if (FCloseAfter >= 0 && taken >= FCloseAfter) {
-                        socket->abort(); // unread bytes make this a reset
-                        break;
-                    }
-                }
-            }
-        });
-        while (!FReady)
-            QThread::msleep(1);
-    }
-    ~TcpPrinter()
-    {
-        FStop = true;
-        FThread.join();
-    }
-    quint16 Port() const { return FPort; }
-    QByteArray Received() const
-    {
-        std::lock_guard lock(FLock);
-        return FReceived;
-    }
-
-private:
-    qint64 FCloseAfter;
-    std::thread FThread;
-    std::atomic<bool> FReady{false}, FStop{false};
-    std::atomic<quint16> FPort{0};
-    mutable std::mutex FLock;
-    QByteArray FReceived;
-};
 
 class SettingPrinterTest : public ScreenTest
 {
@@ -330,7 +270,7 @@ TEST_F(SettingPrinterTest, TestPrintsWithoutAConnectedPrinter)
 
 TEST_F(SettingPrinterTest, ANetworkPrinterIsTypedConnectedRememberedAndPrintedTo)
 {
-    TcpPrinter device;
+    TLoopbackPrinter device;
     Screen->edPrinterHost->setText("127.0.0.1");
     Screen->edPrinterPort->setText(QString::number(device.Port()));
     Choose("network", 0);
@@ -352,12 +292,7 @@ TEST_F(SettingPrinterTest, ANetworkPrinterIsTypedConnectedRememberedAndPrintedTo
 
 TEST_F(SettingPrinterTest, APrinterThatIsGoneOrDropsThePrintSaysWhy)
 {
-    quint16 refused = 0;
-    {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost);
-        refused = probe.serverPort();
-    }
+    const quint16 refused = TLoopbackPrinter::UnusedPort();
     Screen->edPrinterHost->setText("127.0.0.1");
     Screen->edPrinterPort->setText(QString::number(refused));
     Choose("network", 0);
@@ -370,7 +305,7 @@ TEST_F(SettingPrinterTest, APrinterThatIsGoneOrDropsThePrintSaysWhy)
         1);
 
     // A printer that hangs up half-way through the receipt.
-    TcpPrinter device(1000);
+    TLoopbackPrinter device({0, 1000});
     Screen->edPrinterPort->setText(QString::number(device.Port()));
     Click(Screen->btnConnect);
     ASSERT_EQ(MessageBoxes("Connected"), 1);

@@ -1,0 +1,122 @@
+// `karvel --test-print` as whoever installs a till runs it: the real program, started in a fresh
+// folder without server or login, printing to a network printer on loopback, a pseudo-terminal
+// standing in for a serial printer, and a picture file.
+
+#include "EscPosDecoder.h"
+#include "LoopbackPrinter.h"
+#include "TestSupport.h"
+
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTest>
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
+namespace
+{
+struct TRun {
+    int ExitCode = -1;
+    QString Out;
+    QString Err;
+};
+
+class TestPrintCommandTest : public WorkDirTest
+{
+protected:
+    TRun Run(const QString& target)
+    {
+        QProcess program;
+        program.setWorkingDirectory(WorkDir->Path());
+        program.start(KARVEL_PROGRAM_PATH, {"--test-print", target});
+        EXPECT_TRUE(program.waitForFinished(60000));
+        return {program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1,
+                QString::fromUtf8(program.readAllStandardOutput()), QString::fromUtf8(program.readAllStandardError())};
+    }
+};
+} // namespace
+
+TEST_F(TestPrintCommandTest, PrintsTheSamePictureOnANetworkPrinterASerialDeviceAndAFile)
+{
+    const TRun picture = Run("png:" + WorkDir->File("receipt.png"));
+    ASSERT_EQ(picture.ExitCode, 0) << picture.Err.toStdString();
+    const QImage expected(WorkDir->File("receipt.png"));
+    ASSERT_FALSE(expected.isNull());
+    EXPECT_TRUE(picture.Out.startsWith("Wrote ")) << picture.Out.toStdString();
+
+    TLoopbackPrinter network;
+    const TRun tcp = Run(QString("tcp://127.0.0.1:%1").arg(network.Port()));
+    ASSERT_EQ(tcp.ExitCode, 0) << tcp.Err.toStdString();
+    const QByteArray sent = network.Received();
+    EXPECT_EQ(tcp.Out.trimmed(), QString("Sent %1 bytes to 127.0.0.1:%2.").arg(sent.size()).arg(network.Port()));
+    const TEscPosDecoded decoded = DecodeEscPosBitmap(sent);
+    ASSERT_TRUE(decoded.Error.isEmpty()) << decoded.Error.toStdString();
+    EXPECT_EQ(decoded.Width, 380);
+    // The receipt is drawn wider than the paper and scaled down to it.
+    EXPECT_EQ(decoded.Bands, (qRound(380.0 * expected.height() / expected.width()) + 23) / 24);
+
+    // A pseudo-terminal in raw mode takes the same bytes.
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    termios raw{};
+    tcgetattr(master, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(master, TCSANOW, &raw);
+    const QString slave = QString::fromLocal8Bit(ptsname(master));
+    QByteArray serialBytes;
+    std::atomic<bool> stop{false};
+    std::thread reader([&] {
+        char buffer[4096];
+        while (!stop) {
+            const ssize_t n = read(master, buffer, sizeof buffer);
+            if (n > 0)
+                serialBytes.append(buffer, n);
+            else
+                usleep(2000);
+        }
+    });
+    fcntl(master, F_SETFL, O_NONBLOCK);
+    const TRun serial = Run("serial:" + slave);
+    QTest::qWait(300);
+    stop = true;
+    reader.join();
+    close(master);
+    ASSERT_EQ(serial.ExitCode, 0) << serial.Err.toStdString();
+    EXPECT_EQ(serialBytes, sent);
+}
+
+TEST_F(TestPrintCommandTest, FailuresSayWhyAndExitNonZero)
+{
+    struct Case {
+        QString Target;
+        int ExitCode;
+        QString Says;
+    };
+    const quint16 unused = TLoopbackPrinter::UnusedPort();
+    const Case cases[] = {
+        {QString("tcp://127.0.0.1:%1").arg(unused), 1, "refused the connection"},
+        {"serial:/dev/no-such-printer", 1, "No such device: /dev/no-such-printer"},
+        {"lpt:1", 2, "Unknown printer target"},
+        {"png:" + WorkDir->File("missing/folder/r.png"), 1, "could not be written"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Target.toStdString());
+        const TRun run = Run(c.Target);
+        EXPECT_EQ(run.ExitCode, c.ExitCode);
+        EXPECT_TRUE(run.Err.contains(c.Says)) << run.Err.toStdString();
+        EXPECT_TRUE(run.Out.isEmpty()) << run.Out.toStdString();
+    }
+
+    // A printer that hangs up part-way: the bytes that did not leave are not counted as printed.
+    TLoopbackPrinter dropping({0, 1000});
+    const TRun dropped = Run(QString("tcp://127.0.0.1:%1").arg(dropping.Port()));
+    EXPECT_EQ(dropped.ExitCode, 1);
+    EXPECT_TRUE(dropped.Err.startsWith("Test print failed: ")) << dropped.Err.toStdString();
+}
