@@ -1,8 +1,88 @@
 #include "EscPosDecoder.h"
 
-TEscPosDecoded DecodeEscPosBitmap(const QByteArray&)
+#include <vector>
+
+namespace
+{
+
+constexpr char kEsc = 0x1B;
+constexpr int kBandRows = 24;
+
+// One band's column bytes, as the printer would lay them: three bytes per column, the first
+// byte's highest bit the band's top dot.
+void PaintBand(QImage& picture, int band, const char* data, int width)
+{
+    for (int x = 0; x < width; ++x)
+        for (int k = 0; k < 3; ++k) {
+            const auto byte = static_cast<unsigned char>(data[3 * x + k]);
+            for (int b = 0; b < 8; ++b)
+                if (byte & (0x80 >> b))
+                    picture.scanLine(band * kBandRows + 8 * k + b)[x] = 0;
+        }
+}
+
+} // namespace
+
+TEscPosDecoded DecodeEscPosBitmap(const QByteArray& bytes)
 {
     TEscPosDecoded decoded;
-    decoded.Error = QStringLiteral("not decoded yet");
+    const qsizetype size = bytes.size();
+    const char* data = bytes.constData();
+    std::vector<qsizetype> bandData; // offset of each band's column bytes
+    auto fail = [&](qsizetype at, const QString& what) {
+        decoded.Error = QStringLiteral("offset %1: %2").arg(at).arg(what);
+        return decoded;
+    };
+
+    qsizetype at = 0;
+    while (at < size) {
+        if (data[at] == ' ') {
+            ++at;
+            continue;
+        }
+        if (data[at] != kEsc)
+            return fail(at, QStringLiteral("unexpected byte 0x%1").arg(uchar(data[at]), 2, 16, QChar('0')));
+        if (at + 1 >= size)
+            return fail(at, QStringLiteral("ESC at the end"));
+        const char command = data[at + 1];
+        if (command == '2') {
+            at += 2;
+        } else if (command == '3') {
+            if (at + 2 >= size)
+                return fail(at, QStringLiteral("ESC 3 without its spacing"));
+            at += 3;
+        } else if (command == '*') {
+            if (at + 4 >= size)
+                return fail(at, QStringLiteral("ESC * header cut short"));
+            if (uchar(data[at + 2]) != 33)
+                return fail(at + 2, QStringLiteral("bit-image mode %1, not 33").arg(uchar(data[at + 2])));
+            const int width = uchar(data[at + 3]) + 256 * uchar(data[at + 4]);
+            if (bandData.empty())
+                decoded.Width = width;
+            else if (width != decoded.Width)
+                return fail(at + 3, QStringLiteral("band width %1 after %2").arg(width).arg(decoded.Width));
+            const qsizetype start = at + 5;
+            const qsizetype end = start + 3 * qsizetype(width);
+            if (end + 2 > size)
+                return fail(start, QStringLiteral("band data cut short"));
+            if (data[end] != '\r' || data[end + 1] != '\n')
+                return fail(end, QStringLiteral("band data not followed by CR LF"));
+            bandData.push_back(start);
+            at = end + 2;
+        } else {
+            return fail(at + 1,
+                        QStringLiteral("unknown command ESC 0x%1").arg(uchar(command), 2, 16, QChar('0')));
+        }
+    }
+
+    decoded.SpacingSetFirst = bytes.startsWith(QByteArrayView("\x1b\x33\x18 "));
+    decoded.SpacingResetLast = bytes.endsWith(QByteArrayView("\x1b\x32 "));
+    decoded.Bands = int(bandData.size());
+    if (decoded.Bands > 0 && decoded.Width > 0) {
+        decoded.Picture = QImage(decoded.Width, decoded.Bands * kBandRows, QImage::Format_Grayscale8);
+        decoded.Picture.fill(Qt::white);
+        for (int band = 0; band < decoded.Bands; ++band)
+            PaintBand(decoded.Picture, band, data + bandData[band], decoded.Width);
+    }
     return decoded;
 }

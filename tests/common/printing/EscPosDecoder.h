@@ -8,14 +8,14 @@
 #include <QString>
 
 struct TEscPosDecoded {
-    QImage Picture;      // Format_Mono-like: black dots black, white white; width = band width
-    int Bands = 0;
-    int Width = 0;       // dots per row, from nL nH
+    QImage Picture;                // Format_Grayscale8: black dots 0, white 255; 24 rows per band
+    int Bands = 0;                 // ESC * 33 bands read
+    int Width = 0;                 // dots per row, from nL nH (every band must say the same)
     bool SpacingSetFirst = false;  // starts with ESC 3 24, " "
     bool SpacingResetLast = false; // ends with ESC 2, " "
-    QString Error;       // empty when the stream was well formed
+    QString Error;                 // empty when the stream was well formed; else what and at which offset
 };
 
 // Reads ESC 3 n, ESC 2, ESC * 33 nL nH + 3 x width bytes + CR LF, and spaces; anything else is
-// an error. The picture has 24 rows per band.
+// an error. The picture has 24 rows per band, the rows below the printed ones included.
 TEscPosDecoded DecodeEscPosBitmap(const QByteArray& bytes);
