@@ -21,7 +21,6 @@
 #include <cstdio>
 #include <vector>
 
-
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

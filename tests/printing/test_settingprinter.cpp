@@ -29,7 +29,6 @@
 #include <QTabWidget>
 #include <QTest>
 
-
 namespace
 {
 const QString Section = "config";
