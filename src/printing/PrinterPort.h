@@ -16,8 +16,8 @@
 
 struct TPortResult {
     bool Ok = false;
-    QString Error;          // why it failed, for the user
-    qint64 BytesSent = 0;   // bytes that left
+    QString Error;        // why it failed, for the user
+    qint64 BytesSent = 0; // bytes that left
 };
 
 class TPrinterPort

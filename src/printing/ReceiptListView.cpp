@@ -53,7 +53,7 @@ public:
         TReceiptDocument& document = FView->Document();
         if (row < 0 || row >= document.LineCount())
             return {};
-        return {document.Width(), document.Line(row).Height};
+        return {document.Width(), FView->ShownHeight(document.Line(row))};
     }
 
 private:
@@ -98,8 +98,15 @@ void TReceiptListView::SetEditing(bool editing)
         return;
     FEditing = editing;
     FollowWidth();
-    if (FList)
-        FList->viewport()->update();
+    Rebuild();
+}
+
+int TReceiptListView::ShownHeight(const TReceiptLine& line) const
+{
+    // A line that is ticked or tapped while editing is a finger high, whatever it holds.
+    if (FEditing && !line.Detail.isEmpty())
+        return std::max(line.Height, CheckColumnWidth);
+    return line.Height;
 }
 
 void TReceiptListView::SetGrowWithContent(bool grow)
@@ -160,7 +167,7 @@ void TReceiptListView::UpdateItem(int index)
         return;
     QListWidgetItem* item = FList->item(index);
     const TReceiptLine& line = FDocument->Line(index);
-    item->setSizeHint(QSize(FDocument->Width(), line.Height));
+    item->setSizeHint(QSize(FDocument->Width(), ShownHeight(line)));
     item->setHidden(line.Hidden);
     // The layout type is the line's detail text, as the rest of the program reads it.
     item->setData(Qt::UserRole + 1, line.Detail);
@@ -181,6 +188,9 @@ void TReceiptListView::FitHeight()
 {
     if (!FList || !FGrow)
         return;
-    const int frame = FList->frameWidth() * 2;
-    FList->setFixedHeight(FDocument->ContentHeight(true) + frame);
+    int height = FList->frameWidth() * 2;
+    for (int i = 0; i < FDocument->LineCount(); ++i)
+        if (!FDocument->Line(i).Hidden)
+            height += ShownHeight(FDocument->Line(i));
+    FList->setFixedHeight(height);
 }

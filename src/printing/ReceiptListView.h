@@ -10,6 +10,7 @@
 
 class TReceiptDocument;
 class TReceiptLineDelegate;
+struct TReceiptLine;
 
 class TReceiptListView : public QObject
 {
@@ -28,6 +29,8 @@ public:
 
     // Width of the tick column in the editing view: a finger's width.
     static constexpr int CheckColumnWidth = 44;
+    // The height a line takes in this list (a layout line is a finger high while editing).
+    int ShownHeight(const TReceiptLine& line) const;
 
 signals:
     // A line was tapped outside the tick column.

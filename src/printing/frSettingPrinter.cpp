@@ -135,6 +135,10 @@ void TFSettingPrinter::BuildDevicePage()
     cbPrinterDevice = new QComboBox();
     cbPrinterDevice->setObjectName(QStringLiteral("cbPrinterDevice"));
     cbPrinterDevice->setEditable(true);
+    cbPrinterDevice->lineEdit()->setPlaceholderText(tr("Device, e.g. /dev/usb/lp0 or COM3"));
+    cbPrinterDevice->lineEdit()->setObjectName(QStringLiteral("edPrinterDevice"));
+    // The typing area is the finger's target: as high as the box.
+    cbPrinterDevice->lineEdit()->setMinimumHeight(44);
     cbBaudRate = new QComboBox();
     cbBaudRate->setObjectName(QStringLiteral("cbBaudRate"));
     for (int baud : {9600, 19200, 38400, 57600, 115200})

@@ -8,6 +8,7 @@
 #include "app/ShippedDefaults.h"
 #include "app/frMain.h"
 #include "foundation/OrvGlobalFunc.h"
+#include "printing/frSettingPrinter.h"
 #include "sales/frLogin.h"
 #include "shell/OrvControlFormMessage.h"
 #include "shell/OrvControlFrame.h"
@@ -21,10 +22,13 @@
 #include "shell/frLoading.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
 
@@ -116,6 +120,7 @@ TFLogin* OpenLogin()
 
 void OpenScreen(const QString& alias)
 {
+    Globals::Frame->SetSignedIn(true);
     Globals::Sidebar->MultiView()->setEnabled(true);
     Globals::Sidebar->SetPined(true);
     Globals::Frame->GoFrame(alias);
@@ -188,6 +193,44 @@ TEST_F(TouchSizeTest, EveryControlAFingerPressesIsLargeEnough)
              return entries;
          },
          {}},
+        {"printer settings, devices",
+         [](TFMain*) {
+             OpenScreen(QStringLiteral("PRINTER"));
+             auto* screen = Globals::Frame->GetFrame<TFSettingPrinter>();
+             screen->TabControl1->setCurrentWidget(screen->tiDevice);
+             QList<QWidget*> rows;
+             for (int i = 0; i < screen->lbDevices->count(); ++i) {
+                 QListWidgetItem* item = screen->lbDevices->item(i);
+                 if (item->data(Qt::UserRole).toInt() >= 0)
+                     EXPECT_GE(screen->lbDevices->visualItemRect(item).height(), kFinger) << i;
+             }
+             return QList<QWidget*>{screen->cbPrinterDevice, screen->cbBaudRate,
+                                    screen->TabControl1->tabBar()};
+         },
+         {"btnSetup", "btnConnect", "btnBack", "edPrinterHost", "edPrinterPort", "cbBaudRate"}},
+        {"printer settings, layout and its text editor",
+         [](TFMain*) {
+             OpenScreen(QStringLiteral("PRINTER"));
+             auto* screen = Globals::Frame->GetFrame<TFSettingPrinter>();
+             screen->TabControl1->setCurrentWidget(screen->tiConfig);
+             screen->btnCreate->click();
+             QApplication::processEvents();
+             QListWidget* list = screen->lbReceipt;
+             int name = -1;
+             for (int i = 0; i < list->count(); ++i) {
+                 const QString type = list->item(i)->data(Qt::UserRole + 1).toString();
+                 // The tick column of every layout line is a finger square.
+                 if (!type.isEmpty())
+                     EXPECT_GE(list->visualItemRect(list->item(i)).height(), kFinger) << type.toStdString();
+                 if (type == QLatin1String("header-name"))
+                     name = i;
+             }
+             QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                               list->visualItemRect(list->item(name)).center());
+             QApplication::processEvents();
+             return QList<QWidget*>();
+         },
+         {"btnCreate", "btnLoad", "btnSave", "btnTestPrint", "btnSaveEdit", "btnCancelEdit"}},
         {"drawer open over the screen",
          [](TFMain*) {
              OpenScreen(QStringLiteral("MENU"));
