@@ -12,6 +12,7 @@
 #include "shell/OrvOpenUrl.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -708,6 +709,26 @@ void TOrvBluetoothPrint::Print(const QString& text)
     Enqueue(std::move(job));
 }
 
+void TOrvBluetoothPrint::SetLineSpacing(int dots)
+{
+    TPrintJob job;
+    job.Kind = TPrintJob::TKind::Raw;
+    job.Bytes = TEscPosEncoder::LineSpacing(dots);
+    job.ToPort = true;
+    Enqueue(std::move(job));
+}
+
+void TOrvBluetoothPrint::SendRaw(const QString& text)
+{
+    TPrintJob job;
+    job.Kind = TPrintJob::TKind::Raw;
+    job.Bytes.reserve(text.size());
+    for (QChar c : text)
+        job.Bytes.append(c.unicode() <= 0xFF ? char(c.unicode()) : '?');
+    job.ToPort = true;
+    Enqueue(std::move(job));
+}
+
 void TOrvBluetoothPrint::PrintFromFile(const QString& fileName, TTypeFile type)
 {
     if (type == TTypeFile::aImage) {
@@ -752,16 +773,13 @@ void TOrvBluetoothPrint::Enqueue(TPrintJob job)
     StartNext();
 }
 
-void TOrvBluetoothPrint::WaitForPrints()
+void TOrvBluetoothPrint::WaitForPrints(int timeoutMs)
 {
-    while (PendingPrints() > 0) {
-        FPrintTask->Wait();
-        // Wait() drops the UI step and does not start the next job: start it here.
-        FPrinting = false;
-        if (FQueue.isEmpty())
-            break;
-        StartNext();
-    }
+    // Runs the event loop rather than waiting on the task: each print hands its end back to the
+    // UI thread, which then starts the next one.
+    const QDeadlineTimer deadline(timeoutMs);
+    while (PendingPrints() > 0 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
 }
 
 void TOrvBluetoothPrint::StartNext()
@@ -800,9 +818,13 @@ void TOrvBluetoothPrint::StartNext()
             }
             if (job.ToPort) {
                 QString error;
-                const QList<QByteArray> writes = job.Kind == TPrintJob::TKind::Text
-                                                     ? QList<QByteArray>{TEscPosEncoder::Text(job.Text)}
-                                                     : EncodeBitmap(job.Picture, paperWidth, error);
+                QList<QByteArray> writes;
+                if (job.Kind == TPrintJob::TKind::Raw)
+                    writes = {job.Bytes};
+                else if (job.Kind == TPrintJob::TKind::Text)
+                    writes = {TEscPosEncoder::Text(job.Text)};
+                else
+                    writes = EncodeBitmap(job.Picture, paperWidth, error);
                 if (!error.isEmpty())
                     throw ETaskError(error);
                 const TPortResult sent = port->Send(writes, [&context, waiting](qint64 done, qint64 total) {

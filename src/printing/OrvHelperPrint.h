@@ -127,14 +127,18 @@ public:
 
     void Print(const QImage& bitmap);
     void Print(const QString& text);
+    // Printer commands through the same queue: ESC 2 for 0, ESC 3 n otherwise; and characters
+    // 0-255 as single bytes (others as '?').
+    void SetLineSpacing(int dots);
+    void SendRaw(const QString& text);
     void PrintFromFile(const QString& fileName, TTypeFile type);
     void SetupPrinter();
     QPrinter& SystemPrinter() { return *FPrinter; }
 
     // Prints still waiting or running.
     int PendingPrints() const { return FQueue.size() + (FPrinting ? 1 : 0); }
-    // Waits for every print (tests, shut-down).
-    void WaitForPrints();
+    // Runs the event loop until every print has ended, or `timeoutMs` passed (tests, tools).
+    void WaitForPrints(int timeoutMs = 60000);
 
     // --- the pieces below work without any screen ---
     // The job's bytes for a receipt picture: grayscale, scaled to the paper, in bands.
@@ -150,11 +154,12 @@ signals:
 
 private:
     struct TPrintJob {
-        enum class TKind { Bitmap, Text, SaveOnly };
+        enum class TKind { Bitmap, Text, SaveOnly, Raw };
         TKind Kind = TKind::Bitmap;
         QImage Picture;
         QString Text;
         QString SavePath; // the picture is saved here first (the captured receipt)
+        QByteArray Bytes; // a raw job's bytes
         bool ToPort = false;
     };
 

@@ -4,19 +4,13 @@
 
 #include "EscPosDecoder.h"
 #include "LoopbackPrinter.h"
+#include "PtyPrinter.h"
 #include "TestSupport.h"
 
 #include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QTest>
-
-#include <fcntl.h>
-#include <termios.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <thread>
 
 namespace
 {
@@ -63,33 +57,12 @@ TEST_F(TestPrintCommandTest, PrintsTheSamePictureOnANetworkPrinterASerialDeviceA
     EXPECT_EQ(decoded.Bands, (qRound(380.0 * expected.height() / expected.width()) + 23) / 24);
 
     // A pseudo-terminal in raw mode takes the same bytes.
-    const int master = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
-    termios raw{};
-    tcgetattr(master, &raw);
-    cfmakeraw(&raw);
-    tcsetattr(master, TCSANOW, &raw);
-    const QString slave = QString::fromLocal8Bit(ptsname(master));
-    QByteArray serialBytes;
-    std::atomic<bool> stop{false};
-    std::thread reader([&] {
-        char buffer[4096];
-        while (!stop) {
-            const ssize_t n = read(master, buffer, sizeof buffer);
-            if (n > 0)
-                serialBytes.append(buffer, n);
-            else
-                usleep(2000);
-        }
-    });
-    fcntl(master, F_SETFL, O_NONBLOCK);
-    const TRun serial = Run("serial:" + slave);
-    QTest::qWait(300);
-    stop = true;
-    reader.join();
-    close(master);
+    TPtyPrinter pty;
+    ASSERT_TRUE(pty.Ready());
+    pty.StartReading();
+    const TRun serial = Run("serial:" + pty.Path());
+    pty.WaitForBytes(sent.size(), 5000);
+    const QByteArray serialBytes = pty.Received();
     ASSERT_EQ(serial.ExitCode, 0) << serial.Err.toStdString();
     EXPECT_EQ(serialBytes, sent);
 }

@@ -5,6 +5,7 @@
 #include "FakeBluetooth.h"
 #include "LoopbackPrinter.h"
 #include "PrintCheck.h"
+#include "PtyPrinter.h"
 #include "QtTestPrint.h"
 #include "ScreenHarness.h"
 #include "foundation/OrvGlobalFunc.h"
@@ -19,6 +20,7 @@
 #include "shell/frListMenu.h"
 #include "shell/frPlaceholder.h"
 
+#include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -289,6 +291,35 @@ TEST_F(SettingPrinterTest, ANetworkPrinterIsTypedConnectedRememberedAndPrintedTo
     QTRY_COMPARE_WITH_TIMEOUT(device.Received().size(), 2 * before, 5000);
 }
 
+TEST_F(SettingPrinterTest, ASerialPrinterTakesTheSamePicture)
+{
+    TPtyPrinter device;
+    ASSERT_TRUE(device.Ready());
+    device.StartReading();
+    Screen->cbPrinterDevice->setCurrentText(device.Path());
+    Screen->cbBaudRate->setCurrentText("115200");
+    Choose("serial", 0);
+    Click(Screen->btnConnect);
+    EXPECT_EQ(MessageBoxes("Connected"), 1);
+    EXPECT_EQ(Stored("printer_kind"), "serial");
+    EXPECT_EQ(Stored("printer_device"), device.Path());
+    EXPECT_EQ(Stored("printer_baud"), "115200");
+    ASSERT_TRUE(TestPrint());
+    EXPECT_TRUE(Capture->Errors().isEmpty());
+    const QByteArray expected = TEscPosEncoder::Bitmap(TEscPosEncoder::PaperPicture(Captured(), 380));
+    ASSERT_TRUE(device.WaitForBytes(expected.size(), 5000));
+    EXPECT_EQ(DotsDifferent(device.Received(), Captured(), 380), 0);
+
+    // A device that is not there.
+    Screen->cbPrinterDevice->setCurrentText("/dev/no-such-printer");
+    Capture->Clear();
+    Click(Screen->btnConnect);
+    EXPECT_EQ(
+        MessageBoxes("No such device: /dev/no-such-printer. Check that the printer is connected and switched "
+                     "on."),
+        1);
+}
+
 TEST_F(SettingPrinterTest, APrinterThatIsGoneOrDropsThePrintSaysWhy)
 {
     const quint16 refused = TLoopbackPrinter::UnusedPort();
@@ -366,4 +397,20 @@ TEST_F(SettingPrinterTest, TheLayoutTabCreatesLoadsAndSaves)
     Host->resize(1080, 720);
     QTest::qWait(20);
     EXPECT_EQ(Screen->vsReceipt->width(), 620);
+}
+
+TEST_F(SettingPrinterTest, PrinterCommandsGoOutAsBytesInOrder)
+{
+    Click(Screen->btnSetup);
+    Choose("paired", 0);
+    Click(Screen->btnConnect);
+    Printer->SetLineSpacing(24);
+    Printer->SendRaw(QString::fromUtf8("A\u00e9\u20ac"));
+    Printer->SetLineSpacing(0);
+    Printer->Print(QString::fromUtf8("Caf\u00e9"));
+    Printer->WaitForPrints();
+    EXPECT_EQ(Bluetooth->Received(Rpp), QByteArray("\x1b\x33\x18"
+                                                   "A\xe9?"
+                                                   "\x1b\x32"
+                                                   "Caf?\x1b\r\n"));
 }
