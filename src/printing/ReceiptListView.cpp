@@ -83,7 +83,8 @@ TReceiptListView::TReceiptListView(QListWidget* list)
     QScroller::grabGesture(list->viewport(), QScroller::TouchGesture);
     list->setUniformItemSizes(false);
     list->setSpacing(0);
-    list->viewport()->installEventFilter(this);
+    FViewport = list->viewport();
+    FViewport->installEventFilter(this);
     connect(FDocument, &TReceiptDocument::Cleared, this, &TReceiptListView::Rebuild);
     connect(FDocument, &TReceiptDocument::Relaid, this, &TReceiptListView::Rebuild);
     connect(FDocument, &TReceiptDocument::LineAdded, this, &TReceiptListView::AddItem);
@@ -117,7 +118,10 @@ void TReceiptListView::SetGrowWithContent(bool grow)
 
 bool TReceiptListView::eventFilter(QObject* watched, QEvent* event)
 {
-    if (FList && watched == FList->viewport()) {
+    // Only the two events that matter are looked at: others also arrive while the list is being
+    // destroyed, when it must not be touched.
+    const bool wanted = event->type() == QEvent::Resize || event->type() == QEvent::MouseButtonRelease;
+    if (wanted && FList && watched == FViewport) {
         if (event->type() == QEvent::Resize) {
             FollowWidth();
         } else if (event->type() == QEvent::MouseButtonRelease) {

@@ -43,6 +43,7 @@ private:
     explicit TReceiptListView(QListWidget* list);
 
     QPointer<QListWidget> FList;
+    QPointer<QWidget> FViewport;
     TReceiptDocument* FDocument;
     TReceiptLineDelegate* FDelegate;
     bool FEditing = false;

@@ -137,6 +137,7 @@ void TFSettingPrinter::BuildDevicePage()
     cbPrinterDevice->setEditable(true);
     cbPrinterDevice->lineEdit()->setPlaceholderText(tr("Device, e.g. /dev/usb/lp0 or COM3"));
     cbPrinterDevice->lineEdit()->setObjectName(QStringLiteral("edPrinterDevice"));
+    FDeviceEdit = cbPrinterDevice->lineEdit();
     // The typing area is the finger's target: as high as the box.
     cbPrinterDevice->lineEdit()->setMinimumHeight(44);
     cbBaudRate = new QComboBox();
@@ -365,8 +366,8 @@ bool TFSettingPrinter::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::FocusIn || event->type() == QEvent::MouseButtonPress) {
         const bool network = watched == edPrinterHost || watched == edPrinterPort;
-        const bool serial = watched == cbPrinterDevice || watched == cbBaudRate ||
-                            (cbPrinterDevice->lineEdit() && watched == cbPrinterDevice->lineEdit());
+        // Pointers compared only: focus moves while the screen is being destroyed too.
+        const bool serial = watched == cbPrinterDevice || watched == cbBaudRate || watched == FDeviceEdit;
         if (network && FNetworkRow)
             lbDevices->setCurrentItem(FNetworkRow);
         else if (serial && FSerialRow)

@@ -79,6 +79,7 @@ protected:
 private:
     TOrvBluetoothPrint* FPrinter;
     TBackgroundTask* FConnectTask;
+    QLineEdit* FDeviceEdit = nullptr; // the typing part of cbPrinterDevice
     QListWidgetItem* FNetworkRow = nullptr;
     QListWidgetItem* FSerialRow = nullptr;
 
