@@ -330,6 +330,15 @@ void TOrvBluetoothPrint::AddItem(const QString& itemName, int totalItem, double 
         Composer().AddItem(itemName, totalItem, price, discount, totalPrice);
 }
 
+const TReceiptLine* TOrvBluetoothPrint::AddOrderEntry(const QString& quantity, const QString& itemName,
+                                                      const QString& price,
+                                                      const QList<QPair<QString, QString>>& rows)
+{
+    if (!RequireListBox())
+        return nullptr;
+    return &Composer().AddOrderEntry(quantity, itemName, price, rows);
+}
+
 const TReceiptLine* TOrvBluetoothPrint::SendTotal(double subTotal, bool isPPN)
 {
     if (!RequireListBox())

@@ -88,6 +88,8 @@ public:
     const TReceiptLabel* AddReceiptText(const QString& text, Qt::Alignment textAlign);
     void AddItem(const QString& itemName, int totalItem, double price, double totalPrice);
     void AddItem(const QString& itemName, int totalItem, double price, double discount, double totalPrice);
+    const TReceiptLine* AddOrderEntry(const QString& quantity, const QString& itemName, const QString& price,
+                                      const QList<QPair<QString, QString>>& rows);
     const TReceiptLine* SendTotal(double subTotal, bool isPPN);
     const TReceiptLine* SendTotal(double subTotal, double cash, bool isPPN);
     double PPN() const { return FPPN; }

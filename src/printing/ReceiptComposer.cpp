@@ -194,6 +194,22 @@ void TReceiptComposer::AddItem(const QString& itemName, int totalItem, double pr
     FDocument.Append(std::move(line));
 }
 
+TReceiptLine& TReceiptComposer::AddOrderEntry(const QString& quantity, const QString& itemName,
+                                              const QString& price,
+                                              const QList<QPair<QString, QString>>& rows)
+{
+    TReceiptLine line;
+    line.Kind = TReceiptLine::TKind::Entry;
+    line.Labels = {MakeLabel(QStringLiteral("lblTCQuantity"), quantity, Qt::AlignLeft),
+                   MakeLabel(QStringLiteral("lblTCX"), QStringLiteral("x"), Qt::AlignLeft),
+                   MakeLabel(QStringLiteral("lblTCItemName"), itemName, Qt::AlignLeft),
+                   Number(QStringLiteral("lblTCPrice"), price)};
+    for (const auto& [caption, value] : rows)
+        line.Labels << MakeLabel(QStringLiteral("lblTMName"), caption, Qt::AlignLeft)
+                    << Number(QStringLiteral("lblTMValue"), value);
+    return FDocument.Append(std::move(line));
+}
+
 TReceiptLine& TReceiptComposer::SendTotal(double subTotal, bool isPPN)
 {
     TReceiptLine line;

@@ -7,6 +7,8 @@
 #include "printing/ReceiptDocument.h"
 #include "printing/ReceiptLayout.h"
 
+#include <QList>
+#include <QPair>
 #include <QString>
 
 class TReceiptComposer
@@ -35,6 +37,10 @@ public:
     TReceiptLabel* AddReceiptText(const QString& text, Qt::Alignment align);
     void AddItem(const QString& itemName, int totalItem, double price, double totalPrice);
     void AddItem(const QString& itemName, int totalItem, double price, double discount, double totalPrice);
+    // One entry of an order: quantity, name and price, then (caption, value) rows for its
+    // modifiers and note.
+    TReceiptLine& AddOrderEntry(const QString& quantity, const QString& itemName, const QString& price,
+                                const QList<QPair<QString, QString>>& rows);
     TReceiptLine& SendTotal(double subTotal, bool isPPN);
     TReceiptLine& SendTotal(double subTotal, double cash, bool isPPN);
     // Fills the "%s" label of every line of `type`; a label edited to another text keeps it.

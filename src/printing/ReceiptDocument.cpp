@@ -165,6 +165,27 @@ void TReceiptDocument::Layout(TReceiptLine& line) const
         line.Height = row + quantity->Height + Inset;
         break;
     }
+    case TKind::Entry: {
+        // Quantity, "x", name and price on the first row; each further pair (caption, value)
+        // below the name, its value under the price.
+        if (line.Labels.size() < 4)
+            break;
+        const int priceX = width - 128;
+        const int nameX = 64;
+        Place(line.Labels[0], metrics, Inset, Inset, 34);
+        Place(line.Labels[1], metrics, 44, Inset, 16);
+        Place(line.Labels[2], metrics, nameX, Inset, priceX - nameX - 8);
+        Place(line.Labels[3], metrics, priceX, Inset, 120);
+        int bottom = Inset + line.Labels[2].Height;
+        for (int i = 4; i + 1 < line.Labels.size(); i += 2) {
+            const int y = bottom + ColumnGap;
+            Place(line.Labels[i], metrics, nameX, y, priceX - nameX - 8);
+            Place(line.Labels[i + 1], metrics, priceX, y, 120);
+            bottom = y + std::max(line.Labels[i].Height, line.Labels[i + 1].Height);
+        }
+        line.Height = bottom + Inset;
+        break;
+    }
     case TKind::Totals: {
         // Caption and value pairs share a row: caption on the left, value on the right.
         int y = Inset;

@@ -44,6 +44,7 @@ struct TReceiptLine {
         Text,       // a free line of text
         Item,       // item name, then quantity, price and total (and discount) in columns
         Totals,     // caption and value rows
+        Entry,      // an order's entry: quantity, "x", name and price, then its modifier and note rows
     };
     TKind Kind = TKind::Margin;
     QString Detail;       // the layout type for lines built from the layout, empty otherwise

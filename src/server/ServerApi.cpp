@@ -165,6 +165,11 @@ bool ServerApi::TransactionInsertData(TRecordSet& data, const TNameValueList& he
                 [&] { return ApiBody::TransactionInsert(header, cart); });
 }
 
+bool ServerApi::TransactionInsertBody(TRecordSet& data, const TNameValueList& body) const
+{
+    return Call(data, QStringLiteral("Transaction/InsertData"), [&] { return body; });
+}
+
 bool ServerApi::TransactionUpdateOrderProgress(TRecordSet& data, const QString& transactionId,
                                                const QString& orderProgress, bool updateTable) const
 {

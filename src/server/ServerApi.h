@@ -65,6 +65,9 @@ public:
     bool TransactionGetTransactionDetail(TRecordSet& data, const QString& transactionId) const;
     // The order header ("name=value" lines, see ApiBody::TransactionHeaderNames) and the cart rows.
     bool TransactionInsertData(TRecordSet& data, const TNameValueList& header, TRecordSet& cart) const;
+    // The same with the body already made (ApiBody::TransactionInsert), so that the cart is read on
+    // the UI thread that owns it and only text crosses to the worker.
+    bool TransactionInsertBody(TRecordSet& data, const TNameValueList& body) const;
     bool TransactionUpdateOrderProgress(TRecordSet& data, const QString& transactionId,
                                         const QString& orderProgress, bool updateTable) const;
 
