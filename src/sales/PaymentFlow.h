@@ -1,0 +1,43 @@
+#pragma once
+
+// What the payment frame decides without widgets: the payment methods and the value each sends,
+// the body of an order send, and the receipt's entries made from an order's lines.
+
+#include "foundation/OrvHelperMemoryTable.h"
+
+#include <QList>
+#include <QPair>
+#include <QString>
+
+class TDetailOrder;
+class TRecordSet;
+
+struct TPaymentMethod {
+    QString Label; // what the cashier reads
+    QString Value; // what the server gets as payment_method
+};
+
+struct TReceiptEntry {
+    int Number = 0; // the entry's index_order
+    QString Quantity;
+    QString Name;
+    QString Price;                       // quantity x the product's own price, without the currency symbol
+    QList<QPair<QString, QString>> Rows; // modifiers priced one by one, then the note
+};
+
+class TPaymentFlow
+{
+public:
+    static const QList<TPaymentMethod>& Methods();
+
+    // Transaction/InsertData: the header's eighteen pairs, then "data" holding the lines' JSON.
+    static TNameValueList OrderBody(const TDetailOrder& header, TRecordSet& lines);
+    // The receipt's entries: each product line with its modifier lines and note, in cart order.
+    static QList<TReceiptEntry> ReceiptEntries(TRecordSet& lines);
+    // "Name : " + user + CR LF + "No. Cashier : " + position.
+    static QString EmployeeDetail(const QString& username, const QString& position);
+    // An order loaded for payment opens on the method page while it is not paid yet.
+    static bool OpensOnMethodPage(const QString& status);
+    // What a failed send says when the server said nothing.
+    static QString SendFailed();
+};

@@ -1,0 +1,290 @@
+// The payment frame against the seeded back-office on the offscreen platform: Confirm and Skip,
+// what the back-office then holds, a send that fails, a double press, and the receipt with its
+// print into a picture.
+
+#include "QtTestPrint.h"
+#include "ScreenHarness.h"
+#include "foundation/OrvGlobalFunc.h"
+#include "foundation/OrvGlobalVariable.h"
+#include "foundation/OrvHelperMemoryTable.h"
+#include "foundation/RecordSet.h"
+#include "printing/OrvHelperPrint.h"
+#include "printing/ReceiptListView.h"
+#include "printing/frSettingPrinter.h"
+#include "sales/DetailOrder.h"
+#include "sales/PaymentFlow.h"
+#include "sales/frPayment.h"
+#include "server/ServerApi.h"
+#include "shell/OrvControlFormMessage.h"
+#include "shell/OrvControlFrame.h"
+#include "shell/SlidingStack.h"
+#include "shell/TMultiView.h"
+#include "shell/frListMenu.h"
+
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QFile>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <nlohmann/json.hpp>
+
+namespace
+{
+// Two entries: a dish with two extras and a note, and a drink.
+QString OrderLines(const QString& restoId)
+{
+    const auto line = [&](const char* id, const char* name, const char* price, const char* modifierClass,
+                          const char* type, const char* parent, const char* quantity, const char* index,
+                          const char* note) {
+        return QString(
+                   R"({"item_id":"%1","resto_id":"%2","item_name":"%3","description":"","small_description":"",)"
+                   R"("price":"%4","description_modifier":"%5","item_type":"%6","parent_item_id":"%7",)"
+                   R"("special_note":"%8","quantity":"%9","identifier":"","index_order":"%10","image_name":""})")
+            .arg(id, restoId, name, price, modifierClass, type, parent, note, quantity)
+            .arg(index);
+    };
+    return "[" + line("dish-1", "Nasi Goreng", "20000", "", "MAIN", "dish-1", "2", "0", "no chili") + "," +
+           line("mod-1", "Egg", "3000", "Extras", "MODIFIER", "dish-1", "2", "0", "no chili") + "," +
+           line("mod-2", "Krupuk", "2000", "Extras", "MODIFIER", "dish-1", "2", "0", "no chili") + "," +
+           line("drink-1", "Es Teh", "5000", "", "MAIN", "drink-1", "1", "1", "") + "]";
+}
+
+// Stands in for the system's picture viewer.
+class UrlRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> Opened;
+public slots:
+    void Open(const QUrl& url) { Opened << url; }
+};
+
+class PaymentTest : public ScreenTest
+{
+protected:
+    void SetUp() override
+    {
+        ScreenTest::SetUp();
+        GlobalFunction::CreateBaseDirectory();
+        TSlidingStack::DurationMs = 0;
+        TFPayment::SendPauseMs = 50;
+        Server = std::make_unique<BackofficeServer>();
+        ASSERT_TRUE(Server->Running()) << Server->Output().toStdString();
+        Server->ApplyToConfig();
+        ASSERT_TRUE(LoadFromJSON(Lines, OrderLines(Server->RestoID()), false));
+
+        Frame = std::make_unique<TFPayment>(nullptr, &Printer);
+        Frame->resize(360, 640);
+        Frame->show();
+        Header.RestoID = Server->RestoID();
+        Header.Invoice = "INV.20261216.101500.1";
+        Header.TransactionType = "Order";
+        Header.CustomerName = "Ana";
+        Header.TotalAmount = 55000;
+        Header.TaxAmount = 6600;
+        Header.GrandAmount = 61600;
+        Frame->LDataset = &Lines;
+        Frame->DetailOrder = &Header;
+        Frame->TransInvoice = Header.Invoice;
+        Frame->TransactionID = GlobalFunction::GenerateGUID();
+        Frame->OrderType = "Take Away";
+        Frame->OrderProgress = "Queue";
+        Frame->SetAmounts("IDR 55,000.00", "55000", "IDR 6,600.00", "6600", "IDR 61,600.00", "61600");
+        Frame->OnOrderSent = [this](bool skipped) { Sent << skipped; };
+    }
+    void TearDown() override
+    {
+        WaitForTasks();
+        Frame.reset();
+        Server.reset();
+        TFPayment::SendPauseMs = 1000;
+        TSlidingStack::DurationMs = 220;
+        ScreenTest::TearDown();
+    }
+
+    void ChooseMethod(const QString& label)
+    {
+        const auto items = Frame->lbPaymentMethod->findItems(label, Qt::MatchExactly);
+        ASSERT_EQ(items.size(), 1);
+        const QRect rect = Frame->lbPaymentMethod->visualItemRect(items.front());
+        QTest::mouseClick(Frame->lbPaymentMethod->viewport(), Qt::LeftButton, {}, rect.center());
+    }
+    // The order as the back-office holds it: header and lines; empty when it holds none.
+    std::pair<nlohmann::json, nlohmann::json> Stored()
+    {
+        TRecordSet detail;
+        const ServerApi api = ServerApi::Configured();
+        if (!api.TransactionGetTransactionDetail(detail, Frame->TransactionID) || detail.RecordCount() == 0)
+            return {};
+        return {nlohmann::json::parse(detail.FieldByName("transaction").AsString().toStdString()),
+                nlohmann::json::parse(detail.FieldByName("transaction_detail").AsString().toStdString())};
+    }
+
+    std::unique_ptr<BackofficeServer> Server;
+    TOrvBluetoothPrint Printer;
+    TRecordSet Lines;
+    TDetailOrder Header;
+    std::unique_ptr<TFPayment> Frame;
+    QList<bool> Sent;
+};
+} // namespace
+
+TEST_F(PaymentTest, ConfirmWithoutAMethodSendsNothing)
+{
+    QTest::mouseClick(Frame->btnPay, Qt::LeftButton);
+    ASSERT_TRUE(WaitForTasks());
+    EXPECT_EQ(Capture->Count(CapturedMessage::Toast, "Please select payment method first!"), 1);
+    EXPECT_EQ(Frame->CurrentPage(), TFPayment::PageMethod);
+    EXPECT_TRUE(Sent.isEmpty());
+    EXPECT_TRUE(Stored().first.is_null());
+}
+
+TEST_F(PaymentTest, ConfirmPaysTheOrderAndShowsItsReceipt)
+{
+    ChooseMethod("Cash");
+    EXPECT_EQ(Frame->GetValuePaymentMethod(), "Cash");
+    QTest::mouseClick(Frame->btnPay, Qt::LeftButton);
+    EXPECT_EQ(Frame->CurrentPage(), TFPayment::PageWaiting);
+    EXPECT_TRUE(Frame->IsWait);
+    ASSERT_TRUE(WaitForTasks());
+    EXPECT_TRUE(Capture->Errors().isEmpty()) << Capture->Errors().front().Text.toStdString();
+    EXPECT_EQ(Sent, QList<bool>({false}));
+    EXPECT_EQ(Frame->CurrentPage(), TFPayment::PageReceipt);
+    EXPECT_FALSE(Frame->IsWait);
+
+    const auto [order, lines] = Stored();
+    ASSERT_FALSE(order.is_null());
+    EXPECT_EQ(order.at("status"), "Paid");
+    EXPECT_EQ(order.at("payment_method"), "Cash");
+    EXPECT_EQ(order.at("invoice"), Header.Invoice.toStdString());
+    EXPECT_EQ(order.at("customer_name"), "Ana");
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0].at("special_note"), "no chili");
+    EXPECT_EQ(lines[2].at("item_name"), "Krupuk");
+
+    // The receipt: both entries, the extras priced one by one, the invoice filled in.
+    TReceiptDocument& receipt = TReceiptListView::Of(Frame->lbReceipt)->Document();
+    QStringList entries;
+    for (int i = 0; i < receipt.LineCount(); ++i) {
+        const TReceiptLine& line = receipt.Line(i);
+        if (line.Kind == TReceiptLine::TKind::Entry) {
+            QStringList texts;
+            for (const TReceiptLabel& label : line.Labels)
+                texts << label.Text;
+            entries << texts.join("|");
+        }
+        if (line.Detail == "memo-invoice-detail")
+            EXPECT_EQ(line.Labels.front().Text, Header.Invoice);
+    }
+    EXPECT_EQ(entries,
+              QStringList({"2|x|Nasi Goreng|40,000.00|\u2022 Egg|6,000.00|\u2022 Krupuk|4,000.00|Note: no "
+                           "chili|",
+                           "1|x|Es Teh|5,000.00"}));
+}
+
+TEST_F(PaymentTest, SkipLeavesTheOrderUnpaidWithWhateverMethodWasChosen)
+{
+    struct Case {
+        const char* Method;
+        const char* Sent;
+    };
+    for (const Case& c : {Case{"", ""}, Case{"Scan QRIS", "QRIS"}}) {
+        SCOPED_TRACE(c.Method);
+        Frame->SetDefaultValuePaymentMethod();
+        Frame->ShowPage(TFPayment::PageMethod);
+        Sent.clear();
+        if (*c.Method)
+            ChooseMethod(c.Method);
+        QTest::mouseClick(Frame->CornerButton1, Qt::LeftButton);
+        ASSERT_TRUE(WaitForTasks());
+        EXPECT_EQ(Sent, QList<bool>({true}));
+        // A skip stays on the waiting page: the host closes the overlay.
+        EXPECT_EQ(Frame->CurrentPage(), TFPayment::PageWaiting);
+        const auto [order, lines] = Stored();
+        ASSERT_FALSE(order.is_null());
+        EXPECT_EQ(order.at("status"), "Unpaid");
+        EXPECT_EQ(order.at("payment_method"), c.Sent);
+        EXPECT_EQ(lines.size(), 4u);
+    }
+}
+
+TEST_F(PaymentTest, AFailedSendKeepsTheOrderAndSaysWhy)
+{
+    const QString before = ToJSONArray(Lines);
+    Server->Stop();
+    ChooseMethod("Credit");
+    QTest::mouseClick(Frame->btnPay, Qt::LeftButton);
+    ASSERT_TRUE(WaitForTasks());
+    ASSERT_EQ(Capture->Errors().size(), 1);
+    EXPECT_FALSE(Capture->Errors().front().Text.trimmed().isEmpty());
+    EXPECT_EQ(Frame->CurrentPage(), TFPayment::PageMethod);
+    EXPECT_FALSE(Frame->IsWait);
+    EXPECT_TRUE(Sent.isEmpty());
+    EXPECT_EQ(ToJSONArray(Lines), before);
+    EXPECT_EQ(Frame->GetValuePaymentMethod(), "Credit");
+}
+
+TEST_F(PaymentTest, APressDuringASendSendsNothingMore)
+{
+    TFPayment::SendPauseMs = 300;
+    ChooseMethod("Cash");
+    QTest::mouseClick(Frame->btnPay, Qt::LeftButton);
+    Frame->ShowPage(TFPayment::PageMethod); // as if the cashier could still reach the button
+    QTest::mouseClick(Frame->btnPay, Qt::LeftButton);
+    QTest::mouseClick(Frame->CornerButton1, Qt::LeftButton);
+    ASSERT_TRUE(WaitForTasks());
+    EXPECT_EQ(Sent, QList<bool>({false}));
+    EXPECT_EQ(Stored().first.at("status"), "Paid");
+}
+
+TEST_F(PaymentTest, PrintImageOnlySavesTheReceiptUnderItsInvoice)
+{
+    ChooseMethod("Cash");
+    QTest::mouseClick(Frame->btnPay, Qt::LeftButton);
+    ASSERT_TRUE(WaitForTasks());
+    ASSERT_EQ(Frame->CurrentPage(), TFPayment::PageReceipt);
+    // The check box is remembered.
+    Frame->cbOnlyImage->setChecked(false);
+    EXPECT_EQ(GlobalFunction::LoadSettingString("config", "printer_print", ""), "0");
+    Frame->cbOnlyImage->setChecked(true);
+    EXPECT_EQ(GlobalFunction::LoadSettingString("config", "printer_print", ""), "1");
+    QSignalSpy finished(&Printer, &TOrvBluetoothPrint::PrintFinished);
+    UrlRecorder viewer;
+    QDesktopServices::setUrlHandler("file", &viewer, "Open");
+    QTest::mouseClick(Frame->btnPrint, Qt::LeftButton);
+    ASSERT_TRUE(finished.wait(10000));
+    QDesktopServices::unsetUrlHandler("file");
+    const QString saved = GlobalFunction::LoadFile("receipt_INV.20261216.101500.1.png");
+    EXPECT_TRUE(QFile::exists(saved));
+    ASSERT_EQ(viewer.Opened.size(), 1);
+    EXPECT_EQ(viewer.Opened.front().toLocalFile(), saved);
+
+    // "Printer" opens the settings in the frame; their back button returns to the receipt.
+    QTest::mouseClick(Frame->btnSave, Qt::LeftButton);
+    ASSERT_EQ(Frame->CurrentPage(), TFPayment::PageSettingPrinter);
+    ASSERT_TRUE(Frame->FSettingPrinter);
+    QTest::mouseClick(Frame->FSettingPrinter->btnSideBar, Qt::LeftButton);
+    EXPECT_EQ(Frame->CurrentPage(), TFPayment::PageReceipt);
+}
+
+TEST(PaymentFlowTest, OrderBodyHoldsTheHeaderThenTheLinesAsAString)
+{
+    TDetailOrder header;
+    header.TransactionID = "t-1";
+    header.Status = "Pending";
+    header.TotalAmount = 35.5;
+    TRecordSet lines;
+    const TNameValueList body = TPaymentFlow::OrderBody(header, lines);
+    ASSERT_EQ(body.size(), 19);
+    EXPECT_EQ(body.front(), "transaction_id=t-1");
+    EXPECT_EQ(body[7], "total_amount=35.5");
+    EXPECT_EQ(body.back(), "data={}");
+    EXPECT_TRUE(TPaymentFlow::OpensOnMethodPage("Unpaid"));
+    EXPECT_TRUE(TPaymentFlow::OpensOnMethodPage("Pending"));
+    EXPECT_FALSE(TPaymentFlow::OpensOnMethodPage("Paid"));
+}
+
+#include "test_payment.moc"
