@@ -10,6 +10,7 @@
 #include "printing/PrintGlobals.h"
 #include "printing/frSettingPrinter.h"
 #include "sales/frLogin.h"
+#include "sales/frOrders.h"
 #include "shell/BackgroundTask.h"
 #include "shell/OrvControlFormMessage.h"
 #include "shell/OrvControlFrame.h"
@@ -112,7 +113,7 @@ void TInitControls::InitFrame(TFMain* form)
         {Screen<TFLogin>(), QStringLiteral("LOGIN")},
         {Scaffold(QStringLiteral("FDashboard"), QObject::tr("Dashboard")), QStringLiteral("DASHBOARD")},
         {Screen<TFMenu>(), QStringLiteral("MENU")},
-        {Scaffold(QStringLiteral("FOrders"), QObject::tr("Orders")), QStringLiteral("ORDERS")},
+        {Screen<TFOrders>(), QStringLiteral("ORDERS")},
         {Scaffold(QStringLiteral("FTable"), QObject::tr("Table")), QStringLiteral("TABLE")},
         {Screen<TFAccounting>(), QStringLiteral("ACCOUNTING")},
         {Screen<TFSettings>(), QStringLiteral("SETTINGS")},

@@ -1,0 +1,174 @@
+#pragma once
+
+// The order-taking screen: category tiles on the left, a page of product tiles per opened
+// category in the middle, the order on the right. New orders begin in the customer dialog (name,
+// dine in at a table or take away); products go to the cart through the product popup (quantity,
+// modifiers, note); "Continue to Payment" sends the order as "Pending" and shows the hosted
+// payment frame. The cart's rules live in the cart model the program hands in; this screen only
+// shows its results.
+
+#include "shell/TFrame.h"
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QPlainTextEdit;
+class QPushButton;
+class QResizeEvent;
+class QStackedWidget;
+class TBackgroundTask;
+class TDetailOrder;
+class TFConfirmation;
+class TFKeyboard;
+class TFPayment;
+class TOverlayCard;
+class TRecordSet;
+class TSlidingStack;
+
+class TFOrders : public TFrame
+{
+    Q_OBJECT
+public:
+    explicit TFOrders(QWidget* parent = nullptr);
+    ~TFOrders() override;
+
+    void Show() override;
+    void Back() override;
+
+    // Empties the order and shows the "New Order" cover again.
+    void ClearOrder();
+
+    QString OrderType;
+    QString TransactionID;
+    QString OrderProgress;
+
+    // The page of one opened category: its grid, its own search text and its products.
+    struct TCategoryPage {
+        QString Name; // "tab_" + the category id without "-"
+        QString CategoryName;
+        QWidget* Tab = nullptr;
+        QListWidget* Grid = nullptr;
+        QString Filter;
+        std::shared_ptr<TRecordSet> Data;
+    };
+    const QList<TCategoryPage>& CategoryPages() const { return FPages; }
+    // -1 when the page is not open.
+    int IndexOfCategoryPage(const QString& name) const;
+    QListWidget* ActiveListBox() const { return FActiveListBox; }
+    int ColumnListBox() const { return FColumnListBox; }
+    TRecordSet& QCategory() const { return *FCategory; }
+    TRecordSet& QData() const { return *FTables; }
+    TFPayment* PaymentForm() const { return FPayment; }
+    TDetailOrder* DetailOrder() const { return FDetailOrder.get(); }
+    TBackgroundTask* Task() const { return FTask; }
+    // Pictures still being fetched for a grid.
+    TBackgroundTask* PictureTask() const { return FPictureTask; }
+
+    // Header
+    QLabel* lblTitle;
+    QPushButton* btnBack;
+    QLineEdit* edSearch;
+    // Columns
+    QListWidget* lbCategory;
+    QStackedWidget* tcItem;
+    QWidget* loOrder;
+    QFrame* loCustomer;
+    QLabel* lblCustomer;
+    QLabel* lblDate;
+    QLabel* lblInvoice;
+    QLabel* lblTable; // property "hint": the table id
+    QPushButton* btnCancelOrder;
+    QFrame* loNewOrder;
+    QPushButton* btnAddOrder;
+    QListWidget* lbCart;
+    QLabel* lblSubTotal;
+    QLabel* lblTax;
+    QLabel* lblTotal;
+    QPushButton* btnPay;
+    QPlainTextEdit* memJSON;
+
+    // Customer dialog and table picker
+    TOverlayCard* loViewNewOrder;
+    QFrame* reNewOrder;
+    QFrame* rePanelNewOrder;
+    QLineEdit* edName;
+    QCheckBox* swDineIn;
+    QWidget* lbiTable;
+    QPushButton* btnChooseTable; // property "hint": the chosen table id
+    QPushButton* btnNewOrder;
+    QFrame* reTable;
+    QListWidget* lbData;
+    QPushButton* btnAddTable;
+    QPushButton* btnCloseTable;
+
+    // Payment overlay
+    TOverlayCard* loPayment;
+    QFrame* rePayment;
+    QFrame* loPaymentCenter;
+
+public slots:
+    void btnBackClick();
+    void edSearchTyping();
+    void lbCategoryItemClick(QListWidgetItem* item);
+    void btnAddOrderClick();
+    void swDineInSwitch();
+    void btnChooseTableClick();
+    void lbDataItemClick(QListWidgetItem* item);
+    void btnAddTableClick();
+    void lblTableClick();
+    void btnNewOrderClick();
+    void reNewOrderClick();
+    void rePaymentClick();
+    void btnPayClick();
+    void btnCancelOrderClick();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void BuildHeader(QWidget* host);
+    void BuildOrderColumn();
+    void BuildCustomerDialog();
+    void BuildPaymentOverlay();
+    void PrepareShow();
+    void LoadCategory();
+    void AddCategoryTile(int row, const QString& name, const QString& totalItem);
+    TCategoryPage& CreateCategoryPage(const QString& name, const QString& categoryName);
+    void LoadItem(int pageIndex, const QString& categoryId);
+    void FillItemGrid(TCategoryPage& page);
+    void DownloadImage(QListWidget* grid);
+    void SetItemColumns();
+    void ApplySearch(const TCategoryPage& page);
+    int ActivePageIndex() const;
+    void LoadTable();
+    void ShowTables();
+    void MarkTable(QListWidgetItem* item, bool chosen);
+    void SetTableGridColumns();
+    void PlaceTablePicker();
+    // Steps shared by "Continue to Payment" and "Cancel": the frame's amounts and the header.
+    void HandOverOrder(const QString& orderProgress, const QString& status);
+    bool CartIsEmpty() const;
+    void ShowTotals(double subTotal, const QString& subTotalHint, double tax, const QString& taxHint,
+                    double total, const QString& totalHint);
+
+    std::shared_ptr<TRecordSet> FCategory;
+    std::shared_ptr<TRecordSet> FTables;
+    std::unique_ptr<TDetailOrder> FDetailOrder;
+    QList<TCategoryPage> FPages;
+    QListWidget* FActiveListBox = nullptr;
+    int FColumnListBox = 1;
+    QListWidgetItem* FActiveListBoxTable = nullptr;
+    TFPayment* FPayment;
+    TBackgroundTask* FTask;
+    TBackgroundTask* FPictureTask;
+    QWidget* FBody;
+};
