@@ -7,6 +7,7 @@
 #include "foundation/PictureFit.h"
 #include "foundation/ProcessFormat.h"
 #include "foundation/RecordSet.h"
+#include "sales/CartModel.h"
 #include "sales/DetailOrder.h"
 #include "sales/OrdersFlow.h"
 #include "sales/frPayment.h"
@@ -159,10 +160,11 @@ QString TextOf(TRecordSet& data, const char* field)
 
 } // namespace
 
-TFOrders::TFOrders(QWidget* parent)
-    : TFrame(parent), FCategory(std::make_shared<TRecordSet>()), FTables(std::make_shared<TRecordSet>()),
-      FDetailOrder(std::make_unique<TDetailOrder>()), FTask(new TBackgroundTask(this)),
-      FPictureTask(new TBackgroundTask(this))
+TFOrders::TFOrders(QWidget* parent, TCartModel* cart)
+    : TFrame(parent), FOwnCart(cart ? nullptr : std::make_unique<TCartModel>()),
+      FCart(cart ? cart : FOwnCart.get()), FCategory(std::make_shared<TRecordSet>()),
+      FTables(std::make_shared<TRecordSet>()), FDetailOrder(std::make_unique<TDetailOrder>()),
+      FTask(new TBackgroundTask(this)), FPictureTask(new TBackgroundTask(this))
 {
     setObjectName(QStringLiteral("FOrders"));
     setAttribute(Qt::WA_StyledBackground, true);
@@ -212,9 +214,8 @@ TFOrders::TFOrders(QWidget* parent)
             }
     });
 
-    TransactionID = GlobalFunction::GenerateGUID();
-    OrderProgress = QStringLiteral("Queue");
-    ShowTotals(0, QStringLiteral("0"), 0, QStringLiteral("0"), 0, QStringLiteral("0"));
+    FPayment->LDataset = &FCart->QTransaction();
+    CalculateTotal();
     resize(1080, 720);
 }
 
@@ -828,7 +829,7 @@ void TFOrders::btnNewOrderClick()
         lblTable->clear();
         lblTable->setProperty("hint", QString());
     }
-    OrderType = dineIn ? QStringLiteral("Dine In") : QStringLiteral("Take Away");
+    FCart->SetOrderType(dineIn ? QStringLiteral("Dine In") : QStringLiteral("Take Away"));
     loNewOrder->hide();
     loViewNewOrder->hide();
 }
@@ -969,31 +970,29 @@ void TFOrders::btnAddTableClick()
 
 // --- totals, sending and cancelling ---
 
-void TFOrders::ShowTotals(double subTotal, const QString& subTotalHint, double tax, const QString& taxHint,
-                          double total, const QString& totalHint)
+void TFOrders::CalculateTotal()
 {
-    lblSubTotal->setText(HelperFormat::Currency(subTotal, true));
-    lblSubTotal->setProperty("hint", subTotalHint);
-    lblTax->setText(HelperFormat::Currency(tax, true));
-    lblTax->setProperty("hint", taxHint);
-    lblTotal->setText(HelperFormat::Currency(total, true));
-    lblTotal->setProperty("hint", totalHint);
+    const TCartTotals totals = FCart->CalculateTotal(Globals::ConfigApp ? Globals::ConfigApp->Tax : 12.0);
+    lblSubTotal->setText(HelperFormat::Currency(totals.SubTotal, true));
+    lblSubTotal->setProperty("hint", totals.SubTotalText);
+    lblTax->setText(HelperFormat::Currency(totals.Tax, true));
+    lblTax->setProperty("hint", totals.TaxText);
+    lblTotal->setText(HelperFormat::Currency(totals.Total, true));
+    lblTotal->setProperty("hint", totals.TotalText);
 }
 
 void TFOrders::ClearOrder()
 {
+    FCart->ClearOrder();
     lbCart->clear();
-    OrderType.clear();
-    TransactionID = GlobalFunction::GenerateGUID();
-    OrderProgress = QStringLiteral("Queue");
-    ShowTotals(0, QStringLiteral("0"), 0, QStringLiteral("0"), 0, QStringLiteral("0"));
+    CalculateTotal();
     loNewOrder->show();
     loNewOrder->raise();
 }
 
 bool TFOrders::CartIsEmpty() const
 {
-    return lbCart->count() == 0;
+    return FCart->QTransaction().RecordCount() == 0;
 }
 
 void TFOrders::HandOverOrder(const QString& orderProgress, const QString& status)
@@ -1002,8 +1001,9 @@ void TFOrders::HandOverOrder(const QString& orderProgress, const QString& status
     FPayment->SetAmounts(lblSubTotal->text(), lblSubTotal->property("hint").toString(), lblTax->text(),
                          lblTax->property("hint").toString(), lblTotal->text(),
                          lblTotal->property("hint").toString());
-    FPayment->TransactionID = TransactionID;
-    FPayment->OrderType = OrderType;
+    FPayment->LDataset = &FCart->QTransaction();
+    FPayment->TransactionID = FCart->TransactionID();
+    FPayment->OrderType = FCart->OrderType();
     FPayment->OrderProgress = orderProgress;
 
     const auto amount = [](const QLabel* label) {
@@ -1033,7 +1033,7 @@ void TFOrders::HandOverOrder(const QString& orderProgress, const QString& status
 
 void TFOrders::btnPayClick()
 {
-    HandOverOrder(OrderProgress, QStringLiteral("Unpaid"));
+    HandOverOrder(FCart->OrderProgress(), QStringLiteral("Unpaid"));
     FPayment->UpdateTable = QStringLiteral("1");
     const TNameValueList body = FPayment->PrepareOrder(QStringLiteral("Pending"));
     const ServerApi api = ServerApi::Configured();

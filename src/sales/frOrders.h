@@ -26,6 +26,7 @@ class QPushButton;
 class QResizeEvent;
 class QStackedWidget;
 class TBackgroundTask;
+class TCartModel;
 class TDetailOrder;
 class TFConfirmation;
 class TFKeyboard;
@@ -38,7 +39,8 @@ class TFOrders : public TFrame
 {
     Q_OBJECT
 public:
-    explicit TFOrders(QWidget* parent = nullptr);
+    // `cart`: the program's cart model; without one the screen keeps a cart of its own.
+    explicit TFOrders(QWidget* parent = nullptr, TCartModel* cart = nullptr);
     ~TFOrders() override;
 
     void Show() override;
@@ -47,9 +49,7 @@ public:
     // Empties the order and shows the "New Order" cover again.
     void ClearOrder();
 
-    QString OrderType;
-    QString TransactionID;
-    QString OrderProgress;
+    TCartModel& Cart() const { return *FCart; }
 
     // The page of one opened category: its grid, its own search text and its products.
     struct TCategoryPage {
@@ -157,9 +157,11 @@ private:
     // Steps shared by "Continue to Payment" and "Cancel": the frame's amounts and the header.
     void HandOverOrder(const QString& orderProgress, const QString& status);
     bool CartIsEmpty() const;
-    void ShowTotals(double subTotal, const QString& subTotalHint, double tax, const QString& taxHint,
-                    double total, const QString& totalHint);
+    // The cart's totals on the three labels, plain numbers in their "hint".
+    void CalculateTotal();
 
+    std::unique_ptr<TCartModel> FOwnCart;
+    TCartModel* FCart;
     std::shared_ptr<TRecordSet> FCategory;
     std::shared_ptr<TRecordSet> FTables;
     std::unique_ptr<TDetailOrder> FDetailOrder;

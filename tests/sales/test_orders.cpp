@@ -6,10 +6,13 @@
 #include "foundation/OrvGlobalFunc.h"
 #include "foundation/OrvGlobalVariable.h"
 #include "foundation/RecordSet.h"
+#include "sales/CartModel.h"
 #include "sales/OrdersFlow.h"
 #include "sales/frOrders.h"
 #include "sales/frPayment.h"
 #include "server/ServerApi.h"
+#include "shell/OrvControlFormMessage.h"
+#include "shell/OverlayCard.h"
 #include "shell/SlidingStack.h"
 #include "shell/frPlaceholder.h"
 
@@ -83,6 +86,7 @@ protected:
     {
         Go(QStringLiteral("ORDERS"));
         ASSERT_TRUE(WaitForTasks());
+        ASSERT_TRUE(Capture->Errors().isEmpty()) << Capture->Errors().front().Text.toStdString();
     }
     static void Tap(QListWidget* list, QListWidgetItem* item)
     {
@@ -249,7 +253,7 @@ TEST_F(OrdersTest, ProcessNeedsANameAndForDineInATable)
     EXPECT_FALSE(Orders->lblTable->property("hint").toString().isEmpty());
     EXPECT_TRUE(QRegularExpression(R"(^INV\.\d{8}\.\d{6}\.\d$)").match(Orders->lblInvoice->text()).hasMatch())
         << Orders->lblInvoice->text().toStdString();
-    EXPECT_EQ(Orders->OrderType, "Dine In");
+    EXPECT_EQ(Orders->Cart().OrderType(), "Dine In");
 
     // The table label opens the dialog again, filled in; Process makes a new invoice.
     QTest::mouseClick(Orders->lblTable, Qt::LeftButton);
@@ -271,7 +275,7 @@ TEST_F(OrdersTest, TakeAwayNeedsNoTable)
     EXPECT_FALSE(Orders->loNewOrder->isVisible());
     EXPECT_TRUE(Orders->lblTable->text().isEmpty());
     EXPECT_TRUE(Orders->lblTable->property("hint").toString().isEmpty());
-    EXPECT_EQ(Orders->OrderType, "Take Away");
+    EXPECT_EQ(Orders->Cart().OrderType(), "Take Away");
 }
 
 TEST_F(OrdersTest, BackClosesTheTopmostPanelFirst)
