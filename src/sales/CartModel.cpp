@@ -1,0 +1,649 @@
+#include "sales/CartModel.h"
+
+#include "foundation/OrvGlobalFunc.h"
+#include "foundation/OrvGlobalVariable.h"
+#include "foundation/OrvHelperMemoryTable.h"
+#include "foundation/ProcessFormat.h"
+#include "foundation/RecordSet.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <utility>
+#include <vector>
+
+namespace
+{
+
+// Positions of the cart's fields; DefineCartFields creates them in this order.
+enum TCartField {
+    cfItemID,
+    cfRestoID,
+    cfItemName,
+    cfDescription,
+    cfSmallDescription,
+    cfPrice,
+    cfDescriptionModifier,
+    cfItemType,
+    cfParentItemID,
+    cfSpecialNote,
+    cfQuantity,
+    cfIdentifier,
+    cfIndexOrder,
+    cfImageName,
+    cfCount
+};
+
+struct TCartFieldDef {
+    const char* Name;
+    TFieldType Type;
+    int Size;
+};
+
+constexpr std::array<TCartFieldDef, cfCount> CartFields = {{
+    {"item_id", TFieldType::String, 40},
+    {"resto_id", TFieldType::String, 11},
+    {"item_name", TFieldType::String, 100},
+    {"description", TFieldType::String, 100},
+    {"small_description", TFieldType::String, 100},
+    {"price", TFieldType::Float, 0},
+    {"description_modifier", TFieldType::String, 20},
+    {"item_type", TFieldType::String, 20},
+    {"parent_item_id", TFieldType::String, 40},
+    {"special_note", TFieldType::String, 500},
+    {"quantity", TFieldType::Integer, 0},
+    {"identifier", TFieldType::String, 1000},
+    {"index_order", TFieldType::Integer, 0},
+    {"image_name", TFieldType::String, 300},
+}};
+
+const QString MainType = QStringLiteral("MAIN");
+const QString ModifierType = QStringLiteral("MODIFIER");
+const QString ListSeparator = QStringLiteral(", ");
+
+const QString* TextOf(const TCartLine& line, int field)
+{
+    switch (field) {
+    case cfItemID:
+        return &line.ItemID;
+    case cfRestoID:
+        return &line.RestoID;
+    case cfItemName:
+        return &line.ItemName;
+    case cfDescription:
+        return &line.Description;
+    case cfSmallDescription:
+        return &line.SmallDescription;
+    case cfDescriptionModifier:
+        return &line.DescriptionModifier;
+    case cfItemType:
+        return &line.ItemType;
+    case cfParentItemID:
+        return &line.ParentItemID;
+    case cfSpecialNote:
+        return &line.SpecialNote;
+    case cfIdentifier:
+        return &line.Identifier;
+    case cfImageName:
+        return &line.ImageName;
+    default:
+        return nullptr;
+    }
+}
+
+QString* TextOf(TCartLine& line, int field)
+{
+    return const_cast<QString*>(TextOf(std::as_const(line), field));
+}
+
+// A number field of a loaded line; no value counts as 0.
+bool ReadNumber(const QString& text, double& value)
+{
+    return text.trimmed().isEmpty() || ProcessFormat::TextToFloat(text, value);
+}
+
+bool ReadNumber(const QString& text, int& value)
+{
+    return text.trimmed().isEmpty() || ProcessFormat::TextToInt(text, value);
+}
+
+std::vector<QVariant> ValuesOf(const TCartLine& line)
+{
+    std::vector<QVariant> values(cfCount);
+    for (int f = 0; f < cfCount; ++f)
+        if (const QString* text = TextOf(line, f))
+            values[size_t(f)] = *text;
+    values[cfPrice] = line.Price;
+    values[cfQuantity] = line.Quantity;
+    values[cfIndexOrder] = line.IndexOrder;
+    return values;
+}
+
+// The current row of a record set with the cart's fields.
+TCartLine ReadLine(TRecordSet& dataset)
+{
+    TCartLine line;
+    auto text = [&](int f) { return dataset.Fields(f).AsString(); };
+    line.ItemID = text(cfItemID);
+    line.RestoID = text(cfRestoID);
+    line.ItemName = text(cfItemName);
+    line.Description = text(cfDescription);
+    line.SmallDescription = text(cfSmallDescription);
+    line.Price = dataset.Fields(cfPrice).AsFloat();
+    line.DescriptionModifier = text(cfDescriptionModifier);
+    line.ItemType = text(cfItemType);
+    line.ParentItemID = text(cfParentItemID);
+    line.SpecialNote = text(cfSpecialNote);
+    line.Quantity = dataset.Fields(cfQuantity).AsInteger();
+    line.Identifier = text(cfIdentifier);
+    line.IndexOrder = dataset.Fields(cfIndexOrder).AsInteger();
+    line.ImageName = text(cfImageName);
+    return line;
+}
+
+int SaturatedSum(int a, int b)
+{
+    const qint64 sum = qint64(a) + qint64(b);
+    return int(std::clamp<qint64>(sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+// The lines of one entry, taken from the cart in its order.
+struct TEntryLines {
+    int IndexOrder = 0;
+    int Product = -1; // index of the product line in Lines, -1 when the entry has none
+    QList<int> Modifiers;
+};
+
+QList<TEntryLines> GroupEntries(const QList<TCartLine>& lines)
+{
+    QList<TEntryLines> entries;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const TCartLine& line = lines[i];
+        if (entries.isEmpty() || entries.last().IndexOrder != line.IndexOrder)
+            entries.append(TEntryLines{line.IndexOrder, -1, {}});
+        TEntryLines& entry = entries.last();
+        if (line.ItemType == MainType && entry.Product < 0)
+            entry.Product = int(i);
+        else
+            entry.Modifiers.append(int(i));
+    }
+    return entries;
+}
+
+TCartEntryView MakeView(const QList<TCartLine>& lines, const TEntryLines& entry)
+{
+    const TCartLine& product = lines[entry.Product];
+    TCartEntryView view;
+    view.IndexOrder = entry.IndexOrder;
+    view.ItemID = product.ItemID;
+    view.ItemName = product.ItemName;
+    view.ImageName = product.ImageName;
+    view.Note = product.SpecialNote;
+    view.Price = product.Price;
+    view.Quantity = product.Quantity;
+    view.LineIds << product.ItemID;
+    double unit = product.Price;
+    QStringList names;
+    QString runClass;
+    for (int index : entry.Modifiers) {
+        const TCartLine& modifier = lines[index];
+        unit += modifier.Price;
+        view.LineIds << modifier.ItemID;
+        if (!names.isEmpty() && modifier.DescriptionModifier != runClass) {
+            view.Rows.append({runClass, names.join(ListSeparator)});
+            names.clear();
+        }
+        runClass = modifier.DescriptionModifier;
+        names << modifier.ItemName;
+    }
+    if (!names.isEmpty())
+        view.Rows.append({runClass, names.join(ListSeparator)});
+    if (!view.Note.trimmed().isEmpty())
+        view.Rows.append({TCartModel::tr("Special Request"), view.Note});
+    view.Amount = double(view.Quantity) * unit;
+    return view;
+}
+
+QString ConfiguredRestoID()
+{
+    return Globals::ConfigApp ? Globals::ConfigApp->Server().RestoID : QString();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+TCartProduct TCartProduct::FromRecord(TRecordSet& items)
+{
+    TCartProduct product;
+    product.ItemID = items.FieldByName(QStringLiteral("item_id")).AsString();
+    product.ItemName = items.FieldByName(QStringLiteral("item_name")).AsString();
+    product.Description = items.FieldByName(QStringLiteral("description")).AsString();
+    product.SmallDescription = items.FieldByName(QStringLiteral("small_description")).AsString();
+    product.Price = items.FieldByName(QStringLiteral("price")).AsFloat();
+    product.ImageName = items.FieldByName(QStringLiteral("image_name")).AsString();
+    product.UdtUnix = items.FieldByName(QStringLiteral("udt_unix")).AsString();
+    return product;
+}
+
+QString TCartProduct::PictureName() const
+{
+    return UdtUnix + ItemName + QStringLiteral(".jpg");
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TCartModel::TCartModel(QObject* parent)
+    : QObject(parent), FTransaction(std::make_unique<TRecordSet>()),
+      FTempTransaction(std::make_unique<TRecordSet>())
+{
+    DefineCartFields(*FTransaction);
+    FTransaction->SetIndexFieldNames(QStringLiteral("index_order"));
+    DefineCartFields(*FTempTransaction);
+    FTransactionID = GlobalFunction::GenerateGUID();
+    FOrderProgress = QStringLiteral("Queue");
+}
+
+TCartModel::~TCartModel() = default;
+
+void TCartModel::DefineCartFields(TRecordSet& dataset)
+{
+    dataset.Close();
+    dataset.FieldDefs().clear();
+    for (const TCartFieldDef& field : CartFields)
+        dataset.AddFieldDef(QLatin1String(field.Name), field.Type, field.Size);
+    dataset.CreateDataSet();
+}
+
+QList<TCartLine> TCartModel::Lines() const
+{
+    TRecordSet& cart = *FTransaction;
+    QList<TCartLine> lines;
+    lines.reserve(cart.RecordCount());
+    for (cart.First(); !cart.Eof(); cart.Next())
+        lines.append(ReadLine(cart));
+    cart.First();
+    return lines;
+}
+
+// --- typed input ------------------------------------------------------------------------------
+
+QString TCartModel::CheckQuantityText(const QString& text)
+{
+    int quantity = 0;
+    if (!ProcessFormat::TextToInt(text, quantity) || quantity < 1 || quantity > MaxQuantity)
+        return tr("Type a quantity from 1 to %1.").arg(MaxQuantity);
+    return QString();
+}
+
+QString TCartModel::CheckNote(const QString& note)
+{
+    if (note.size() > MaxNoteLength)
+        return tr("A note can hold at most %1 characters; this one has %2.")
+            .arg(MaxNoteLength)
+            .arg(note.size());
+    return QString();
+}
+
+int TCartModel::QuantityFromText(const QString& text, int defaultValue)
+{
+    int quantity = 0;
+    return ProcessFormat::TextToInt(text, quantity) ? quantity : defaultValue;
+}
+
+// --- lines ------------------------------------------------------------------------------------
+
+QString TCartModel::CheckLine(const TCartLine& line) const
+{
+    if (line.SpecialNote.size() > MaxNoteLength)
+        return CheckNote(line.SpecialNote);
+    for (int f = 0; f < cfCount; ++f) {
+        const QString* text = TextOf(line, f);
+        if (text && text->size() > CartFields[size_t(f)].Size) {
+            if (f == cfIdentifier)
+                return tr("Too many modifiers are chosen for one order line.");
+            return tr("The order line's %1 is too long: %2 characters, at most %3.")
+                .arg(QLatin1String(CartFields[size_t(f)].Name))
+                .arg(text->size())
+                .arg(CartFields[size_t(f)].Size);
+        }
+    }
+    return QString();
+}
+
+void TCartModel::AppendUnchecked(const TCartLine& line)
+{
+    FTransaction->AppendRecord(ValuesOf(line));
+}
+
+QString TCartModel::AppendCartLine(const TCartLine& line)
+{
+    const QString error = CheckLine(line);
+    if (!error.isEmpty())
+        return error;
+    AppendUnchecked(line);
+    emit Changed();
+    return QString();
+}
+
+int TCartModel::RemoveLines(int indexOrder, QList<TCartLine>* removed)
+{
+    TRecordSet& cart = *FTransaction;
+    int count = 0;
+    cart.First();
+    while (!cart.Eof()) {
+        if (cart.Fields(cfIndexOrder).AsInteger() == indexOrder) {
+            if (removed)
+                removed->append(ReadLine(cart));
+            cart.Delete();
+            ++count;
+        } else {
+            cart.Next();
+        }
+    }
+    cart.First();
+    return count;
+}
+
+// --- commits ----------------------------------------------------------------------------------
+
+TCartAddResult TCartModel::AddToCart(const TCartProduct& product, const QList<TModifierItem>& chosen,
+                                     const QString& quantityText, const QString& note, bool isEdit)
+{
+    TCartAddResult result;
+    TCartLine source;
+    if (isEdit) {
+        TRecordSet& temp = *FTempTransaction;
+        if (temp.IsEmpty()) {
+            result.Error = tr("The entry being edited is no longer in the cart.");
+            return result;
+        }
+        source = ReadLine(temp);
+    } else {
+        source.ItemID = product.ItemID;
+        source.ItemName = product.ItemName;
+        source.Description = product.Description;
+        source.SmallDescription = product.SmallDescription;
+        source.Price = product.Price;
+        source.ImageName = product.PictureName();
+    }
+    QStringList ids;
+    for (const TModifierItem& item : chosen)
+        ids << item.ItemID;
+    const QString identifier = ids.join(ListSeparator);
+
+    const QList<TCartLine> lines = Lines();
+    for (const TEntryLines& entry : GroupEntries(lines)) {
+        if (entry.Product < 0)
+            continue;
+        const TCartLine& line = lines[entry.Product];
+        if (line.ItemID != source.ItemID || line.SpecialNote != note)
+            continue;
+        QStringList entryIds;
+        for (int index : entry.Modifiers)
+            entryIds << lines[index].ItemID;
+        if (entryIds.join(ListSeparator) != identifier)
+            continue;
+        const int added = QuantityFromText(quantityText, 0);
+        TRecordSet& cart = *FTransaction;
+        for (cart.First(); !cart.Eof(); cart.Next()) {
+            if (cart.Fields(cfIndexOrder).AsInteger() != entry.IndexOrder)
+                continue;
+            TField quantity = cart.Fields(cfQuantity);
+            quantity.SetAsInteger(SaturatedSum(quantity.AsInteger(), added));
+        }
+        cart.First();
+        result.Merged = true;
+        result.IndexOrder = entry.IndexOrder;
+        break;
+    }
+
+    if (!result.Merged) {
+        const int number = isEdit ? FTransIndexOrderEdit.toInt() : FIndexOrder;
+        TCartLine main;
+        main.IndexOrder = number;
+        main.RestoID = ConfiguredRestoID();
+        main.ImageName = source.ImageName;
+        main.SpecialNote = note;
+        main.Identifier = identifier;
+        main.Quantity = QuantityFromText(quantityText, 1);
+        main.Price = source.Price;
+        main.ParentItemID = source.ItemID;
+        main.ItemType = MainType;
+        main.SmallDescription = source.SmallDescription;
+        main.Description = source.Description;
+        main.ItemName = source.ItemName;
+        main.ItemID = source.ItemID;
+        QList<TCartLine> entry{main};
+        for (const TModifierItem& item : chosen) {
+            TCartLine modifier = main;
+            modifier.Price = item.Price;
+            modifier.ItemType = ModifierType;
+            modifier.DescriptionModifier = item.ClassName;
+            modifier.SmallDescription = item.SmallDescription;
+            modifier.Description = item.Description;
+            modifier.ItemName = item.ItemName;
+            modifier.ItemID = item.ItemID;
+            entry.append(modifier);
+        }
+        // All lines or none: an entry missing some of its modifiers would send a wrong order.
+        for (const TCartLine& line : entry) {
+            result.Error = CheckLine(line);
+            if (!result.Error.isEmpty())
+                return result;
+        }
+        for (const TCartLine& line : entry)
+            AppendUnchecked(line);
+        FTransaction->First();
+        result.IndexOrder = number;
+    }
+    result.Ok = true;
+    result.Edited = isEdit;
+    FPreviousIndexOrder = FIndexOrder;
+    ++FIndexOrder;
+    emit Changed();
+    return result;
+}
+
+TCartAddResult TCartModel::Commit(const TCartProduct& product, const QList<TModifierItem>& chosen,
+                                  const QString& quantityText, const QString& note)
+{
+    if (FTransIndexOrderEdit.isEmpty())
+        return AddToCart(product, chosen, quantityText, note, false);
+
+    const int number = FTransIndexOrderEdit.toInt();
+    QList<TCartLine> removed;
+    RemoveLines(number, &removed);
+    const auto productLine = std::find_if(removed.cbegin(), removed.cend(),
+                                          [](const TCartLine& line) { return line.ItemType == MainType; });
+    TCartAddResult result;
+    if (productLine == removed.cend()) {
+        // Nothing left to edit (the entry was removed meanwhile); leave the cart as it is.
+        for (const TCartLine& line : removed)
+            AppendUnchecked(line);
+        FTransIndexOrderEdit.clear();
+        result.Error = tr("The entry being edited is no longer in the cart.");
+        return result;
+    }
+    FTempTransaction->EmptyDataSet();
+    FTempTransaction->AppendRecord(ValuesOf(*productLine));
+    FTempTransaction->Post();
+    result = AddToCart(product, chosen, quantityText, note, true);
+    if (!result.Ok) {
+        // Refused: the entry stays as it was and the popup can still commit a corrected choice.
+        for (const TCartLine& line : removed)
+            AppendUnchecked(line);
+        FTransaction->First();
+        return result;
+    }
+    FTransIndexOrderEdit.clear();
+    return result;
+}
+
+// --- entry operations -------------------------------------------------------------------------
+
+int TCartModel::ChangeQuantity(int indexOrder, int step)
+{
+    TRecordSet& cart = *FTransaction;
+    int quantity = 0;
+    for (cart.First(); !cart.Eof(); cart.Next()) {
+        if (cart.Fields(cfIndexOrder).AsInteger() != indexOrder)
+            continue;
+        TField field = cart.Fields(cfQuantity);
+        if (quantity == 0) // the first line of the entry, its product line, sets the quantity
+            quantity = std::max(1, SaturatedSum(field.AsInteger(), step));
+        field.SetAsInteger(quantity);
+    }
+    cart.First();
+    if (quantity > 0)
+        emit Changed();
+    return quantity;
+}
+
+int TCartModel::RemoveEntry(int indexOrder)
+{
+    const int count = RemoveLines(indexOrder, nullptr);
+    if (count > 0)
+        emit Changed();
+    return count;
+}
+
+std::optional<TCartEntryView> TCartModel::StartEdit(int indexOrder)
+{
+    std::optional<TCartEntryView> view = Entry(indexOrder);
+    if (view)
+        FTransIndexOrderEdit = QString::number(indexOrder);
+    return view;
+}
+
+void TCartModel::CancelEdit()
+{
+    FTransIndexOrderEdit.clear();
+}
+
+QList<TCartEntryView> TCartModel::Entries() const
+{
+    const QList<TCartLine> lines = Lines();
+    QList<TCartEntryView> views;
+    for (const TEntryLines& entry : GroupEntries(lines))
+        if (entry.Product >= 0)
+            views.append(MakeView(lines, entry));
+    return views;
+}
+
+std::optional<TCartEntryView> TCartModel::Entry(int indexOrder) const
+{
+    const QList<TCartLine> lines = Lines();
+    for (const TEntryLines& entry : GroupEntries(lines))
+        if (entry.IndexOrder == indexOrder && entry.Product >= 0)
+            return MakeView(lines, entry);
+    return std::nullopt;
+}
+
+// --- totals and JSON --------------------------------------------------------------------------
+
+TCartTotals TCartModel::CalculateTotal(double taxPercent) const
+{
+    TRecordSet& cart = *FTransaction;
+    TCartTotals totals;
+    for (cart.First(); !cart.Eof(); cart.Next())
+        totals.SubTotal += double(cart.Fields(cfQuantity).AsInteger()) * cart.Fields(cfPrice).AsFloat();
+    cart.First();
+    totals.Tax = totals.SubTotal * (taxPercent / 100);
+    totals.Total = totals.SubTotal + totals.Tax;
+    totals.SubTotalText = ProcessFormat::FloatToText(totals.SubTotal);
+    totals.TaxText = ProcessFormat::FloatToText(totals.Tax);
+    totals.TotalText = ProcessFormat::FloatToText(totals.Total);
+    return totals;
+}
+
+QString TCartModel::LinesJSON() const
+{
+    return ToJSONArray(*FTransaction);
+}
+
+// --- whole orders -----------------------------------------------------------------------------
+
+TLoadedOrder TCartModel::LoadOrder(TRecordSet& header, TRecordSet& lines)
+{
+    TLoadedOrder order;
+    auto headerText = [&](const char* name) {
+        const int index = header.FieldIndex(QLatin1String(name));
+        return index < 0 ? QString() : header.Fields(index).AsString();
+    };
+
+    QList<TCartLine> loaded;
+    std::array<int, cfCount> source{};
+    for (int f = 0; f < cfCount; ++f)
+        source[size_t(f)] = lines.FieldIndex(QLatin1String(CartFields[size_t(f)].Name));
+    int lineNumber = 0;
+    for (lines.First(); !lines.Eof(); lines.Next()) {
+        ++lineNumber;
+        std::array<QString, cfCount> text;
+        for (int f = 0; f < cfCount; ++f)
+            if (source[size_t(f)] >= 0)
+                text[size_t(f)] = lines.Fields(source[size_t(f)]).AsString();
+        TCartLine line;
+        for (int f = 0; f < cfCount; ++f)
+            if (QString* member = TextOf(line, f))
+                *member = text[size_t(f)];
+        for (const auto& [f, ok] :
+             {std::pair{cfPrice, ReadNumber(text[cfPrice], line.Price)},
+              std::pair{cfQuantity, ReadNumber(text[cfQuantity], line.Quantity)},
+              std::pair{cfIndexOrder, ReadNumber(text[cfIndexOrder], line.IndexOrder)}}) {
+            if (!ok) {
+                order.Error = tr("Line %1 of the order has %2 \"%3\", which is not a number.")
+                                  .arg(lineNumber)
+                                  .arg(QLatin1String(CartFields[size_t(f)].Name), text[size_t(f)]);
+                return order;
+            }
+        }
+        const QString error = CheckLine(line);
+        if (!error.isEmpty()) {
+            order.Error = tr("Line %1 of the order: %2").arg(lineNumber).arg(error);
+            return order;
+        }
+        loaded.append(line);
+    }
+    lines.First();
+
+    FOrderType = headerText("order_type");
+    FOrderProgress = headerText("order_progress");
+    FTransactionID = headerText("transaction_id");
+    order.CustomerName = headerText("customer_name");
+    order.Created = headerText("cdt");
+    order.Invoice = headerText("invoice");
+    if (FOrderType != QStringLiteral("Take Away")) {
+        order.TableNumber = headerText("table_number");
+        order.TableID = headerText("table_id");
+    }
+
+    FTransaction->EmptyDataSet();
+    FTempTransaction->EmptyDataSet();
+    FTransIndexOrderEdit.clear();
+    // After the highest number, not merely the last line's: a new entry must never share a
+    // number with a loaded one, whatever order the lines came in.
+    int highest = -1;
+    for (const TCartLine& line : loaded) {
+        AppendUnchecked(line);
+        highest = std::max(highest, line.IndexOrder);
+    }
+    FTransaction->First();
+    FIndexOrder = highest + 1;
+    order.Ok = true;
+    emit Changed();
+    return order;
+}
+
+void TCartModel::ClearOrder()
+{
+    FTransaction->EmptyDataSet();
+    FTempTransaction->EmptyDataSet();
+    FIndexOrder = 0;
+    FPreviousIndexOrder = 0;
+    FTransIndexOrderEdit.clear();
+    FTransactionID = GlobalFunction::GenerateGUID();
+    FOrderType.clear();
+    FOrderProgress = QStringLiteral("Queue");
+    emit Changed();
+}

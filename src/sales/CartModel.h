@@ -1,0 +1,177 @@
+#pragma once
+
+// The cart of the order being taken, without widgets: its lines, the rules that turn a product
+// choice into lines (merge, edit, quantity, removal), the totals, an existing order loaded back, and
+// what each entry view shows. The program owns one and hands it to the order, payment and dashboard
+// screens; they follow Changed().
+
+#include "sales/ModifierChoice.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+class TRecordSet;
+
+// One line of the cart, its members in the order of the cart's fields.
+struct TCartLine {
+    QString ItemID, RestoID, ItemName, Description, SmallDescription;
+    double Price = 0;
+    QString DescriptionModifier, ItemType, ParentItemID, SpecialNote;
+    int Quantity = 0;
+    QString Identifier; // the chosen modifier list of the entry
+    int IndexOrder = 0; // the entry number
+    QString ImageName;
+};
+
+// The product a choice is made for: the current row of an "Item/GetData" record set.
+struct TCartProduct {
+    QString ItemID, ItemName, Description, SmallDescription, ImageName, UdtUnix;
+    double Price = 0;
+
+    // Raises ERecordSetError when a field is missing or the price is not a number.
+    static TCartProduct FromRecord(TRecordSet& items);
+    // The picture file the entry keeps: udt_unix, the name, ".jpg".
+    QString PictureName() const;
+};
+
+struct TCartEntryRow {
+    QString Caption, Value;
+};
+
+// What the view of one entry shows.
+struct TCartEntryView {
+    int IndexOrder = 0;
+    QString ItemID, ItemName, ImageName, Note;
+    double Price = 0; // the product's unit price
+    int Quantity = 0;
+    double Amount = 0; // quantity × (product price + the entry's modifier prices)
+    // One row per run of modifier lines of one class (class name, item names joined ", "), then
+    // "Special Request" with the note when the note is not blank.
+    QList<TCartEntryRow> Rows;
+    QStringList LineIds; // item_id of every line, product line first
+};
+
+struct TCartTotals {
+    double SubTotal = 0, Tax = 0, Total = 0;
+    QString SubTotalText, TaxText, TotalText; // plain number text, for the header and label hints
+};
+
+struct TCartAddResult {
+    bool Ok = false;     // false: Error says why and the cart is as it was
+    bool Merged = false; // the choice joined an equal entry
+    bool Edited = false; // an entry under edit was replaced
+    int IndexOrder = -1; // the entry that holds the choice now
+    QString Error;
+    // The entry views to rebuild: all of them, or only the new entry's appended at the end.
+    bool RedrawAll() const { return Merged || Edited; }
+};
+
+// What the screen's header shows of a loaded order.
+struct TLoadedOrder {
+    bool Ok = false;
+    QString Error;
+    QString CustomerName, Created, Invoice, TableNumber, TableID; // Created: the "cdt" text as sent
+};
+
+class TCartModel : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int MaxQuantity = 9999;
+    static constexpr int MaxNoteLength = 500;
+
+    explicit TCartModel(QObject* parent = nullptr);
+    ~TCartModel() override;
+
+    // Gives `dataset` the fourteen cart fields (names, types, sizes, order) and opens it empty.
+    static void DefineCartFields(TRecordSet& dataset);
+
+    // The lines, kept in entry-number order (stable: a product line before its modifier lines).
+    TRecordSet& QTransaction() const { return *FTransaction; }
+    // The copy of the product line of the entry under edit.
+    TRecordSet& QTempTransaction() const { return *FTempTransaction; }
+    QList<TCartLine> Lines() const;
+
+    int IndexOrder() const { return FIndexOrder; }
+    int PreviousIndexOrder() const { return FPreviousIndexOrder; }
+    QString TransIndexOrderEdit() const { return FTransIndexOrderEdit; }
+    QString TransactionID() const { return FTransactionID; }
+    QString OrderType() const { return FOrderType; }
+    QString OrderProgress() const { return FOrderProgress; }
+    void SetTransactionID(const QString& id) { FTransactionID = id; }
+    void SetOrderType(const QString& orderType) { FOrderType = orderType; }
+    void SetOrderProgress(const QString& progress) { FOrderProgress = progress; }
+
+    // Typed input, checked by the screen before a commit: empty when acceptable, else the message.
+    static QString CheckQuantityText(const QString& text);
+    static QString CheckNote(const QString& note);
+    // The quantity a raw text counts as: its whole number, or `defaultValue` when it is none.
+    static int QuantityFromText(const QString& text, int defaultValue);
+
+    // Puts a choice into the cart. It joins the first entry with the same product, the same
+    // modifier ids in line order and the same note (letter case counts), adding the quantity (text
+    // that is no number adds 0); otherwise it becomes a new entry numbered IndexOrder (or, with
+    // `isEdit`, TransIndexOrderEdit, the product taken from QTempTransaction), quantity 1 when the
+    // text is no number. IndexOrder then moves on. `chosen` comes from TModifierChoice::ChosenItems.
+    // The restaurant id is the configuration's. A line that would not fit its field (a note over
+    // MaxNoteLength, too many modifiers) refuses the whole choice.
+    TCartAddResult AddToCart(const TCartProduct& product, const QList<TModifierItem>& chosen,
+                             const QString& quantityText, const QString& note, bool isEdit = false);
+    // "Add Cart" after the modifier check: an edit replaces the entry under edit (kept as it was
+    // when the new choice is refused), anything else is AddToCart.
+    TCartAddResult Commit(const TCartProduct& product, const QList<TModifierItem>& chosen,
+                          const QString& quantityText, const QString& note);
+    // Appends one line as given; empty, or the reason it does not fit (nothing appended then).
+    QString AppendCartLine(const TCartLine& line);
+
+    // Entry operations; nothing happens for an entry number that is not in the cart.
+    // The entry's quantity moved by `step`, never below 1; gives the new quantity, or 0.
+    int ChangeQuantity(int indexOrder, int step);
+    // Removes every line of the entry; gives how many.
+    int RemoveEntry(int indexOrder);
+    // Starts editing the entry: TransIndexOrderEdit is set and its view returned for the popup
+    // (LineIds marks the modifier choice); nothing when there is no such entry.
+    std::optional<TCartEntryView> StartEdit(int indexOrder);
+    // Forgets an edit that was not committed (the popup opened on a product tile instead).
+    void CancelEdit();
+
+    QList<TCartEntryView> Entries() const;
+    std::optional<TCartEntryView> Entry(int indexOrder) const;
+
+    // Subtotal over every line (quantity × price), tax at `taxPercent` on top, total.
+    TCartTotals CalculateTotal(double taxPercent) const;
+    // The lines as a JSON array of objects of strings in field order; "[]" when empty.
+    QString LinesJSON() const;
+
+    // An order from the server replaces the cart: `header` positioned on the order (order_type,
+    // order_progress, transaction_id, customer_name, cdt, invoice, table_number, table_id),
+    // `lines` its lines in the cart's fields, read as text. New entries continue after the highest
+    // entry number. Take Away orders have no table. A line that cannot be read leaves everything
+    // as it was and says why.
+    TLoadedOrder LoadOrder(TRecordSet& header, TRecordSet& lines);
+    // A new, empty order: new transaction id, no order type, progress "Queue", numbering from 0.
+    void ClearOrder();
+
+signals:
+    void Changed();
+
+private:
+    std::unique_ptr<TRecordSet> FTransaction;
+    std::unique_ptr<TRecordSet> FTempTransaction;
+    int FIndexOrder = 0;
+    int FPreviousIndexOrder = 0;
+    QString FTransIndexOrderEdit;
+    QString FTransactionID;
+    QString FOrderType;
+    QString FOrderProgress;
+
+    QString CheckLine(const TCartLine& line) const;
+    void AppendUnchecked(const TCartLine& line);
+    int RemoveLines(int indexOrder, QList<TCartLine>* removed);
+};
