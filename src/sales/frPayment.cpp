@@ -133,7 +133,8 @@ void TFPayment::BuildMethodPage()
 
     lbPaymentMethod = new QListWidget(tiChooseMethod);
     lbPaymentMethod->setObjectName(QStringLiteral("lbPaymentMethod"));
-    lbPaymentMethod->setSelectionMode(QAbstractItemView::NoSelection);
+    lbPaymentMethod->setSelectionMode(QAbstractItemView::SingleSelection);
+    lbPaymentMethod->setFocusPolicy(Qt::NoFocus);
     lbPaymentMethod->setSpacing(3);
     for (const TPaymentMethod& method : TPaymentFlow::Methods()) {
         auto* item = new QListWidgetItem(method.Label, lbPaymentMethod);
@@ -250,6 +251,7 @@ void TFPayment::SetAmounts(const QString& subTotal, const QString& subTotalHint,
 
 void TFPayment::ClearPaymentMethodMarks()
 {
+    lbPaymentMethod->clearSelection();
     for (int i = 0; i < lbPaymentMethod->count(); ++i) {
         lbPaymentMethod->item(i)->setBackground(Qt::white);
         lbPaymentMethod->item(i)->setData(Qt::UserRole + 1, false);
@@ -262,6 +264,8 @@ void TFPayment::MarkPaymentMethod(int row)
     if (QListWidgetItem* item = lbPaymentMethod->item(row)) {
         item->setBackground(QColor::fromRgba(0xFFFDE5B9));
         item->setData(Qt::UserRole + 1, true);
+        // The style sheet draws the chosen row from the selection.
+        item->setSelected(true);
     }
 }
 

@@ -113,8 +113,10 @@ void TGoFrame::ChangeFrame(int classIndex)
         TFrame* idle = FindIdleFrame(classIndex);
         if (previous) {
             previous->setVisible(true);
-            // The screen already shown stays as it is: no Show, no history entry.
-            if (previousClass == classIndex)
+            // The screen already shown stays as it is: no Show, no history entry. Registration
+            // leaves the last screen registered as the current one without ever showing it: going
+            // to it first must still show it.
+            if (previousClass == classIndex && !FFrameAliasNow.isEmpty())
                 return;
             previous->hide();
             if (!IsIdleFrame(previous))

@@ -60,6 +60,7 @@ inline constexpr TNamedColor Colors[] = {
     {"ConfirmVeil", 0x40000000},
     {"CalendarVeil", 0x4D000000},
     {"SettingsVeil", 0x80000000},
+    {"PaymentVeil", 0x80000000},
     {"DrawerShade", 0x60000000},
     {"OrderVeil", 0xBF000000},
 

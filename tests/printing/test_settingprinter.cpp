@@ -18,7 +18,6 @@
 #include "shell/OrvControlFrame.h"
 #include "shell/TMultiView.h"
 #include "shell/frListMenu.h"
-#include "shell/frPlaceholder.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -73,9 +72,6 @@ protected:
         Globals::Printer = Printer.get();
         if (!Screen) {
             Register<TFSettingPrinter>("PRINTER");
-            // Registering makes the last screen the navigation's own; another one after it lets
-            // the printer settings open as from the menu.
-            Register<TFVAT>("VAT");
             SignedIn();
             Go("PRINTER");
             Screen = this->ScreenTest::Screen<TFSettingPrinter>("PRINTER");

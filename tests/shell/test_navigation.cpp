@@ -271,15 +271,19 @@ TEST_F(NavigationTest, ScreensAreFoundByClass)
     EXPECT_EQ(Frame.History(), QStringList({"LOGIN", "OTHER"}));
 }
 
-TEST_F(NavigationTest, TheLastRegisteredScreenIsCurrentUntilTheFirstSwitch)
+TEST_F(NavigationTest, TheLastRegisteredScreenOpensLikeAnyOtherAsTheFirstScreen)
 {
-    // Registration leaves the last screen as the current one (hidden), so asking for it first
-    // only makes it visible.
+    // Registration leaves the last screen as the current one (hidden); going to it first still
+    // shows it, runs its Show and records it, as for any other screen.
     RegisterAll();
     Frame.GoFrame("TABLE");
     EXPECT_TRUE(Screens["TABLE"]->isVisible());
-    EXPECT_EQ(Screens["TABLE"]->Shows, 0);
-    EXPECT_TRUE(Frame.History().isEmpty());
+    EXPECT_EQ(Screens["TABLE"]->Shows, 1);
+    EXPECT_EQ(Frame.History(), QStringList{"TABLE"});
+    EXPECT_EQ(Frame.FrameAliasNow(), "TABLE");
+    // Asked for again, the screen shown stays as it is.
+    Frame.GoFrame("TABLE");
+    EXPECT_EQ(Screens["TABLE"]->Shows, 1);
 }
 
 // Set-up errors: each raises its own text to the caller.

@@ -3,14 +3,20 @@
 #include "FakeBluetooth.h"
 #include "TestSupport.h"
 #include "app/frMain.h"
+#include "foundation/HelperFormat.h"
 #include "foundation/OrvGlobalVariable.h"
+#include "foundation/OrvHelperMemoryTable.h"
+#include "foundation/RecordSet.h"
 #include "printing/OrvHelperPrint.h"
 #include "printing/PrintGlobals.h"
 #include "printing/frSettingPrinter.h"
+#include "sales/DetailOrder.h"
 #include "sales/frLogin.h"
+#include "sales/frPayment.h"
 #include "shell/BackgroundTask.h"
 #include "shell/OrvControlFormMessage.h"
 #include "shell/OrvControlFrame.h"
+#include "shell/OverlayCard.h"
 #include "shell/ShellGlobals.h"
 #include "shell/TMultiView.h"
 #include "shell/frCalender.h"
@@ -188,6 +194,64 @@ void AddPrinterSettings(QList<TScreenshotScene>& scenes)
                    false, true});
 }
 
+// The payment frame on its own veil, over an order of three entries: the order screen will host
+// it the same way.
+TFPayment* OpenPayment(TScreenshotStage& stage)
+{
+    static TRecordSet lines;
+    static TDetailOrder header;
+    const QString restoId = Globals::ConfigApp->Server().RestoID;
+    const QString json = QStringLiteral(
+        R"([{"item_type":"MAIN","index_order":"0","item_name":"Nasi Goreng Kampung","price":"32000","quantity":"2","special_note":"Not too spicy"},)"
+        R"({"item_type":"MODIFIER","index_order":"0","item_name":"Fried Egg","price":"6000","quantity":"2","special_note":"Not too spicy"},)"
+        R"({"item_type":"MAIN","index_order":"1","item_name":"Es Teh Manis","price":"8000","quantity":"3","special_note":""},)"
+        R"({"item_type":"MAIN","index_order":"2","item_name":"Sate Ayam","price":"35000","quantity":"1","special_note":""}])");
+    (void)restoId;
+    LoadFromJSON(lines, json, false);
+    qDeleteAll(stage.Form->findChildren<TOverlayCard*>(QStringLiteral("loPaymentShot")));
+    auto* layer = new TOverlayCard(stage.Form, QStringLiteral("rePayment"));
+    layer->setObjectName(QStringLiteral("loPaymentShot"));
+    auto* frame = new TFPayment(layer);
+    frame->setFixedSize(380, 640);
+    layer->SetCard(frame);
+    layer->FillHost(stage.Form);
+    frame->LDataset = &lines;
+    frame->DetailOrder = &header;
+    frame->TransInvoice = QStringLiteral("INV.20261216.191503.4");
+    frame->SetAmounts(HelperFormat::Currency(135000.0, true), QStringLiteral("135000"),
+                      HelperFormat::Currency(16200.0, true), QStringLiteral("16200"),
+                      HelperFormat::Currency(151200.0, true), QStringLiteral("151200"));
+    layer->show();
+    layer->raise();
+    return frame;
+}
+
+void AddPayment(QList<TScreenshotScene>& scenes)
+{
+    scenes.append(
+        {QStringLiteral("payment-method"),
+         [](TScreenshotStage& stage) {
+             TFPayment* frame = OpenPayment(stage);
+             frame->lbPaymentMethod->setCurrentRow(3);
+             const QRect cash = frame->lbPaymentMethod->visualItemRect(frame->lbPaymentMethod->item(3));
+             QTest::mouseClick(frame->lbPaymentMethod->viewport(), Qt::LeftButton, {}, cash.center());
+             stage.Wait(300);
+             stage.Save();
+             qDeleteAll(stage.Form->findChildren<TOverlayCard*>(QStringLiteral("loPaymentShot")));
+         },
+         false, true});
+    scenes.append({QStringLiteral("payment-receipt"),
+                   [](TScreenshotStage& stage) {
+                       TFPayment* frame = OpenPayment(stage);
+                       frame->GenerateInvoice();
+                       frame->ShowPage(TFPayment::PageReceipt);
+                       stage.Wait(300);
+                       stage.Save();
+                       qDeleteAll(stage.Form->findChildren<TOverlayCard*>(QStringLiteral("loPaymentShot")));
+                   },
+                   false, true});
+}
+
 } // namespace
 
 QList<TScreenshotScene> ScreenshotScenes()
@@ -209,6 +273,7 @@ QList<TScreenshotScene> ScreenshotScenes()
 
     AddPlaceholders(scenes);
     AddPrinterSettings(scenes);
+    AddPayment(scenes);
 
     // The sign-in screen against the demo back-office: empty, with the server settings open, with
     // the welcome note, after a refused sign-in, and while a sign-in waits for a silent server.
