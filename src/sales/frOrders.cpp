@@ -811,7 +811,8 @@ void TFOrders::lblTableClick()
 
 void TFOrders::btnNewOrderClick()
 {
-    if (HelperEditText::CheckFieldEmpty(edName, tr("Name Empty!")))
+    // True when the name is there; an empty one is reported and focused.
+    if (!HelperEditText::CheckFieldEmpty(edName, tr("Name Empty!")))
         return;
     const bool dineIn = swDineIn->isChecked();
     if (dineIn && btnChooseTable->property("hint").toString().isEmpty()) {
