@@ -177,13 +177,14 @@ TEST_F(OrdersTest, EachCategoryPageLoadsOnceAndKeepsItsSearchText)
     EXPECT_EQ(Orders->tcItem->currentWidget()->objectName(), Orders->CategoryPages().front().Name);
 
     QTest::keyClicks(Orders->edSearch, "GORENG");
-    EXPECT_EQ(Visible(rice), QStringList({"Nasi Goreng", "Mie Goreng", "Kwetiau Goreng"}));
+    // The tiles come in the server's order (by name).
+    EXPECT_EQ(Visible(rice), QStringList({"Kwetiau Goreng", "Mie Goreng", "Nasi Goreng"}));
 
     OpenCategory("Drinks");
     ASSERT_EQ(Orders->CategoryPages().size(), 2);
     EXPECT_TRUE(Orders->edSearch->text().isEmpty());
     QTest::keyClicks(Orders->edSearch, "es");
-    EXPECT_EQ(Visible(Orders->ActiveListBox()), QStringList({"Es Teh Manis", "Es Jeruk"}));
+    EXPECT_EQ(Visible(Orders->ActiveListBox()), QStringList({"Es Jeruk", "Es Teh Manis"}));
 
     // Back on the first page: its own text and tiles, and no second load (the server is gone).
     Server->Stop();
