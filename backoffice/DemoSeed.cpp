@@ -483,12 +483,13 @@ DemoSeedResult DemoSeed::Run(Storage& store, const fs::path& assetsDir, const fs
             ++entry;
         }
         const double tax = static_cast<double>(static_cast<float>(total * 0.12));
+        // As the order screen sends them: it always asks the server to seat the order.
         db.Prepare("INSERT INTO transactions(transaction_id, resto_id, user_id, customer_id, customer_name, "
                    "table_id, "
                    "table_number, invoice, total_amount, discount_amount, tax_amount, grand_amount, "
                    "transaction_type, "
-                   "payment_method, status, order_type, order_progress, cdt, udt) "
-                   "VALUES (?, ?, ?, '', ?, ?, ?, ?, ?, 0, ?, ?, 'Order', ?, ?, ?, ?, ?, ?)")
+                   "payment_method, status, order_type, order_progress, update_table, cdt, udt) "
+                   "VALUES (?, ?, ?, '', ?, ?, ?, ?, ?, 0, ?, ?, 'Order', ?, ?, ?, ?, '1', ?, ?)")
             .BindAll(id, std::string(RestoId), userIds.at("cashier"), std::string(o.Customer), tableId, table,
                      invoice, total, tax, total + tax, std::string(o.Payment), std::string(o.Status),
                      std::string(table.empty() ? "Take Away" : "Dine In"), std::string(o.Progress), cdt, cdt)

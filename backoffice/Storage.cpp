@@ -1,5 +1,7 @@
 #include "Storage.h"
 
+#include <stdexcept>
+
 namespace backoffice
 {
 
@@ -122,7 +124,8 @@ CREATE TABLE IF NOT EXISTS transactions (
     order_type TEXT NOT NULL DEFAULT '',
     order_progress TEXT NOT NULL DEFAULT '',
     cdt TEXT NOT NULL,
-    udt TEXT NOT NULL
+    udt TEXT NOT NULL,
+    update_table TEXT NOT NULL DEFAULT ''
 );
 CREATE INDEX IF NOT EXISTS transactions_by_time ON transactions(resto_id, cdt);
 CREATE INDEX IF NOT EXISTS transactions_by_invoice ON transactions(resto_id, invoice);
@@ -146,6 +149,17 @@ CREATE TABLE IF NOT EXISTS transaction_lines (
     PRIMARY KEY (transaction_id, line_no)
 );
 )SQL";
+
+// What brings a database made by an older program up to a version. A new database gets the whole
+// schema above at once, so a change goes into both places.
+struct Migration {
+    int ToVersion;
+    const char* Sql;
+};
+constexpr Migration Migrations[] = {
+    // What the last send of an order asked of its table.
+    {2, "ALTER TABLE transactions ADD COLUMN update_table TEXT NOT NULL DEFAULT ''"},
+};
 } // namespace
 
 Storage::Storage(const std::string& path) : FDb(path)
@@ -154,12 +168,40 @@ Storage::Storage(const std::string& path) : FDb(path)
     CreateSchema();
 }
 
+std::optional<int> Storage::StoredSchemaVersion()
+{
+    auto hasSettings = FDb.Prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'settings'");
+    if (!hasSettings.Step())
+        return std::nullopt;
+    auto st = FDb.Prepare("SELECT value FROM settings WHERE name = 'schema_version'");
+    if (!st.Step())
+        return std::nullopt;
+    const std::string text = st.Text(0);
+    try {
+        std::size_t used = 0;
+        const int version = std::stoi(text, &used);
+        if (used == text.size() && version >= 1)
+            return version;
+    } catch (const std::logic_error&) {
+    }
+    throw DatabaseError("the database has an unreadable schema_version: " + text);
+}
+
 void Storage::CreateSchema()
 {
     TransactionScope tx(FDb);
+    const std::optional<int> stored = StoredSchemaVersion();
+    if (stored && *stored > SchemaVersion)
+        throw DatabaseError("the database was made by a newer karvel-backoffice (schema version " +
+                            std::to_string(*stored) + ", this program knows " +
+                            std::to_string(SchemaVersion) + ")");
+    // Migrations first: the schema script only creates what is missing and never changes a table.
+    if (stored)
+        for (const Migration& m : Migrations)
+            if (m.ToVersion > *stored)
+                FDb.ExecuteScript(m.Sql);
     FDb.ExecuteScript(SchemaSql);
-    auto st = FDb.Prepare("INSERT OR IGNORE INTO settings(name, value) VALUES ('schema_version', ?)");
-    st.Bind(1, std::to_string(SchemaVersion)).Run();
+    SetSetting("schema_version", std::to_string(SchemaVersion));
     tx.Commit();
 }
 

@@ -29,9 +29,11 @@ public:
     std::optional<std::string> FirstRestaurantId();
     bool RestaurantExists(const std::string& restoId);
 
-    static constexpr int SchemaVersion = 1;
+    static constexpr int SchemaVersion = 2;
 
 private:
+    // The version a database was made or last migrated with; none for a new file.
+    std::optional<int> StoredSchemaVersion();
     void CreateSchema();
     Database FDb;
     std::mutex FMutex;

@@ -18,7 +18,7 @@ namespace
 const char* const HeaderColumns = R"SQL(
     SELECT t.transaction_id, t.resto_id, t.user_id, t.customer_id, t.customer_name, t.cdt, t.invoice,
            t.table_id, t.table_number, t.transaction_type, t.payment_method, t.status, t.order_type,
-           t.order_progress, t.total_amount, t.discount_amount, t.tax_amount, t.grand_amount,
+           t.order_progress, t.total_amount, t.discount_amount, t.tax_amount, t.grand_amount, t.update_table,
            COALESCE((SELECT SUM(l.quantity) FROM transaction_lines l
                      WHERE l.transaction_id = t.transaction_id AND l.item_type = 'MAIN'), 0) AS total_item
     FROM transactions t)SQL";
@@ -122,7 +122,7 @@ std::vector<Line> ParseLines(const std::string& dataText)
 
 struct Header {
     std::string TransactionId, RestoId, UserId, CustomerId, CustomerName, TableId, TableNumber, Invoice,
-        TransactionType, PaymentMethod, Status, OrderType, OrderProgress;
+        TransactionType, PaymentMethod, Status, OrderType, OrderProgress, UpdateTable;
     double Total = 0, Discount = 0, Tax = 0, Grand = 0;
 };
 
@@ -160,8 +160,8 @@ double Amount(const RequestBody& body, const char* name)
     return text.empty() ? 0.0 : RequestBody::ParseNumber(name, text);
 }
 
-// A later send may leave a text empty that an earlier one filled (the transaction history pays an
-// order without its customer, type and progress): the stored value stays.
+// The transaction history pays an order without its id and leaves customer, type and progress
+// empty: such a send keeps what the stored order holds.
 void Merge(std::string& stored, const std::string& sent)
 {
     if (!sent.empty())
@@ -275,9 +275,9 @@ nlohmann::ordered_json TransactionApi::InsertData(ApiContext& ctx, const Request
     sent.Discount = Amount(body, "discount_amount");
     sent.Tax = Amount(body, "tax_amount");
     sent.Grand = Amount(body, "grand_amount");
-    const std::string updateTableText = body.TextOr("update_table");
+    sent.UpdateTable = body.TextOr("update_table");
     const bool updateTable =
-        !updateTableText.empty() && RequestBody::ParseFlag("update_table", updateTableText);
+        !sent.UpdateTable.empty() && RequestBody::ParseFlag("update_table", sent.UpdateTable);
 
     RequestBody::CheckLength("transaction_id", sent.TransactionId, 64);
     RequestBody::CheckNotEmpty("invoice", sent.Invoice);
@@ -302,13 +302,21 @@ nlohmann::ordered_json TransactionApi::InsertData(ApiContext& ctx, const Request
     if (stored && stored->RestoId != restoId)
         throw ApiError::BadRequest("transaction_id belongs to another restaurant");
 
-    Header h = stored ? *stored : Header{};
-    const std::string previousTableId = h.TableId;
+    Header h;
+    const std::string previousTableId = stored ? stored->TableId : std::string();
     if (!stored) {
         h = sent;
         if (h.TransactionId.empty())
             h.TransactionId = BackofficeCrypto::RandomUuid();
+    } else if (!sent.TransactionId.empty()) {
+        // The order screen and the dashboard send the whole order as they hold it: the header
+        // becomes what they sent. Only the kitchen's progress survives a send without one.
+        h = sent;
+        if (h.OrderProgress.empty())
+            h.OrderProgress = stored->OrderProgress;
     } else {
+        h = *stored;
+        h.UpdateTable = sent.UpdateTable;
         Merge(h.UserId, sent.UserId);
         Merge(h.CustomerId, sent.CustomerId);
         Merge(h.CustomerName, sent.CustomerName);
@@ -350,10 +358,10 @@ nlohmann::ordered_json TransactionApi::InsertData(ApiContext& ctx, const Request
                 "UPDATE transactions SET user_id = ?, customer_id = ?, customer_name = ?, table_id = ?, "
                 "table_number = ?, invoice = ?, total_amount = ?, discount_amount = ?, tax_amount = ?, "
                 "grand_amount = ?, transaction_type = ?, payment_method = ?, status = ?, order_type = ?, "
-                "order_progress = ?, udt = ? WHERE transaction_id = ?")
+                "order_progress = ?, update_table = ?, udt = ? WHERE transaction_id = ?")
             .BindAll(h.UserId, h.CustomerId, h.CustomerName, h.TableId, h.TableNumber, h.Invoice, h.Total,
                      h.Discount, h.Tax, h.Grand, h.TransactionType, h.PaymentMethod, h.Status, h.OrderType,
-                     h.OrderProgress, now, h.TransactionId)
+                     h.OrderProgress, h.UpdateTable, now, h.TransactionId)
             .Run();
         ctx.Db()
             .Prepare("DELETE FROM transaction_lines WHERE transaction_id = ?")
@@ -364,11 +372,11 @@ nlohmann::ordered_json TransactionApi::InsertData(ApiContext& ctx, const Request
             .Prepare(
                 "INSERT INTO transactions(transaction_id, resto_id, user_id, customer_id, customer_name, "
                 "table_id, table_number, invoice, total_amount, discount_amount, tax_amount, grand_amount, "
-                "transaction_type, payment_method, status, order_type, order_progress, cdt, udt) "
-                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                "transaction_type, payment_method, status, order_type, order_progress, update_table, cdt, "
+                "udt) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
             .BindAll(h.TransactionId, restoId, h.UserId, h.CustomerId, h.CustomerName, h.TableId,
                      h.TableNumber, h.Invoice, h.Total, h.Discount, h.Tax, h.Grand, h.TransactionType,
-                     h.PaymentMethod, h.Status, h.OrderType, h.OrderProgress, now, now)
+                     h.PaymentMethod, h.Status, h.OrderType, h.OrderProgress, h.UpdateTable, now, now)
             .Run();
     }
 

@@ -6,7 +6,6 @@
 #include <QBluetoothLocalDevice>
 #include <QBluetoothSocket>
 #include <QBluetoothUuid>
-#include <QCoreApplication>
 #include <QElapsedTimer>
 
 #if defined(Q_OS_LINUX) && !defined(Q_OS_ANDROID)
@@ -21,7 +20,7 @@ namespace
 
 QString Tr(const char* text)
 {
-    return QCoreApplication::translate("PrinterTransport", text);
+    return TransportTr(text);
 }
 
 // An RFCOMM client socket. Qt's Bluetooth sockets have no blocking waits: every wait runs the

@@ -8,10 +8,12 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QScroller>
 #include <QStyleOptionButton>
 #include <QStyledItemDelegate>
+#include <QVBoxLayout>
 
 class TReceiptLineDelegate : public QStyledItemDelegate
 {
@@ -67,6 +69,26 @@ TReceiptListView* TReceiptListView::Of(QListWidget* list)
     if (auto* view = list->findChild<TReceiptListView*>(QString(), Qt::FindDirectChildrenOnly))
         return view;
     return new TReceiptListView(list);
+}
+
+QListWidget* TReceiptListView::AddPaper(QWidget* owner, QScrollArea*& scroll)
+{
+    scroll = new QScrollArea(owner);
+    scroll->setObjectName(QStringLiteral("vsReceipt"));
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* paper = new QWidget();
+    paper->setObjectName(QStringLiteral("loReceiptPaper"));
+    auto* paperColumn = new QVBoxLayout(paper);
+    paperColumn->setContentsMargins(0, 0, 0, 0);
+    auto* list = new QListWidget(paper);
+    list->setObjectName(QStringLiteral("lbReceipt"));
+    list->setFrameShape(QFrame::NoFrame);
+    paperColumn->addWidget(list);
+    paperColumn->addStretch(1);
+    scroll->setWidget(paper);
+    Of(list)->SetGrowWithContent(true);
+    return list;
 }
 
 TReceiptListView::TReceiptListView(QListWidget* list)

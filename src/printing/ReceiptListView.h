@@ -9,6 +9,7 @@
 #include <QPointer>
 
 class TReceiptDocument;
+class QScrollArea;
 class TReceiptLineDelegate;
 struct TReceiptLine;
 
@@ -18,6 +19,9 @@ class TReceiptListView : public QObject
 public:
     // The view of `list`, made on first use; it lives as long as the list.
     static TReceiptListView* Of(QListWidget* list);
+    // A receipt on paper in a scroll box of its own ("vsReceipt" holding "lbReceipt", which grows
+    // with its content), made in `owner`; the screens that show a receipt share it.
+    static QListWidget* AddPaper(QWidget* owner, QScrollArea*& scroll);
 
     TReceiptDocument& Document() { return *FDocument; }
     QListWidget* List() const { return FList; }

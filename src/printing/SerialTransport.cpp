@@ -4,7 +4,6 @@
 #include "printing/PrinterTransport.h"
 #include "printing/TransportWait.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -25,11 +24,8 @@ namespace
 
 QString Tr(const char* text)
 {
-    return QCoreApplication::translate("PrinterTransport", text);
+    return TransportTr(text);
 }
-
-// Waits on the device are cut into steps of this length so that an interrupt is seen quickly.
-constexpr int WriteStepMs = 20;
 
 class TSerialTransport : public IPrinterTransport
 {

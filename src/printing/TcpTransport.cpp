@@ -13,7 +13,6 @@
 #include "printing/PrinterTransport.h"
 #include "printing/TransportWait.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTcpSocket>
 
@@ -30,11 +29,8 @@ namespace
 
 QString Tr(const char* text)
 {
-    return QCoreApplication::translate("PrinterTransport", text);
+    return TransportTr(text);
 }
-
-// waitForBytesWritten is waited in steps of this length so that an interrupt is seen quickly.
-constexpr int WriteStepMs = 20;
 
 class TTcpTransport : public IPrinterTransport
 {

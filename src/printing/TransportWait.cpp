@@ -48,6 +48,11 @@ TWaitEnd WaitByPolling(const std::function<bool()>& step, int ms, const std::ato
     }
 }
 
+QString TransportTr(const char* text)
+{
+    return QCoreApplication::translate("PrinterTransport", text);
+}
+
 QString TransportStoppedMessage(const QString& describe)
 {
     return QCoreApplication::translate("PrinterTransport", "Printing to %1 was stopped.").arg(describe);

@@ -21,5 +21,11 @@ TWaitEnd WaitWithEvents(const std::function<bool()>& done, int ms, const std::at
 // drain on their own (ioctl counts), where running events would let Qt react to the socket first.
 TWaitEnd WaitByPolling(const std::function<bool()>& step, int ms, const std::atomic_bool& stop);
 
+// Waits on a device are cut into steps of this length so that an interrupt is seen quickly.
+inline constexpr int WriteStepMs = 20;
+
+// The transports' messages, in one translation context.
+QString TransportTr(const char* text);
+
 // "Printing to %1 was stopped.": the message of an interrupted transport.
 QString TransportStoppedMessage(const QString& describe);

@@ -12,6 +12,7 @@
 #include "shell/OrvControlPermission.h"
 #include "shell/ShellGlobals.h"
 #include "shell/StyleBook.h"
+#include "shell/WidgetHelpers.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -39,15 +40,6 @@ const QString Config = QStringLiteral("config");
 const QString IndexPrinter = QStringLiteral("indexprinter");
 const QString DetailPaired = QStringLiteral("paired");
 const QString DetailDiscovered = QStringLiteral("discovered");
-
-QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& text, const QString& style)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(name);
-    button->setProperty(StyleBook::StyleProperty, style);
-    button->setMinimumHeight(48);
-    return button;
-}
 
 QFont RowFont(bool bold)
 {
@@ -113,14 +105,15 @@ void TFSettingPrinter::BuildDevicePage()
     auto* column = new QVBoxLayout(tiDevice);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(10);
-    btnSetup =
-        MakeButton(tiDevice, QStringLiteral("btnSetup"), tr("Scan / Setup"), QStringLiteral("btnGray"));
+    btnSetup = HelperWidget::MakeButton(tiDevice, QStringLiteral("btnSetup"), tr("Scan / Setup"),
+                                        QStringLiteral("btnGray"));
     lbDevices = new QListWidget(tiDevice);
     lbDevices->setObjectName(QStringLiteral("lbDevices"));
     lbDevices->setAlternatingRowColors(true);
     lbDevices->setSelectionMode(QAbstractItemView::SingleSelection);
     lbDevices->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    btnConnect = MakeButton(tiDevice, QStringLiteral("btnConnect"), tr("Connect"), QStringLiteral("btnMain"));
+    btnConnect = HelperWidget::MakeButton(tiDevice, QStringLiteral("btnConnect"), tr("Connect"),
+                                          QStringLiteral("btnMain"));
     column->addWidget(btnSetup);
     column->addWidget(lbDevices, 1);
     column->addWidget(btnConnect);
@@ -158,37 +151,26 @@ void TFSettingPrinter::BuildConfigPage()
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(10);
     auto* buttons = new QHBoxLayout();
-    btnCreate = MakeButton(tiConfig, QStringLiteral("btnCreate"), tr("Create"), QStringLiteral("btnGray"));
-    btnLoad = MakeButton(tiConfig, QStringLiteral("btnLoad"), tr("Load"), QStringLiteral("btnGray"));
-    btnSave = MakeButton(tiConfig, QStringLiteral("btnSave"), tr("Save"), QStringLiteral("btnMain"));
+    btnCreate = HelperWidget::MakeButton(tiConfig, QStringLiteral("btnCreate"), tr("Create"),
+                                         QStringLiteral("btnGray"));
+    btnLoad =
+        HelperWidget::MakeButton(tiConfig, QStringLiteral("btnLoad"), tr("Load"), QStringLiteral("btnGray"));
+    btnSave =
+        HelperWidget::MakeButton(tiConfig, QStringLiteral("btnSave"), tr("Save"), QStringLiteral("btnMain"));
     buttons->addWidget(btnCreate);
     buttons->addWidget(btnLoad);
     buttons->addWidget(btnSave);
     column->addLayout(buttons);
 
-    vsReceipt = new QScrollArea(tiConfig);
-    vsReceipt->setObjectName(QStringLiteral("vsReceipt"));
-    vsReceipt->setWidgetResizable(true);
-    vsReceipt->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* paper = new QWidget();
-    paper->setObjectName(QStringLiteral("loReceiptPaper"));
-    auto* paperColumn = new QVBoxLayout(paper);
-    paperColumn->setContentsMargins(0, 0, 0, 0);
-    lbReceipt = new QListWidget(paper);
-    lbReceipt->setObjectName(QStringLiteral("lbReceipt"));
-    lbReceipt->setFrameShape(QFrame::NoFrame);
-    paperColumn->addWidget(lbReceipt);
-    paperColumn->addStretch(1);
-    vsReceipt->setWidget(paper);
-    TReceiptListView::Of(lbReceipt)->SetGrowWithContent(true);
+    lbReceipt = TReceiptListView::AddPaper(tiConfig, vsReceipt);
 
     auto* centre = new QHBoxLayout();
     centre->addStretch(1);
     centre->addWidget(vsReceipt);
     centre->addStretch(1);
     column->addLayout(centre, 1);
-    btnTestPrint =
-        MakeButton(tiConfig, QStringLiteral("btnTestPrint"), tr("Test Print"), QStringLiteral("btnMain"));
+    btnTestPrint = HelperWidget::MakeButton(tiConfig, QStringLiteral("btnTestPrint"), tr("Test Print"),
+                                            QStringLiteral("btnMain"));
     column->addWidget(btnTestPrint);
 }
 

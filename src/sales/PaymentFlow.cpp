@@ -3,6 +3,7 @@
 #include "foundation/HelperFormat.h"
 #include "foundation/ProcessFormat.h"
 #include "foundation/RecordSet.h"
+#include "sales/CartModel.h"
 #include "sales/DetailOrder.h"
 #include "server/ApiBody.h"
 
@@ -46,7 +47,12 @@ const QList<TPaymentMethod>& TPaymentFlow::Methods()
 
 TNameValueList TPaymentFlow::OrderBody(const TDetailOrder& header, TRecordSet& lines)
 {
-    return ApiBody::TransactionInsert(header.CreateList(), lines);
+    if (lines.Active())
+        return ApiBody::TransactionInsert(header.CreateList(), lines);
+    // No lines at all is an empty order: "[]", which the back-office takes, not "{}".
+    TRecordSet empty;
+    TCartModel::DefineCartFields(empty);
+    return ApiBody::TransactionInsert(header.CreateList(), empty);
 }
 
 QList<TReceiptEntry> TPaymentFlow::ReceiptEntries(TRecordSet& lines)

@@ -21,6 +21,7 @@
 #include "shell/ShellGlobals.h"
 #include "shell/SlidingStack.h"
 #include "shell/StyleBook.h"
+#include "shell/WidgetHelpers.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -48,15 +49,6 @@ QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, int
     label->setFont(font);
     label->setWordWrap(true);
     return label;
-}
-
-QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& text, const QString& style)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(name);
-    button->setProperty(StyleBook::StyleProperty, style);
-    button->setMinimumHeight(48);
-    return button;
 }
 
 // A caption on the left and its amount on the right.
@@ -147,10 +139,11 @@ void TFPayment::BuildMethodPage()
             [this](QListWidgetItem* item) { lbPaymentMethodItemClick(lbPaymentMethod->row(item)); });
 
     auto* buttons = new QHBoxLayout();
-    CornerButton1 =
-        MakeButton(tiChooseMethod, QStringLiteral("CornerButton1"), tr("Skip"), QStringLiteral("btnGray"));
+    CornerButton1 = HelperWidget::MakeButton(tiChooseMethod, QStringLiteral("CornerButton1"), tr("Skip"),
+                                             QStringLiteral("btnGray"));
     CornerButton1->setProperty("hint", QStringLiteral("Unpaid"));
-    btnPay = MakeButton(tiChooseMethod, QStringLiteral("btnPay"), tr("Confirm"), QStringLiteral("btnMain"));
+    btnPay = HelperWidget::MakeButton(tiChooseMethod, QStringLiteral("btnPay"), tr("Confirm"),
+                                      QStringLiteral("btnMain"));
     btnPay->setProperty("hint", QStringLiteral("Paid"));
     buttons->addWidget(CornerButton1);
     buttons->addWidget(btnPay, 1);
@@ -193,27 +186,14 @@ void TFPayment::BuildReceiptPage()
     column->addWidget(cbOnlyImage);
     connect(cbOnlyImage, &QCheckBox::toggled, this, &TFPayment::cbOnlyImageChange);
 
-    vsReceipt = new QScrollArea(tiReceipt);
-    vsReceipt->setObjectName(QStringLiteral("vsReceipt"));
-    vsReceipt->setWidgetResizable(true);
-    vsReceipt->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* paper = new QWidget();
-    paper->setObjectName(QStringLiteral("loReceiptPaper"));
-    auto* paperColumn = new QVBoxLayout(paper);
-    paperColumn->setContentsMargins(0, 0, 0, 0);
-    lbReceipt = new QListWidget(paper);
-    lbReceipt->setObjectName(QStringLiteral("lbReceipt"));
-    lbReceipt->setFrameShape(QFrame::NoFrame);
-    paperColumn->addWidget(lbReceipt);
-    paperColumn->addStretch(1);
-    vsReceipt->setWidget(paper);
-    TReceiptListView::Of(lbReceipt)->SetGrowWithContent(true);
+    lbReceipt = TReceiptListView::AddPaper(tiReceipt, vsReceipt);
     column->addWidget(vsReceipt, 1);
 
     auto* buttons = new QHBoxLayout();
-    btnSave = MakeButton(tiReceipt, QStringLiteral("btnSave"), tr("Printer"), QStringLiteral("btnGray"));
-    btnPrint =
-        MakeButton(tiReceipt, QStringLiteral("btnPrint"), tr("Print Receipt"), QStringLiteral("btnMain"));
+    btnSave = HelperWidget::MakeButton(tiReceipt, QStringLiteral("btnSave"), tr("Printer"),
+                                       QStringLiteral("btnGray"));
+    btnPrint = HelperWidget::MakeButton(tiReceipt, QStringLiteral("btnPrint"), tr("Print Receipt"),
+                                        QStringLiteral("btnMain"));
     buttons->addWidget(btnSave);
     buttons->addWidget(btnPrint, 1);
     column->addLayout(buttons);

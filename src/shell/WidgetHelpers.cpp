@@ -1,6 +1,9 @@
 #include "shell/WidgetHelpers.h"
 
+#include "shell/StyleBook.h"
+
 #include <QComboBox>
+#include <QPushButton>
 #include <QSignalBlocker>
 #include <QTableWidget>
 
@@ -42,4 +45,14 @@ void HelperWidget::SetIndexCombobox(QComboBox* combo, const QString& value)
             return;
         }
     }
+}
+
+QPushButton* HelperWidget::MakeButton(QWidget* parent, const QString& name, const QString& text,
+                                      const QString& style)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(name);
+    button->setProperty(StyleBook::StyleProperty, style);
+    button->setMinimumHeight(48);
+    return button;
 }

@@ -5,7 +5,9 @@
 #include <QString>
 
 class QComboBox;
+class QPushButton;
 class QTableWidget;
+class QWidget;
 
 class HelperWidget
 {
@@ -16,4 +18,7 @@ public:
     static void SetFontCombobox(QComboBox* combo, double size);
     // Selects the first item whose text equals `value` ignoring case; no change signal is emitted.
     static void SetIndexCombobox(QComboBox* combo, const QString& value);
+    // A button with its object name and named style (btnMain, btnGray, ...), a finger high.
+    static QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& text,
+                                   const QString& style);
 };

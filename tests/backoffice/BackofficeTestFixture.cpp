@@ -52,8 +52,17 @@ void BackofficeTest::SetUp()
     fs::copy_file(seeded / "karvel.db", Folder->Path() / "karvel.db");
     fs::copy(seeded / "assets", Folder->Path() / "assets", fs::copy_options::recursive);
     AssetsDir = Folder->Path() / "assets";
-    Store = std::make_unique<Storage>((Folder->Path() / "karvel.db").string());
+    Store = std::make_unique<Storage>(DbPath().string());
+    StartService();
+}
 
+fs::path BackofficeTest::DbPath() const
+{
+    return Folder->Path() / "karvel.db";
+}
+
+void BackofficeTest::StartService()
+{
     HttpServiceOptions options;
     options.KeyName = KeyName;
     options.KeySha256 = BackofficeCrypto::Sha256Hex(KeyValue);
@@ -68,14 +77,30 @@ void BackofficeTest::SetUp()
     Client->set_keep_alive(false);
 }
 
-void BackofficeTest::TearDown()
+void BackofficeTest::StopService()
 {
     Client.reset();
     if (Service)
         Service->Stop();
     Service.reset();
     Store.reset();
+}
+
+void BackofficeTest::TearDown()
+{
+    StopService();
     Folder.reset();
+}
+
+void BackofficeTest::ReopenAfter(const std::function<void(Database&)>& change)
+{
+    StopService();
+    {
+        Database db(DbPath().string());
+        change(db);
+    }
+    Store = std::make_unique<Storage>(DbPath().string());
+    StartService();
 }
 
 Reply BackofficeTest::PostText(const std::string& endpoint, const std::string& body, bool withKey,

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -52,6 +53,8 @@ protected:
 
     void SetUp() override;
     void TearDown() override;
+    void StartService();
+    void StopService();
 
     // POST of a JSON body with the key.
     Reply Post(const std::string& endpoint, const json& body);
@@ -67,6 +70,11 @@ protected:
     json CategoryNamed(const std::string& name);
     json ItemNamed(const std::string& name);
     json TableNumbered(const std::string& number);
+
+    std::filesystem::path DbPath() const;
+    // Stops the server, lets `change` work on the closed database file through a connection of its
+    // own (as an older program would have left it), then opens it again and restarts the server.
+    void ReopenAfter(const std::function<void(Database&)>& change);
 
     std::unique_ptr<TempFolder> Folder;
     std::unique_ptr<Storage> Store;

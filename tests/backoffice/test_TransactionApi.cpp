@@ -3,7 +3,9 @@
 
 #include "BackofficeTestFixture.h"
 
+#include <cstdlib>
 #include <ctime>
+#include <set>
 
 using namespace backoffice::test;
 
@@ -17,6 +19,46 @@ std::string Today()
     char buffer[16];
     std::strftime(buffer, sizeof buffer, "%Y-%m-%d", &tm);
     return buffer;
+}
+
+const std::vector<std::string> CartFields{"item_id",
+                                          "resto_id",
+                                          "item_name",
+                                          "description",
+                                          "small_description",
+                                          "price",
+                                          "description_modifier",
+                                          "item_type",
+                                          "parent_item_id",
+                                          "special_note",
+                                          "quantity",
+                                          "identifier",
+                                          "index_order",
+                                          "image_name"};
+
+// A price as the client writes it: plain digits, no trailing ".0".
+std::string PriceText(const json& price)
+{
+    const double value = price.get<double>();
+    if (value == static_cast<double>(static_cast<long long>(value)))
+        return std::to_string(static_cast<long long>(value));
+    return json(value).dump();
+}
+
+// The server keeps amounts, prices, quantities and entry numbers as numbers; every other member has
+// to come back as the very text the client sent.
+void ExpectSame(const std::string& name, const json& sent, const json& got)
+{
+    static const std::set<std::string> numbers{
+        "total_amount", "discount_amount", "tax_amount", "grand_amount", "price", "quantity", "index_order"};
+    SCOPED_TRACE(name);
+    const std::string text = sent.get<std::string>();
+    if (numbers.count(name)) {
+        ASSERT_TRUE(got.is_number()) << got.dump();
+        EXPECT_EQ(got.get<double>(), std::strtod(text.c_str(), nullptr)) << "sent " << text;
+    } else {
+        EXPECT_EQ(got, text);
+    }
 }
 
 class TransactionApiTest : public BackofficeTest
@@ -69,9 +111,132 @@ protected:
                 {"data", json(lines).dump()}};
     }
 
+    // One cart entry as the order screen builds it: the product line, then one line per chosen
+    // modifier, all sharing the entry number, note, quantity, modifier list and picture name.
+    std::vector<json> Entry(const json& product, const std::vector<json>& modifiers, int entry, int quantity,
+                            const std::string& note)
+    {
+        std::string identifier;
+        for (const json& m : modifiers)
+            identifier += (identifier.empty() ? "" : ", ") + m.at("item_id").get<std::string>();
+        const std::string picture = std::to_string(product.at("udt_unix").get<long long>()) +
+                                    product.at("item_name").get<std::string>() + ".jpg";
+        auto line = [&](const json& source, const char* type, const json& className) {
+            return json{{"item_id", source.at("item_id")},
+                        {"resto_id", Resto},
+                        {"item_name", source.at("item_name")},
+                        {"description", source.at("description")},
+                        {"small_description", source.at("small_description")},
+                        {"price", PriceText(source.at("price"))},
+                        {"description_modifier", className},
+                        {"item_type", type},
+                        {"parent_item_id", product.at("item_id")},
+                        {"special_note", note},
+                        {"quantity", std::to_string(quantity)},
+                        {"identifier", identifier},
+                        {"index_order", std::to_string(entry)},
+                        {"image_name", picture}};
+        };
+        std::vector<json> lines{line(product, "MAIN", "")};
+        for (const json& m : modifiers)
+            lines.push_back(line(m, "MODIFIER", m.at("description_modifier")));
+        return lines;
+    }
+
+    static std::vector<json> Joined(std::initializer_list<std::vector<json>> entries)
+    {
+        std::vector<json> lines;
+        for (const auto& e : entries)
+            lines.insert(lines.end(), e.begin(), e.end());
+        return lines;
+    }
+
+    json NewTable(const std::string& number)
+    {
+        return Ok("Table/InsertData", {{"resto_id", Resto},
+                                       {"table_number", number},
+                                       {"qr_code_data", ""},
+                                       {"status", "Available"}})[0];
+    }
+
     json Detail(const std::string& id)
     {
         return Ok("Transaction/GetTransactionDetail", {{"transaction_id", id}})[0];
+    }
+
+    static const json* RowOf(const json& rows, const std::string& id)
+    {
+        for (const json& row : rows)
+            if (row.at("transaction_id") == id)
+                return &row;
+        return nullptr;
+    }
+
+    // Reads the order back through every request the client reads orders with, and compares each
+    // member with the body that stored it.
+    void ExpectStoredAsSent(const json& body)
+    {
+        const std::string id = body.at("transaction_id");
+        SCOPED_TRACE("order " + id + ", " + body.at("status").get<std::string>());
+        const json sentLines = json::parse(body.at("data").get<std::string>());
+        long long items = 0;
+        for (const json& l : sentLines)
+            if (l.at("item_type") == "MAIN")
+                items += std::stoll(l.at("quantity").get<std::string>());
+        EXPECT_EQ(ScalarText("SELECT COUNT(*) FROM transactions WHERE transaction_id = ?", id), "1");
+
+        auto expectHeader = [&](const json& row, const char* where) {
+            SCOPED_TRACE(where);
+            for (auto it = body.begin(); it != body.end(); ++it) {
+                if (it.key() == "data")
+                    continue;
+                ASSERT_TRUE(row.contains(it.key())) << it.key();
+                ExpectSame(it.key(), it.value(), row.at(it.key()));
+            }
+        };
+
+        const json detail = Detail(id);
+        const json& header = detail.at("transaction");
+        expectHeader(header, "transaction detail");
+        const json& lines = detail.at("transaction_detail");
+        ASSERT_EQ(lines.size(), sentLines.size());
+        for (std::size_t n = 0; n < lines.size(); ++n) {
+            SCOPED_TRACE("line " + std::to_string(n + 1));
+            std::vector<std::string> keys;
+            for (auto it = lines[n].begin(); it != lines[n].end(); ++it)
+                keys.push_back(it.key());
+            EXPECT_EQ(keys, CartFields);
+            for (const std::string& field : CartFields)
+                ExpectSame(field, sentLines[n].at(field), lines[n].at(field));
+        }
+
+        const std::string today = Today();
+        const json history = Ok("Transaction/GetData", {{"resto_id", Resto},
+                                                        {"date_start", today + " 00:00:00"},
+                                                        {"date_end", today + " 23:59:59"},
+                                                        {"keyword", body.at("invoice")},
+                                                        {"page", "0"},
+                                                        {"limit", "1000"},
+                                                        {"order", "DESC"}});
+        const json* listed = RowOf(history, id);
+        ASSERT_NE(listed, nullptr) << "not in the history";
+        expectHeader(*listed, "history");
+        EXPECT_EQ(listed->at("cdt"), header.at("cdt"));
+        EXPECT_EQ(listed->at("total_item"), items);
+
+        const json dashboard = Dashboard();
+        const json* order = RowOf(dashboard.at("list_order"), id);
+        ASSERT_NE(order, nullptr) << "not in the dashboard's order list";
+        for (const char* member :
+             {"customer_name", "invoice", "table_number", "order_progress", "order_type", "status"})
+            ExpectSame(member, body.at(member), order->at(member));
+        EXPECT_EQ(order->at("cdt"), header.at("cdt"));
+        EXPECT_EQ(order->at("total_item"), items);
+        const json* payment = RowOf(dashboard.at("payment_order"), id);
+        ASSERT_NE(payment, nullptr) << "not in the dashboard's payment list";
+        for (const char* member : {"customer_name", "invoice", "table_number", "status"})
+            ExpectSame(member, body.at(member), payment->at(member));
+        EXPECT_EQ(payment->at("cdt"), header.at("cdt"));
     }
 
     json Dashboard()
@@ -356,4 +521,195 @@ TEST_F(TransactionApiTest, DashboardSectionsOfTheDay)
         if (p.at("transaction_id") == Id)
             EXPECT_EQ(p.at("status"), "Paid");
     }
+}
+
+TEST_F(TransactionApiTest, EverySendOfAnOrderIsStoredAndReadBackAsSent)
+{
+    const json nasi = ItemNamed("Nasi Goreng");
+    const json teh = ItemNamed("Es Teh Manis");
+    const json choices = Ok("Modifier/GetData", {{"resto_id", Resto}, {"item_id", nasi.at("item_id")}});
+    ASSERT_GE(choices.size(), 4u);
+    // What follows the "Pending" send of the order screen: paying, skipping the payment (with a
+    // method chosen), cancelling; and an order skipped, then cancelled from the order screen, whose
+    // payment frame no longer has a method chosen.
+    struct Send {
+        const char* Status;
+        const char* Progress;
+        const char* PaymentMethod;
+        const char* UpdateTable;
+    };
+    const std::vector<std::vector<Send>> laterSends{
+        {{"Paid", "In Progress", "QRIS", "1"}},
+        {{"Unpaid", "Ready", "Cash", "0"}},
+        {{"Cancelled", "Cancelled", "", ""}},
+        {{"Unpaid", "Queue", "Cash", "1"}, {"Cancelled", "Cancelled", "", "1"}}};
+    int n = 0;
+    for (const auto& sends : laterSends) {
+        ++n;
+        const std::string id = "3f0e8c1a-0b5d-4c6e-9f70-00000000000" + std::to_string(n);
+        const json table = NewTable("R" + std::to_string(n));
+
+        json body =
+            Order(id, "Pending",
+                  Joined({Entry(nasi, {choices[0], choices[2]}, 0, 2, "less oil"), Entry(teh, {}, 1, 1, "")}),
+                  table, "1", "INV.20250303.14050" + std::to_string(n) + ".4");
+        body["customer_id"] = "007"; // a text that looks like a number stays a text
+        body["user_id"] = "usr-cashier";
+        // The client escapes every non-ASCII character in the lines' text.
+        body["data"] = json::parse(body.at("data").get<std::string>()).dump(-1, ' ', true);
+        Ok("Transaction/InsertData", body);
+        ExpectStoredAsSent(body);
+
+        // Later sends: another quantity, one modifier less, an entry removed and one added.
+        for (const Send& later : sends) {
+            SCOPED_TRACE(std::string("then ") + later.Status);
+            body["status"] = later.Status;
+            body["order_progress"] = later.Progress;
+            body["payment_method"] = later.PaymentMethod;
+            body["update_table"] = later.UpdateTable;
+            body["total_amount"] = "25000";
+            body["discount_amount"] = "1500.25";
+            body["tax_amount"] = "3000";
+            body["grand_amount"] = "26499.75";
+            body["data"] =
+                json(Joined({Entry(nasi, {choices[2]}, 0, 3, "less oil\nno egg"), Entry(teh, {}, 2, 4, "")}))
+                    .dump();
+            Ok("Transaction/InsertData", body);
+            ExpectStoredAsSent(body);
+            EXPECT_EQ(ScalarText("SELECT COUNT(*) FROM transaction_lines WHERE transaction_id = ?", id), "3");
+        }
+    }
+}
+
+TEST_F(TransactionApiTest, NonAsciiTextsAndNotesWithQuotesAndLineBreaksComeBackUnchanged)
+{
+    const std::string note = "Tanpa \"sambal\",\nes 'sedikit' saja\r\n\tC:\\dapur\\ ✓ — «ok»";
+    const json product = {{"item_id", "itm-banh-mi"},
+                          {"resto_id", Resto},
+                          {"item_name", "Bánh mì đặc biệt 🥖"},
+                          {"description", "寿司とラーメン, ẩm thực Sài Gòn"},
+                          {"small_description", "Ünïcödé «Straße»"},
+                          {"price", "42500.5"},
+                          {"description_modifier", ""},
+                          {"item_type", "MAIN"},
+                          {"parent_item_id", "itm-banh-mi"},
+                          {"special_note", note},
+                          {"quantity", "2"},
+                          {"identifier", "mod-cay-vua"},
+                          {"index_order", "0"},
+                          {"image_name", "1718000000Bánh mì đặc biệt 🥖.jpg"}};
+    json modifier = product;
+    modifier["item_id"] = "mod-cay-vua";
+    modifier["item_name"] = "Cay vừa 🌶";
+    modifier["description"] = "";
+    modifier["small_description"] = "";
+    modifier["price"] = "0";
+    modifier["description_modifier"] = "Độ cay 🌶🌶🌶"; // 20 characters at most, not bytes
+    modifier["item_type"] = "MODIFIER";
+
+    // As the client sends it (every non-ASCII character escaped) and as plain UTF-8.
+    for (const bool escaped : {true, false}) {
+        SCOPED_TRACE(escaped ? "escaped" : "UTF-8");
+        const std::string id = escaped ? "ord-escaped" : "ord-utf8";
+        json body = Order(id, "Pending", {}, nullptr, "1", "INV.ÜTF." + id);
+        body["customer_name"] = "Đặng Thị Hương \"Bu Ayu\"\nmeja luar";
+        body["data"] = json::array({product, modifier}).dump(-1, ' ', escaped);
+        const Reply r = PostText("Transaction/InsertData", body.dump(-1, ' ', escaped));
+        ASSERT_EQ(r.HttpStatus, 200) << r.Envelope.dump();
+        ExpectStoredAsSent(body);
+    }
+    // The history finds them by a part of the customer's name.
+    const std::string today = Today();
+    EXPECT_EQ(Ok("Transaction/GetData", {{"resto_id", Resto},
+                                         {"date_start", today + " 00:00:00"},
+                                         {"date_end", today + " 23:59:59"},
+                                         {"keyword", "Thị Hương"},
+                                         {"page", "0"},
+                                         {"limit", "1000"},
+                                         {"order", "DESC"}})
+                  .size(),
+              2u);
+}
+
+TEST_F(TransactionApiTest, ADineInOrderHoldsItsTableWhileOpen)
+{
+    const json bakso = ItemNamed("Bakso");
+    // Each order is first sent "Pending" with update_table "1", which seats it; then:
+    struct Case {
+        const char* Status;
+        const char* Progress;
+        const char* UpdateTable;
+        const char* TableAfter;
+    };
+    const Case cases[] = {
+        {"Paid", "Queue", "1", "Occupied"}, // paid at once, the guests are still eating
+        {"Paid", "Complete", "1", "Available"},
+        {"Paid", "Complete", "0", "Occupied"}, // told to leave the table alone
+        {"Unpaid", "Ready", "1", "Occupied"},
+        {"Cancelled", "Cancelled", "", "Available"},
+        {"Cancelled", "Cancelled", "0", "Available"},
+        {"Cancelled", "Cancelled", "1", "Available"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string number = "S" + std::to_string(++n);
+        SCOPED_TRACE(std::string(c.Status) + "/" + c.Progress + "/update_table " + c.UpdateTable);
+        const json table = NewTable(number);
+        const std::string id = "ord-table-" + number, invoice = "INV.TABLE." + number;
+        Ok("Transaction/InsertData", Order(id, "Pending", Entry(bakso, {}, 0, 1, ""), table, "1", invoice));
+        EXPECT_EQ(TableNumbered(number).at("status"), "Occupied");
+        EXPECT_EQ(TableNumbered(number).at("invoice"), invoice);
+
+        json final = Order(id, c.Status, Entry(bakso, {}, 0, 1, ""), table, c.UpdateTable, invoice);
+        final["order_progress"] = c.Progress;
+        Ok("Transaction/InsertData", final);
+        const json after = TableNumbered(number);
+        EXPECT_EQ(after.at("status"), c.TableAfter);
+        EXPECT_EQ(after.at("invoice"), after.at("status") == "Occupied" ? invoice : "");
+    }
+}
+
+TEST_F(TransactionApiTest, AMalformedDataStringIsRefusedWithItsReasonAndChangesNothing)
+{
+    const json nasi = ItemNamed("Nasi Goreng");
+    const json table = TableNumbered("A5");
+    Ok("Transaction/InsertData", Order(Id, "Pending", Entry(nasi, {}, 0, 2, "pedas"), table));
+    const json detailBefore = Detail(Id);
+    const json tableBefore = TableNumbered("A5");
+    const int transactions = Count("SELECT COUNT(*) FROM transactions");
+    const int lines = Count("SELECT COUNT(*) FROM transaction_lines");
+
+    const std::string goodLine = Entry(nasi, {}, 0, 1, "")[0].dump();
+    const char* const notLines = "data must hold a JSON array of order lines";
+    const std::pair<std::string, std::string> cases[] = {
+        {"", notLines},
+        {"[" + goodLine.substr(0, 40), notLines}, // cut off
+        {"{}", notLines},                         // the client's text of a cart never opened
+        {"null", notLines},
+        {json(json::array({json::parse(goodLine)}).dump()).dump(), notLines}, // quoted twice
+        {"[" + goodLine + ", 7]", "line 2: must be an object"},
+        {"[" + goodLine + ", [" + goodLine + "]]", "line 2: must be an object"},
+    };
+    for (const bool known : {true, false}) {
+        // A paid and finished send that would free the table, for the stored order and for a new one.
+        const std::string id = known ? std::string(Id) : "ord-never-stored";
+        for (const auto& [data, message] : cases) {
+            SCOPED_TRACE(id + ": data " + data.substr(0, 60));
+            json body = Order(id, "Paid", {}, table, "1");
+            body["order_progress"] = "Complete";
+            body["data"] = data;
+            const Reply r = Post("Transaction/InsertData", body);
+            EXPECT_EQ(r.HttpStatus, 400);
+            EXPECT_EQ(r.Messages(), message);
+            EXPECT_TRUE(r.Data().empty());
+        }
+    }
+    json missing = Order(Id, "Paid", {}, table, "1");
+    missing.erase("data");
+    EXPECT_EQ(Post("Transaction/InsertData", missing).Messages(), "Missing member: data");
+
+    EXPECT_EQ(Detail(Id), detailBefore);
+    EXPECT_EQ(TableNumbered("A5"), tableBefore);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM transactions"), transactions);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM transaction_lines"), lines);
 }

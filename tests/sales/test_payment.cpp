@@ -281,7 +281,7 @@ TEST(PaymentFlowTest, OrderBodyHoldsTheHeaderThenTheLinesAsAString)
     ASSERT_EQ(body.size(), 19);
     EXPECT_EQ(body.front(), "transaction_id=t-1");
     EXPECT_EQ(body[7], "total_amount=35.5");
-    EXPECT_EQ(body.back(), "data={}");
+    EXPECT_EQ(body.back(), "data=[]");
     EXPECT_TRUE(TPaymentFlow::OpensOnMethodPage("Unpaid"));
     EXPECT_TRUE(TPaymentFlow::OpensOnMethodPage("Pending"));
     EXPECT_FALSE(TPaymentFlow::OpensOnMethodPage("Paid"));
