@@ -4,12 +4,15 @@
 #include "foundation/HelperFunction.h"
 #include "foundation/OrvGlobalFunc.h"
 #include "foundation/OrvGlobalVariable.h"
-#include "foundation/PictureFit.h"
+#include "foundation/OrvHelperMemoryTable.h"
 #include "foundation/ProcessFormat.h"
 #include "foundation/RecordSet.h"
+#include "sales/CartEntryTile.h"
 #include "sales/CartModel.h"
 #include "sales/DetailOrder.h"
+#include "sales/OrderTiles.h"
 #include "sales/OrdersFlow.h"
+#include "sales/ProductPopup.h"
 #include "sales/frPayment.h"
 #include "server/ServerApi.h"
 #include "shell/BackgroundTask.h"
@@ -18,8 +21,11 @@
 #include "shell/OrvControlFrame.h"
 #include "shell/OverlayCard.h"
 #include "shell/ShellGlobals.h"
+#include "shell/SlidingStack.h"
 #include "shell/StyleBook.h"
 #include "shell/TapFilter.h"
+#include "shell/WidgetHelpers.h"
+#include "shell/frConfirmation.h"
 #include "shell/frListMenu.h"
 
 #include <QCheckBox>
@@ -39,118 +45,18 @@
 #include <QVBoxLayout>
 #include <QtConcurrent>
 
+using namespace OrderTiles;
+
 namespace
 {
 constexpr int CategoryColumnWidth = 185;
 constexpr int OrderColumnWidth = 280;
 constexpr int TempCategoryHeight = 81;
-constexpr int TempItemWidth = 145;
-constexpr int TempItemHeight = 177;
 constexpr int TempTableWidth = 145;
 constexpr int TempTableHeight = 169;
-constexpr int ItemPictureHeight = 104;
 constexpr int TablePictureSide = 72;
 constexpr int TablePickerWidth = 798;
 constexpr int TablePickerHeight = 598;
-
-// Where a tile keeps its record's row and its picture file.
-constexpr int RowRole = Qt::UserRole;
-constexpr int HintRole = Qt::UserRole + 1;
-constexpr int ImageRole = Qt::UserRole + 2;
-constexpr int StatusRole = Qt::UserRole + 3;
-
-const QColor ChosenFill = QColor::fromRgba(0xFFFDE5B9);
-
-QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, int pixelSize, bool bold)
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    label->setFont(font);
-    return label;
-}
-
-QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& text, const QString& style)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(name);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setMinimumSize(44, 48);
-    StyleBook::SetStyleLookup(button, style);
-    return button;
-}
-
-QListWidget* MakeGrid(QWidget* parent, const QString& name)
-{
-    auto* grid = new QListWidget(parent);
-    grid->setObjectName(name);
-    grid->setViewMode(QListView::IconMode);
-    grid->setFlow(QListView::LeftToRight);
-    grid->setWrapping(true);
-    grid->setResizeMode(QListView::Adjust);
-    grid->setMovement(QListView::Static);
-    grid->setSpacing(0);
-    grid->setUniformItemSizes(true);
-    grid->setSelectionMode(QAbstractItemView::NoSelection);
-    grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    grid->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    grid->setFrameShape(QFrame::NoFrame);
-    StyleBook::SetStyleLookup(grid, QStringLiteral("transparentlistboxstyle"));
-    return grid;
-}
-
-// A tile's widget never takes the finger: the list under it sees the tap as an item click.
-QWidget* TileHost(QListWidget* list, QWidget* clone, const QMargins& margins)
-{
-    auto* host = new QWidget(list);
-    host->setAttribute(Qt::WA_TransparentForMouseEvents);
-    auto* layout = new QVBoxLayout(host);
-    layout->setContentsMargins(margins);
-    layout->addWidget(clone);
-    return host;
-}
-
-QFrame* MakeTile(const QString& templateName)
-{
-    auto* tile = new QFrame();
-    tile->setObjectName(templateName);
-    tile->setProperty(StyleBook::StyleProperty, QStringLiteral("loTemp"));
-    tile->setAttribute(Qt::WA_StyledBackground);
-    return tile;
-}
-
-// The tile clone inside an item of `list` (FindTileLayout).
-QFrame* FindTileLayout(QListWidget* list, QListWidgetItem* item)
-{
-    QWidget* host = list->itemWidget(item);
-    if (!host)
-        return nullptr;
-    for (QFrame* frame : host->findChildren<QFrame*>())
-        if (frame->property(StyleBook::StyleProperty).toString() == QLatin1String("loTemp"))
-            return frame;
-    return nullptr;
-}
-
-// A local picture fitted into `side`, or the "not found" picture; null when neither loads.
-QPixmap FittedPicture(const QString& imageName, QSize side, QString* error = nullptr)
-{
-    QString file = imageName.isEmpty() ? QString() : GlobalFunction::LoadFile(imageName);
-    if (file.isEmpty() || !QFileInfo::exists(file))
-        file = GlobalFunction::LoadFile(QStringLiteral("imgnotfound.jpg"));
-    if (!QFileInfo::exists(file))
-        return {};
-    try {
-        QImage bitmap;
-        LoadPictureFit(bitmap, file, side.width(), side.height());
-        return QPixmap::fromImage(bitmap);
-    } catch (const std::exception& e) {
-        if (error)
-            *error = QString::fromUtf8(e.what());
-        return {};
-    }
-}
 
 QString TextOf(TRecordSet& data, const char* field)
 {
@@ -205,14 +111,20 @@ TFOrders::TFOrders(QWidget* parent, TCartModel* cart)
     BuildCustomerDialog();
     BuildPaymentOverlay();
 
+    BuildProductPopup();
+
     connect(FPictureTask, &TBackgroundTask::Finished, this, [this] {
         // Grids opened while the previous pictures were fetched get theirs now.
-        for (const TCategoryPage& page : FPages)
-            if (page.Grid->property("picturesPending").toBool()) {
-                DownloadImage(page.Grid);
+        while (!FPicturesPending.isEmpty()) {
+            const QPointer<QListWidget> next = FPicturesPending.takeFirst();
+            if (next) {
+                DownloadImage(next);
                 break;
             }
+        }
     });
+    FPayment->OnOrderSent = [this](bool skipped) { OnOrderSent(skipped); };
+    FPayment->OnPrinted = [this] { loPayment->hide(); };
 
     FPayment->LDataset = &FCart->QTransaction();
     CalculateTotal();
@@ -228,7 +140,7 @@ TFOrders::~TFOrders()
 
 void TFOrders::BuildHeader(QWidget* host)
 {
-    btnBack = MakeButton(host, QStringLiteral("btnBack"), QString(), QStringLiteral("btnImg"));
+    btnBack = HelperWidget::MakeButton(host, QStringLiteral("btnBack"), QString(), QStringLiteral("btnImg"));
     btnBack->setFixedSize(48, 48);
     btnBack->setIcon(
         QIcon(IconCache::Pixmap(QStringLiteral(":/icons/arrow-left.svg"), 28, devicePixelRatioF())));
@@ -272,8 +184,8 @@ void TFOrders::BuildOrderColumn()
     details->setVerticalSpacing(2);
     details->addWidget(
         MakeLabel(loCustomer, QStringLiteral("lblOrderDetails"), tr("Order Details"), 16, true), 0, 0);
-    btnCancelOrder =
-        MakeButton(loCustomer, QStringLiteral("btnCancelOrder"), tr("Cancel"), QStringLiteral("btnRed"));
+    btnCancelOrder = HelperWidget::MakeButton(loCustomer, QStringLiteral("btnCancelOrder"), tr("Cancel"),
+                                              QStringLiteral("btnRed"));
     details->addWidget(btnCancelOrder, 0, 1, Qt::AlignRight);
     lblCustomer = MakeLabel(loCustomer, QStringLiteral("lblCustomer"), QString(), 15, true);
     lblDate = MakeLabel(loCustomer, QStringLiteral("lblDate"), QString(), 13, false);
@@ -293,8 +205,8 @@ void TFOrders::BuildOrderColumn()
     loNewOrder->setObjectName(QStringLiteral("loNewOrder"));
     loNewOrder->setAttribute(Qt::WA_StyledBackground);
     auto* cover = new QVBoxLayout(loNewOrder);
-    btnAddOrder =
-        MakeButton(loNewOrder, QStringLiteral("btnAddOrder"), tr("New Order"), QStringLiteral("btnMain"));
+    btnAddOrder = HelperWidget::MakeButton(loNewOrder, QStringLiteral("btnAddOrder"), tr("New Order"),
+                                           QStringLiteral("btnMain"));
     cover->addWidget(btnAddOrder, 0, Qt::AlignCenter);
     stack->addWidget(loNewOrder, 0, 0);
     connect(btnAddOrder, &QPushButton::clicked, this, &TFOrders::btnAddOrderClick);
@@ -325,8 +237,8 @@ void TFOrders::BuildOrderColumn()
     lblTotal = addTotal(2, tr("Total"), QStringLiteral("lblTotal"), 17);
     column->addLayout(totals);
 
-    btnPay =
-        MakeButton(loOrder, QStringLiteral("btnPay"), tr("Continue to Payment"), QStringLiteral("btnMain"));
+    btnPay = HelperWidget::MakeButton(loOrder, QStringLiteral("btnPay"), tr("Continue to Payment"),
+                                      QStringLiteral("btnMain"));
     connect(btnPay, &QPushButton::clicked, this, [this] { btnPayClick(); });
     column->addWidget(btnPay);
 
@@ -394,15 +306,15 @@ void TFOrders::BuildCustomerDialog()
     lbiTable->setObjectName(QStringLiteral("lbiTable"));
     auto* tableRow = new QHBoxLayout(lbiTable);
     tableRow->setContentsMargins(0, 0, 0, 0);
-    btnChooseTable =
-        MakeButton(lbiTable, QStringLiteral("btnChooseTable"), tr("Choose Table"), QStringLiteral("btnGray"));
+    btnChooseTable = HelperWidget::MakeButton(lbiTable, QStringLiteral("btnChooseTable"), tr("Choose Table"),
+                                              QStringLiteral("btnGray"));
     tableRow->addWidget(btnChooseTable);
     connect(btnChooseTable, &QPushButton::clicked, this, &TFOrders::btnChooseTableClick);
     form->addWidget(lbiTable);
     form->addSpacing(6);
 
-    btnNewOrder =
-        MakeButton(rePanelNewOrder, QStringLiteral("btnNewOrder"), tr("Process"), QStringLiteral("btnMain"));
+    btnNewOrder = HelperWidget::MakeButton(rePanelNewOrder, QStringLiteral("btnNewOrder"), tr("Process"),
+                                           QStringLiteral("btnMain"));
     connect(btnNewOrder, &QPushButton::clicked, this, &TFOrders::btnNewOrderClick);
     form->addWidget(btnNewOrder);
     layer->SetCardWidth(460, 16);
@@ -418,16 +330,16 @@ void TFOrders::BuildCustomerDialog()
     auto* pickerHead = new QHBoxLayout();
     pickerHead->addWidget(MakeLabel(reTable, QStringLiteral("lblTableTitle"), tr("Choose Table"), 20, true),
                           1);
-    btnCloseTable =
-        MakeButton(reTable, QStringLiteral("btnCloseTable"), tr("Close"), QStringLiteral("btnGray"));
+    btnCloseTable = HelperWidget::MakeButton(reTable, QStringLiteral("btnCloseTable"), tr("Close"),
+                                             QStringLiteral("btnGray"));
     connect(btnCloseTable, &QPushButton::clicked, reTable, &QWidget::hide);
     pickerHead->addWidget(btnCloseTable);
     picker->addLayout(pickerHead);
     lbData = MakeGrid(reTable, QStringLiteral("lbData"));
     connect(lbData, &QListWidget::itemClicked, this, &TFOrders::lbDataItemClick);
     picker->addWidget(lbData, 1);
-    btnAddTable =
-        MakeButton(reTable, QStringLiteral("btnAddTable"), tr("Choose Table"), QStringLiteral("btnMain"));
+    btnAddTable = HelperWidget::MakeButton(reTable, QStringLiteral("btnAddTable"), tr("Choose Table"),
+                                           QStringLiteral("btnMain"));
     btnAddTable->setEnabled(false);
     connect(btnAddTable, &QPushButton::clicked, this, &TFOrders::btnAddTableClick);
     picker->addWidget(btnAddTable);
@@ -505,6 +417,14 @@ void TFOrders::Back()
     }
     if (loViewNewOrder->isVisible()) {
         loViewNewOrder->hide();
+        return;
+    }
+    if (loModifier->isVisible()) {
+        if (loModifier->btnBackAddNote->isVisible() &&
+            loModifier->tcMainModifier->currentIndex() == TProductPopup::PageNotes)
+            btnBackAddNoteClick();
+        else
+            loModifier->hide();
         return;
     }
     if (!loPayment->isVisible()) {
@@ -605,6 +525,7 @@ TFOrders::TCategoryPage& TFOrders::CreateCategoryPage(const QString& name, const
     page.Grid->setProperty("hint", name);
     fill->addWidget(page.Grid);
     page.Data = std::make_shared<TRecordSet>();
+    connect(page.Grid, &QListWidget::itemClicked, this, &TFOrders::lbItemClick);
     tcItem->addWidget(page.Tab);
     FPages.append(page);
     return FPages.last();
@@ -661,40 +582,15 @@ void TFOrders::FillItemGrid(TCategoryPage& page)
 {
     QListWidget* grid = page.Grid;
     grid->setUpdatesEnabled(false);
-    const int tileWidth = std::max(TempItemWidth, tcItem->width() / std::max(1, FColumnListBox));
+    const QSize size(std::max(TempItemWidth, tcItem->width() / std::max(1, FColumnListBox)),
+                     TempItemHeight + 16);
     int row = 0;
     TRecordSet& data = *page.Data;
     for (data.First(); !data.Eof(); data.Next(), ++row) {
-        const QString itemName = TextOf(data, "item_name");
-        QFrame* tile = MakeTile(QStringLiteral("loTempItem"));
-        tile->setFixedHeight(TempItemHeight);
-        auto* column = new QVBoxLayout(tile);
-        column->setContentsMargins(8, 8, 8, 8);
-        column->setSpacing(4);
-        auto* picture = new QLabel(tile);
-        picture->setObjectName(QStringLiteral("reTIImage"));
-        picture->setFixedHeight(ItemPictureHeight);
-        picture->setAlignment(Qt::AlignCenter);
-        picture->setProperty("hint", TextOf(data, "image_name"));
-        column->addWidget(picture);
-        QLabel* title = MakeLabel(tile, QStringLiteral("lblTIName"), itemName, 14, true);
-        title->setWordWrap(true);
-        column->addWidget(title, 1);
         double price = 0;
         ProcessFormat::TextToFloat(TextOf(data, "price"), price);
-        column->addWidget(
-            MakeLabel(tile, QStringLiteral("lblTIPrice"), HelperFormat::Currency(price, true), 13, false));
-
-        auto* item = new QListWidgetItem(grid);
-        item->setData(RowRole, row);
-        item->setText(itemName); // what the search matches
-        item->setForeground(Qt::transparent);
-        item->setData(Qt::ToolTipRole, QVariant());
-        item->setData(HintRole, grid->property("hint"));
-        item->setData(ImageRole, TextOf(data, "image_name"));
-        item->setData(Qt::UserRole + 4, TextOf(data, "item_id"));
-        item->setSizeHint(QSize(tileWidth, TempItemHeight + 16));
-        grid->setItemWidget(item, TileHost(grid, tile, QMargins(4, 0, 4, 16)));
+        AddItemTile(grid, row, TextOf(data, "item_id"), TextOf(data, "image_name"), TextOf(data, "item_name"),
+                    price, size, true);
     }
     ApplySearch(page);
     grid->setUpdatesEnabled(true);
@@ -706,46 +602,26 @@ void TFOrders::DownloadImage(QListWidget* grid)
     if (!grid || grid->count() == 0)
         return;
     if (FPictureTask->IsBusy()) {
-        grid->setProperty("picturesPending", true);
+        if (!FPicturesPending.contains(grid))
+            FPicturesPending.append(grid);
         return;
     }
-    grid->setProperty("picturesPending", false);
-    QStringList names;
-    for (int i = 0; i < grid->count(); ++i) {
-        const QString name = grid->item(i)->data(ImageRole).toString();
-        if (!name.isEmpty() && !names.contains(name))
-            names << name;
-    }
+    const QStringList names = PictureNames(grid);
     const ServerApi api = ServerApi::Configured();
     QPointer<QListWidget> target(grid);
     FPictureTask->Run(
         {QString(), false,
          [](const QString& error) { HelperFunction::ShowToastMessage(error, TTypeMessage::Information); }},
-        [this, api, names, target](TTaskContext& context) -> TBackgroundTask::TUiStep {
+        [api, names, target](TTaskContext& context) -> TBackgroundTask::TUiStep {
             // Only missing pictures are fetched; a failed fetch leaves the "not found" picture.
             QtConcurrent::blockingMap(names, [&api, &context](const QString& name) {
                 if (!context.IsCancelled())
                     api.DownloadItemPicture(name);
             });
-            return [this, target] {
+            return [target] {
                 if (!target)
                     return;
-                QStringList errors;
-                for (int i = 0; i < target->count(); ++i) {
-                    QListWidgetItem* item = target->item(i);
-                    QFrame* tile = FindTileLayout(target, item);
-                    auto* picture = tile ? tile->findChild<QLabel*>(QStringLiteral("reTIImage")) : nullptr;
-                    if (!picture)
-                        continue;
-                    QString error;
-                    const QSize box(std::max(40, picture->width()), ItemPictureHeight);
-                    const QPixmap pixmap = FittedPicture(item->data(ImageRole).toString(), box, &error);
-                    if (!pixmap.isNull())
-                        picture->setPixmap(pixmap);
-                    else if (!error.isEmpty() && !errors.contains(error))
-                        errors << error;
-                }
-                for (const QString& error : errors)
+                for (const QString& error : ShowPictures(target))
                     HelperFunction::ShowToastMessage(error, TTypeMessage::Information);
             };
         });
@@ -1064,4 +940,286 @@ void TFOrders::btnCancelOrderClick()
             throw ETaskError(message);
         return [this] { ClearOrder(); };
     });
+}
+
+void TFOrders::OnOrderSent(bool skipped)
+{
+    // The receipt was drawn from the cart before this: the order can go.
+    ClearOrder();
+    if (skipped)
+        loPayment->hide();
+}
+
+// --- the product popup ---
+
+void TFOrders::BuildProductPopup()
+{
+    loModifier = new TProductPopup(this);
+    loModifier->FillHost(this);
+    loModifier->OnVeilTap([this] { reModifierClick(); });
+    connect(loModifier, &TProductPopup::ChipTapped, this, &TFOrders::lbModifierItemClick);
+    connect(loModifier, &TProductPopup::ModifierTapped, this, &TFOrders::lbModifierItemItemClick);
+    connect(loModifier->btnMin, &QPushButton::clicked, this, [this] { btnPlusClick(-1); });
+    connect(loModifier->btnPlus, &QPushButton::clicked, this, [this] { btnPlusClick(1); });
+    connect(loModifier->btnAddNote, &QPushButton::clicked, this, &TFOrders::btnAddNoteClick);
+    connect(loModifier->btnBackAddNote, &QPushButton::clicked, this, &TFOrders::btnBackAddNoteClick);
+    connect(loModifier->btnAddCart, &QPushButton::clicked, this, &TFOrders::btnAddCartClick);
+}
+
+void TFOrders::reModifierClick()
+{
+    loModifier->hide();
+}
+
+void TFOrders::lbItemClick(QListWidgetItem* item)
+{
+    QListWidget* grid = item ? item->listWidget() : nullptr;
+    const int pageIndex = ActivePageIndex();
+    if (!grid || pageIndex < 0 || FPages[pageIndex].Grid != grid)
+        return;
+    const int row = grid->row(item);
+    // An edit that was started and left is forgotten: this tap picks a product anew.
+    FCart->CancelEdit();
+    if (grid == FLastSelectedGrid && row == FLastSelectedRow) {
+        loModifier->show();
+        loModifier->raise();
+        return;
+    }
+    TRecordSet& data = *FPages[pageIndex].Data;
+    const int recordRow = item->data(RowRole).toInt();
+    if (recordRow < 0 || recordRow >= data.RecordCount())
+        return;
+    data.SetRecNo(recordRow + 1);
+    try {
+        FPopupProduct = TCartProduct::FromRecord(data);
+    } catch (const std::exception& e) {
+        HelperFunction::ShowToastMessage(QString::fromUtf8(e.what()), TTypeMessage::Error);
+        return;
+    }
+    FLastSelectedGrid = grid;
+    FLastSelectedRow = row;
+    QFrame* tile = FindTileLayout(grid, item);
+    auto* price = tile ? tile->findChild<QLabel*>(QStringLiteral("lblTIPrice")) : nullptr;
+    const QSize side(TProductPopup::PictureSide, TProductPopup::PictureSide);
+    loModifier->Reset(FittedPicture(item->data(ImageRole).toString(), side), item->text(),
+                      price ? price->text() : HelperFormat::Currency(FPopupProduct.Price, true));
+    FChoice.Clear();
+    LoadModifier(FPopupProduct.ItemID, std::nullopt);
+}
+
+void TFOrders::LoadModifier(const QString& itemId, const std::optional<QStringList>& editLineIds)
+{
+    const ServerApi api = ServerApi::Configured();
+    const bool started = FTask->Run(
+        {tr("Load Item")}, [this, api, itemId, editLineIds](TTaskContext&) -> TBackgroundTask::TUiStep {
+            auto rows = std::make_shared<TRecordSet>();
+            if (!api.ModifierGetData(*rows, itemId)) {
+                // A product without modifiers is answered "Data Not Found": the popup opens on its note.
+                if (TOrdersFlow::ReplyMessage(*rows) != QLatin1String("Data Not Found"))
+                    throw ETaskError(TOrdersFlow::ReplyMessage(*rows));
+                rows = std::make_shared<TRecordSet>();
+            }
+            return [this, rows, editLineIds] { ShowModifiers(*rows, editLineIds); };
+        });
+    if (!started) {
+        // Another load still runs (the overlay covers the screen); this tap starts over next time.
+        FLastSelectedGrid = nullptr;
+        FLastSelectedRow = -1;
+    }
+}
+
+void TFOrders::ShowModifiers(TRecordSet& rows, const std::optional<QStringList>& editLineIds)
+{
+    try {
+        if (rows.Active() && rows.RecordCount() > 0)
+            FChoice.Load(rows);
+        else
+            FChoice.Clear();
+    } catch (const std::exception& e) {
+        FChoice.Clear();
+        FLastSelectedGrid = nullptr;
+        FLastSelectedRow = -1;
+        HelperFunction::ShowToastMessage(QString::fromUtf8(e.what()), TTypeMessage::Error);
+        return;
+    }
+    if (editLineIds)
+        FChoice.MarkForEdit(*editLineIds);
+    loModifier->BuildClasses(FChoice);
+    loModifier->show();
+    loModifier->raise();
+    for (QListWidget* grid : loModifier->ClassGrids())
+        DownloadImage(grid);
+    const QString problems = FChoice.Problems();
+    if (!problems.isEmpty())
+        HelperFunction::ShowToastMessage(problems, TTypeMessage::Error);
+}
+
+void TFOrders::lbModifierItemClick(int classIndex)
+{
+    FChoice.SetCurrentClass(classIndex);
+    loModifier->ShowChoice(FChoice);
+}
+
+void TFOrders::lbModifierItemItemClick(int classIndex, int itemIndex)
+{
+    // A tile answers for the class whose page is shown.
+    if (classIndex != FChoice.CurrentClass())
+        FChoice.SetCurrentClass(classIndex);
+    const TModifierClickResult result = FChoice.Click(itemIndex);
+    if (result.Changed || result.MovedOn)
+        loModifier->ShowChoice(FChoice);
+    if (!result.Toast.isEmpty())
+        HelperFunction::ShowToastMessage(result.Toast, result.ToastType);
+}
+
+void TFOrders::btnPlusClick(int step)
+{
+    const int value = TCartModel::QuantityFromText(loModifier->edOrderCount->text(), 0) + step;
+    loModifier->SetQuantityText(QString::number(std::clamp(value, 1, TCartModel::MaxQuantity)));
+}
+
+void TFOrders::btnAddNoteClick()
+{
+    loModifier->tcMainModifier->SlideTo(TProductPopup::PageNotes);
+}
+
+void TFOrders::btnBackAddNoteClick()
+{
+    loModifier->tcMainModifier->SlideTo(TProductPopup::PageItem);
+}
+
+void TFOrders::btnAddCartClick()
+{
+    if (loNewOrder->isVisible()) {
+        HelperFunction::ShowToastMessage(tr("Please click new orders first."), TTypeMessage::Information);
+        return;
+    }
+    const TModifierClickResult check = FChoice.CheckComplete();
+    if (!check.Toast.isEmpty()) {
+        loModifier->tcMainModifier->SlideTo(TProductPopup::PageItem);
+        loModifier->ShowChoice(FChoice);
+        HelperFunction::ShowToastMessage(check.Toast, check.ToastType);
+        return;
+    }
+    // Typed input is checked before it reaches the cart; the popup keeps it for correcting.
+    const QString quantityText = loModifier->edOrderCount->text();
+    QString problem = TCartModel::CheckQuantityText(quantityText);
+    if (problem.isEmpty())
+        problem = TCartModel::CheckNote(loModifier->Note());
+    if (!problem.isEmpty()) {
+        HelperFunction::ShowToastMessage(problem, TTypeMessage::Information);
+        return;
+    }
+    const TCartAddResult result =
+        FCart->Commit(FPopupProduct, FChoice.ChosenItems(), quantityText, loModifier->Note());
+    if (!result.Ok) {
+        HelperFunction::ShowToastMessage(result.Error, TTypeMessage::Error);
+        return;
+    }
+    loModifier->hide();
+    FLastSelectedGrid = nullptr;
+    FLastSelectedRow = -1;
+    loModifier->SetNote(QString());
+    if (result.RedrawAll())
+        RedrawCart();
+    else if (const std::optional<TCartEntryView> entry = FCart->Entry(FCart->PreviousIndexOrder()))
+        AddItemCart(*entry);
+    CalculateTotal();
+    ShowCartJSON();
+}
+
+void TFOrders::ShowCartJSON()
+{
+    memJSON->setPlainText(ToFormattedJSON(FCart->QTransaction()));
+}
+
+// --- the cart's entries ---
+
+void TFOrders::AddItemCart(const TCartEntryView& view)
+{
+    auto* tile = new TCartEntryTile(view);
+    connect(tile, &TCartEntryTile::QuantityStep, this, &TFOrders::btnTCAddClick);
+    connect(tile, &TCartEntryTile::EditPressed, this, &TFOrders::btnTCEditClick);
+    connect(tile, &TCartEntryTile::DeletePressed, this, &TFOrders::btnTCDeleteClick);
+    auto* item = new QListWidgetItem(lbCart);
+    item->setData(RowRole, view.IndexOrder);
+    item->setFlags(Qt::ItemIsEnabled);
+    auto* host = new QWidget(lbCart);
+    auto* layout = new QVBoxLayout(host);
+    layout->setContentsMargins(0, 0, 0, 8);
+    layout->addWidget(tile);
+    lbCart->setItemWidget(item, host);
+    const int width = lbCart->viewport()->width() > 0 ? lbCart->viewport()->width() : OrderColumnWidth - 24;
+    item->setSizeHint(QSize(width, host->heightForWidth(width) > 0 ? host->heightForWidth(width)
+                                                                   : host->sizeHint().height()));
+    lbCart->scrollToItem(item);
+}
+
+TCartEntryTile* TFOrders::CartEntryTile(int indexOrder) const
+{
+    for (int i = 0; i < lbCart->count(); ++i)
+        if (lbCart->item(i)->data(RowRole).toInt() == indexOrder)
+            if (QWidget* host = lbCart->itemWidget(lbCart->item(i)))
+                return host->findChild<TCartEntryTile*>();
+    return nullptr;
+}
+
+void TFOrders::RedrawCart()
+{
+    lbCart->clear();
+    for (const TCartEntryView& view : FCart->Entries())
+        AddItemCart(view);
+}
+
+void TFOrders::btnTCAddClick(int indexOrder, int step)
+{
+    if (FCart->ChangeQuantity(indexOrder, step) <= 0)
+        return;
+    if (TCartEntryTile* tile = CartEntryTile(indexOrder))
+        if (const std::optional<TCartEntryView> view = FCart->Entry(indexOrder))
+            tile->ShowEntry(*view);
+    CalculateTotal();
+    ShowCartJSON();
+}
+
+void TFOrders::btnTCDeleteClick(int indexOrder)
+{
+    delete FConfirmation;
+    FConfirmation = new TFConfirmation(window());
+    FConfirmation->setObjectName(QStringLiteral("FConfirmation") +
+                                 (Globals::Frame ? Globals::Frame->FrameAliasNow() : QString()));
+    FConfirmation->SetTypePopup(TTypeMessage::Error);
+    FConfirmation->SetTitle(tr("CONFIRMATION"));
+    FConfirmation->SetCaption(tr("Delete Order"));
+    FConfirmation->SetDescription(
+        tr("Are you sure you want to continue this delete process? If yes, then press the confirm button"));
+    QPointer<TFOrders> self(this);
+    FConfirmation->Show([self, indexOrder] {
+        if (!self || self->FCart->RemoveEntry(indexOrder) == 0)
+            return;
+        for (int i = 0; i < self->lbCart->count(); ++i)
+            if (self->lbCart->item(i)->data(RowRole).toInt() == indexOrder) {
+                delete self->lbCart->takeItem(i);
+                break;
+            }
+        self->CalculateTotal();
+        self->ShowCartJSON();
+    });
+}
+
+void TFOrders::btnTCEditClick(int indexOrder)
+{
+    const std::optional<TCartEntryView> view = FCart->StartEdit(indexOrder);
+    FLastSelectedGrid = nullptr;
+    FLastSelectedRow = -1;
+    if (!view)
+        return;
+    const QSize side(TProductPopup::PictureSide, TProductPopup::PictureSide);
+    // An edit shows the line's price as it is stored, a plain number.
+    loModifier->Reset(FittedPicture(view->ImageName, side), view->ItemName,
+                      QString::number(view->Price, 'f', -1));
+    loModifier->SetQuantityText(QString::number(view->Quantity));
+    loModifier->SetNote(view->Note);
+    FChoice.Clear();
+    LoadModifier(view->ItemID, view->LineIds);
 }

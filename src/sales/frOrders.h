@@ -7,6 +7,7 @@
 // payment frame. The cart's rules live in the cart model the program hands in; this screen only
 // shows its results.
 
+#include "sales/CartModel.h"
 #include "shell/TFrame.h"
 
 #include <QList>
@@ -14,6 +15,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class QCheckBox;
 class QFrame;
@@ -26,12 +28,13 @@ class QPushButton;
 class QResizeEvent;
 class QStackedWidget;
 class TBackgroundTask;
-class TCartModel;
+class TCartEntryTile;
 class TDetailOrder;
 class TFConfirmation;
 class TFKeyboard;
 class TFPayment;
 class TOverlayCard;
+class TProductPopup;
 class TRecordSet;
 class TSlidingStack;
 
@@ -50,6 +53,11 @@ public:
     void ClearOrder();
 
     TCartModel& Cart() const { return *FCart; }
+    // Appends the view of one cart entry to the order column.
+    void AddItemCart(const TCartEntryView& view);
+    // The view of entry `indexOrder` in the order column, or nullptr.
+    TCartEntryTile* CartEntryTile(int indexOrder) const;
+    const TModifierChoice& ModifierChoice() const { return FChoice; }
 
     // The page of one opened category: its grid, its own search text and its products.
     struct TCategoryPage {
@@ -110,6 +118,9 @@ public:
     QPushButton* btnAddTable;
     QPushButton* btnCloseTable;
 
+    // Product popup (its controls: loModifier->btnAddCart, ...)
+    TProductPopup* loModifier;
+
     // Payment overlay
     TOverlayCard* loPayment;
     QFrame* rePayment;
@@ -130,6 +141,17 @@ public slots:
     void rePaymentClick();
     void btnPayClick();
     void btnCancelOrderClick();
+    void lbItemClick(QListWidgetItem* item);
+    void lbModifierItemClick(int classIndex);
+    void lbModifierItemItemClick(int classIndex, int itemIndex);
+    void btnPlusClick(int step);
+    void btnAddNoteClick();
+    void btnBackAddNoteClick();
+    void btnAddCartClick();
+    void reModifierClick();
+    void btnTCAddClick(int indexOrder, int step);
+    void btnTCEditClick(int indexOrder);
+    void btnTCDeleteClick(int indexOrder);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -159,6 +181,15 @@ private:
     bool CartIsEmpty() const;
     // The cart's totals on the three labels, plain numbers in their "hint".
     void CalculateTotal();
+    void BuildProductPopup();
+    // Loads the product's modifiers into the popup and shows it; for an edit, `editLineIds` marks
+    // the entry's choice once the classes are there.
+    void LoadModifier(const QString& itemId, const std::optional<QStringList>& editLineIds);
+    void ShowModifiers(TRecordSet& rows, const std::optional<QStringList>& editLineIds);
+    // Clears the order column and draws every entry again, in entry order.
+    void RedrawCart();
+    void ShowCartJSON();
+    void OnOrderSent(bool skipped);
 
     std::unique_ptr<TCartModel> FOwnCart;
     TCartModel* FCart;
@@ -170,6 +201,14 @@ private:
     int FColumnListBox = 1;
     QListWidgetItem* FActiveListBoxTable = nullptr;
     TFPayment* FPayment;
+    TModifierChoice FChoice;
+    // The product tile whose popup was opened last, and the product it stands for.
+    QPointer<QListWidget> FLastSelectedGrid;
+    int FLastSelectedRow = -1;
+    TCartProduct FPopupProduct;
+    QPointer<TFConfirmation> FConfirmation;
+    // Grids whose pictures wait until the picture helper is free.
+    QList<QPointer<QListWidget>> FPicturesPending;
     TBackgroundTask* FTask;
     TBackgroundTask* FPictureTask;
     QWidget* FBody;

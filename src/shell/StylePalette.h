@@ -67,6 +67,8 @@ inline constexpr TNamedColor Colors[] = {
     // Order screen: chosen tiles and table states
     {"ChosenTile", 0xFFFDE5B9},
     {"TableDisabled", 0xFFEBEBED},
+    {"ClassOpen", 0xFFBB3300}, // a modifier class still to choose from
+    {"ClassDone", 0xFF28A3B3},
 
     // Sign-in backdrop
     {"LoginGlowWarm", 0xFFFFF3DA},

@@ -6,14 +6,21 @@
 #include "foundation/OrvGlobalFunc.h"
 #include "foundation/OrvGlobalVariable.h"
 #include "foundation/RecordSet.h"
+#include "printing/OrvHelperPrint.h"
+#include "printing/PrintGlobals.h"
+#include "printing/ReceiptListView.h"
+#include "sales/CartEntryTile.h"
 #include "sales/CartModel.h"
 #include "sales/OrdersFlow.h"
+#include "sales/ProductPopup.h"
 #include "sales/frOrders.h"
 #include "sales/frPayment.h"
 #include "server/ServerApi.h"
 #include "shell/OrvControlFormMessage.h"
 #include "shell/OverlayCard.h"
 #include "shell/SlidingStack.h"
+#include "shell/frConfirmation.h"
+#include "shell/frKeyboard.h"
 #include "shell/frPlaceholder.h"
 
 #include <QCheckBox>
@@ -21,8 +28,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QTest>
 
@@ -135,6 +144,81 @@ protected:
         QTest::mouseClick(Orders->btnNewOrder, Qt::LeftButton);
         ASSERT_FALSE(Orders->loNewOrder->isVisible());
     }
+
+    // The tile named `name` in a grid of tiles.
+    static QListWidgetItem* Tile(QListWidget* grid, const QString& name)
+    {
+        const auto found = grid->findItems(name, Qt::MatchExactly);
+        return found.isEmpty() ? nullptr : found.front();
+    }
+    // Opens the popup of product `name` on the page shown.
+    void Pick(const QString& name)
+    {
+        Tap(Orders->ActiveListBox(), Tile(Orders->ActiveListBox(), name));
+        ASSERT_TRUE(WaitForTasks());
+        ASSERT_TRUE(Orders->loModifier->isVisible());
+    }
+    // Taps modifier `name` of class `classIndex`.
+    void Choose(int classIndex, const QString& name)
+    {
+        ASSERT_LT(classIndex, Orders->loModifier->ClassGrids().size());
+        QListWidget* grid = Orders->loModifier->ClassGrids()[classIndex];
+        ASSERT_TRUE(grid->isVisible()) << classIndex;
+        Tap(grid, Tile(grid, name));
+    }
+    void Type(const QString& keys)
+    {
+        for (const QChar key : keys) {
+            QPushButton* button = key == ' ' ? Orders->loModifier->VKeyboard->btnSpace
+                                             : Orders->loModifier->VKeyboard->Key(QString(key));
+            ASSERT_NE(button, nullptr) << key.toLatin1();
+            QTest::mouseClick(button, Qt::LeftButton);
+        }
+    }
+    void AddCart() { QTest::mouseClick(Orders->loModifier->btnAddCart, Qt::LeftButton); }
+    // The order of the screen's cart as the back-office holds it: header and lines.
+    std::pair<nlohmann::json, nlohmann::json> Stored(const QString& transactionId)
+    {
+        TRecordSet detail;
+        if (!ServerApi::Configured().TransactionGetTransactionDetail(detail, transactionId) ||
+            detail.RecordCount() == 0)
+            return {};
+        return {nlohmann::json::parse(detail.FieldByName("transaction").AsString().toStdString()),
+                nlohmann::json::parse(detail.FieldByName("transaction_detail").AsString().toStdString())};
+    }
+    // How many orders the back-office holds for customer `name`.
+    int OrdersOf(const QString& name)
+    {
+        TRecordSet list;
+        if (!ServerApi::Configured().TransactionGetDataList(list, name))
+            return 0;
+        int count = 0;
+        for (list.First(); !list.Eof(); list.Next())
+            count += list.FieldByName("customer_name").AsString() == name ? 1 : 0;
+        return count;
+    }
+    double PriceOf(const QString& product)
+    {
+        TRecordSet& data = *Orders
+                                ->CategoryPages()[Orders->IndexOfCategoryPage(
+                                    Orders->ActiveListBox()->property("hint").toString())]
+                                .Data;
+        for (data.First(); !data.Eof(); data.Next())
+            if (data.FieldByName("item_name").AsString() == product)
+                return data.FieldByName("price").AsString().toDouble();
+        return -1;
+    }
+    static QStringList Rows(const TCartEntryTile* tile)
+    {
+        QStringList rows;
+        for (const QWidget* row : tile->findChildren<QWidget*>("loTempModifier"))
+            rows << row->findChild<QLabel*>("lblTMName")->text() + ": " +
+                        row->findChild<QLabel*>("lblTMValue")->text();
+        return rows;
+    }
+    // The client talks to a port where nobody listens until ApplyToConfig() again.
+    static void Unreachable() { Globals::ConfigApp->Server().Host = QStringLiteral("http://127.0.0.1:1/"); }
+    TFConfirmation* Confirmation() const { return Host->findChild<TFConfirmation*>(); }
 
     std::unique_ptr<BackofficeServer> Server;
     TFOrders* Orders = nullptr;
@@ -301,6 +385,227 @@ TEST_F(OrdersTest, BackClosesTheTopmostPanelFirst)
     EXPECT_EQ(Frame->FrameAliasNow(), "ORDERS");
     QTest::mouseClick(Orders->btnBack, Qt::LeftButton);
     EXPECT_EQ(Frame->FrameAliasNow(), "DASHBOARD");
+}
+
+// Overview's road of one order by clicks: a new order at a table, a product with modifiers, a note
+// and a quantity, payment, the receipt, and the cover back for the next order.
+TEST_F(OrdersTest, TheRoadOfOneOrderEndsInOnePaidTransaction)
+{
+    TOrvBluetoothPrint printer;
+    Globals::Printer = &printer;
+    const auto release = qScopeGuard([] { Globals::Printer = nullptr; });
+    Open();
+    BeginOrder("Rahmat", true);
+    const QString table = Orders->lblTable->text();
+    OpenCategory("Rice & Noodles");
+    const double price = PriceOf("Nasi Goreng");
+    ASSERT_GT(price, 0);
+
+    Pick("Nasi Goreng");
+    TProductPopup* popup = Orders->loModifier;
+    EXPECT_EQ(popup->lblItemModName->text(), "Nasi Goreng");
+    EXPECT_EQ(popup->edOrderCount->text(), "1");
+    ASSERT_EQ(popup->lbModifier->count(), 2);
+    EXPECT_EQ(popup->lbModifier->item(0)->text(), "1|1");
+    EXPECT_EQ(popup->lbModifier->item(1)->text(), "0|3");
+    // The required class stops the order until it is chosen, and then hands over to the next.
+    AddCart();
+    EXPECT_EQ(Capture->Count(CapturedMessage::Toast, "Please selected modifier correctly!"), 1);
+    EXPECT_TRUE(popup->isVisible());
+    Choose(0, "Hot");
+    EXPECT_EQ(Orders->ModifierChoice().CurrentClass(), 1);
+    EXPECT_EQ(popup->tcModifier->currentIndex(), 1);
+    Choose(1, "Fried Egg");
+    QTest::mouseClick(popup->btnPlus, Qt::LeftButton);
+    EXPECT_EQ(popup->edOrderCount->text(), "2");
+    QTest::mouseClick(popup->btnAddNote, Qt::LeftButton);
+    EXPECT_EQ(popup->tcMainModifier->currentIndex(), TProductPopup::PageNotes);
+    Type("LESS OIL");
+    EXPECT_EQ(popup->memNotes->toPlainText(), "LESS OIL");
+    AddCart();
+    EXPECT_FALSE(popup->isVisible());
+
+    ASSERT_EQ(Orders->lbCart->count(), 1);
+    const TCartEntryTile* entry = Orders->CartEntryTile(0);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->lblTCItemName->text(), "Nasi Goreng");
+    EXPECT_EQ(entry->edTCQty->text(), "2");
+    EXPECT_EQ(Rows(entry),
+              QStringList({"Spice Level: Hot", "Toppings: Fried Egg", "Special Request: LESS OIL"}));
+    const double subTotal = 2 * (price + 2000 + 5000);
+    EXPECT_DOUBLE_EQ(Orders->lblSubTotal->property("hint").toString().toDouble(), subTotal);
+    const double total = Orders->lblTotal->property("hint").toString().toDouble();
+    EXPECT_GT(total, subTotal);
+
+    // Sent as "Pending"; the payment overlay opens on the method page.
+    const QString transactionId = Orders->Cart().TransactionID();
+    QTest::mouseClick(Orders->btnPay, Qt::LeftButton);
+    ASSERT_TRUE(WaitForTasks());
+    ASSERT_TRUE(Capture->Errors().isEmpty()) << Capture->Errors().front().Text.toStdString();
+    ASSERT_TRUE(Orders->loPayment->isVisible());
+    TFPayment* payment = Orders->PaymentForm();
+    EXPECT_EQ(payment->CurrentPage(), TFPayment::PageMethod);
+    EXPECT_EQ(Stored(transactionId).first.at("status"), "Pending");
+
+    const auto cash = payment->lbPaymentMethod->findItems("Cash", Qt::MatchExactly);
+    ASSERT_EQ(cash.size(), 1);
+    Tap(payment->lbPaymentMethod, cash.front());
+    QTest::mouseClick(payment->btnPay, Qt::LeftButton);
+    ASSERT_TRUE(WaitForTasks());
+    ASSERT_TRUE(Capture->Errors().isEmpty()) << Capture->Errors().front().Text.toStdString();
+    EXPECT_EQ(payment->CurrentPage(), TFPayment::PageReceipt);
+    EXPECT_GT(TReceiptListView::Of(payment->lbReceipt)->Document().LineCount(), 5);
+    // The receipt stays for printing while the screen is ready for the next order.
+    EXPECT_TRUE(Orders->loPayment->isVisible());
+    EXPECT_TRUE(Orders->loNewOrder->isVisible());
+    EXPECT_EQ(Orders->lbCart->count(), 0);
+    EXPECT_NE(Orders->Cart().TransactionID(), transactionId);
+
+    // Exactly one order, paid, with its three lines and amounts.
+    EXPECT_EQ(OrdersOf("Rahmat"), 1);
+    const auto [order, lines] = Stored(transactionId);
+    ASSERT_FALSE(order.is_null());
+    EXPECT_EQ(order.at("status"), "Paid");
+    EXPECT_EQ(order.at("payment_method"), "Cash");
+    EXPECT_EQ(order.at("table_number"), table.toStdString());
+    EXPECT_EQ(order.at("order_type"), "Dine In");
+    EXPECT_DOUBLE_EQ(order.at("total_amount").get<double>(), subTotal);
+    EXPECT_DOUBLE_EQ(order.at("grand_amount").get<double>(), total);
+    ASSERT_EQ(lines.size(), 3u);
+    QStringList names;
+    for (const auto& line : lines) {
+        names << QString::fromStdString(line.at("item_name").get<std::string>());
+        EXPECT_EQ(line.at("quantity"), 2);
+        EXPECT_EQ(line.at("special_note"), "LESS OIL");
+    }
+    EXPECT_EQ(names, QStringList({"Nasi Goreng", "Hot", "Fried Egg"}));
+}
+
+TEST_F(OrdersTest, ThePopupKeepsItsChoiceUntilItIsAddedOrAnotherProductIsPicked)
+{
+    Open();
+    OpenCategory("Rice & Noodles");
+    Pick("Mie Goreng");
+    AddCart();
+    EXPECT_EQ(Capture->Count(CapturedMessage::Toast, "Please click new orders first."), 1);
+    Choose(0, "Mild");
+    QTest::mouseClick(Orders->loModifier->btnPlus, Qt::LeftButton);
+    QTest::mouseClick(Orders->loModifier->btnAddNote, Qt::LeftButton);
+    Type("NO EGG");
+    // Back leaves the note page first, then the popup.
+    QTest::mouseClick(Orders->btnBack, Qt::LeftButton);
+    EXPECT_TRUE(Orders->loModifier->isVisible());
+    EXPECT_EQ(Orders->loModifier->tcMainModifier->currentIndex(), TProductPopup::PageItem);
+    QTest::mouseClick(Orders->loModifier->reModifier, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_FALSE(Orders->loModifier->isVisible());
+
+    // The same tile again: as it was left, without asking the server.
+    Unreachable();
+    Pick("Mie Goreng");
+    EXPECT_EQ(Orders->loModifier->edOrderCount->text(), "2");
+    EXPECT_EQ(Orders->loModifier->Note(), "NO EGG");
+    EXPECT_EQ(Orders->ModifierChoice().ChosenItems().size(), 1);
+    EXPECT_TRUE(Capture->Errors().isEmpty());
+
+    // Another tile starts afresh; a product without modifiers opens on its note page.
+    Server->ApplyToConfig();
+    OpenCategory("Drinks");
+    Pick("Air Mineral");
+    EXPECT_EQ(Orders->loModifier->edOrderCount->text(), "1");
+    EXPECT_TRUE(Orders->loModifier->Note().isEmpty());
+    EXPECT_EQ(Orders->loModifier->tcMainModifier->currentIndex(), TProductPopup::PageNotes);
+    EXPECT_FALSE(Orders->loModifier->btnAddNote->isVisible());
+    EXPECT_FALSE(Orders->loModifier->btnBackAddNote->isVisible());
+    EXPECT_TRUE(Capture->Errors().isEmpty());
+    // The quantity never goes below one.
+    QTest::mouseClick(Orders->loModifier->btnMin, Qt::LeftButton);
+    EXPECT_EQ(Orders->loModifier->edOrderCount->text(), "1");
+}
+
+TEST_F(OrdersTest, CartEntriesMergeChangeAskBeforeDeletingAndEditInPlace)
+{
+    Open();
+    BeginOrder("Wulan", false);
+    OpenCategory("Drinks");
+    for (int i = 0; i < 2; ++i) {
+        Pick("Es Jeruk");
+        Choose(0, "Less Sugar");
+        AddCart();
+    }
+    Pick("Es Teh Manis");
+    Choose(0, "No Sugar");
+    AddCart();
+    ASSERT_EQ(Orders->lbCart->count(), 2); // the second Es Jeruk joined the first
+    TCartEntryTile* jeruk = Orders->CartEntryTile(0);
+    ASSERT_NE(jeruk, nullptr);
+    EXPECT_EQ(jeruk->edTCQty->text(), "2");
+    const QString totalBefore = Orders->lblTotal->text();
+
+    QTest::mouseClick(jeruk->btnTCMin, Qt::LeftButton);
+    QTest::mouseClick(jeruk->btnTCMin, Qt::LeftButton);
+    EXPECT_EQ(jeruk->edTCQty->text(), "1");
+    QTest::mouseClick(jeruk->btnTCAdd, Qt::LeftButton);
+    EXPECT_EQ(jeruk->edTCQty->text(), "2");
+    EXPECT_EQ(Orders->lblTotal->text(), totalBefore);
+
+    // Edit without a change gives the same entry back.
+    QTest::mouseClick(jeruk->btnTCEdit, Qt::LeftButton);
+    ASSERT_TRUE(WaitForTasks());
+    ASSERT_TRUE(Orders->loModifier->isVisible());
+    EXPECT_EQ(Orders->loModifier->edOrderCount->text(), "2");
+    EXPECT_EQ(Orders->ModifierChoice().ChosenItems().size(), 1);
+    AddCart();
+    ASSERT_EQ(Orders->lbCart->count(), 2);
+    jeruk = Orders->CartEntryTile(0);
+    ASSERT_NE(jeruk, nullptr);
+    EXPECT_EQ(Orders->lbCart->row(Orders->lbCart->item(0)), 0);
+    EXPECT_EQ(jeruk->edTCQty->text(), "2");
+    EXPECT_EQ(Rows(jeruk), QStringList({"Sugar Level: Less Sugar"}));
+    EXPECT_EQ(Orders->lblTotal->text(), totalBefore);
+
+    // Delete asks first; cancel keeps the entry, confirm removes it.
+    QTest::mouseClick(jeruk->btnTCDelete, Qt::LeftButton);
+    ASSERT_NE(Confirmation(), nullptr);
+    EXPECT_EQ(Confirmation()->lblCaption->text(), "Delete Order");
+    QTest::mouseClick(Confirmation()->btnNo, Qt::LeftButton);
+    EXPECT_EQ(Orders->lbCart->count(), 2);
+    QTest::mouseClick(Orders->CartEntryTile(0)->btnTCDelete, Qt::LeftButton);
+    QTest::mouseClick(Confirmation()->btnYes, Qt::LeftButton);
+    ASSERT_EQ(Orders->lbCart->count(), 1);
+    EXPECT_EQ(Orders->CartEntryTile(0), nullptr);
+    EXPECT_NE(Orders->lblTotal->text(), totalBefore);
+    EXPECT_EQ(Orders->Cart().Entries().size(), 1);
+}
+
+TEST_F(OrdersTest, AFailedSendKeepsTheCartAndCancelSendsTheOrderCancelled)
+{
+    Open();
+    BeginOrder("Dewi", false);
+    OpenCategory("Drinks");
+    Pick("Air Mineral");
+    AddCart();
+    ASSERT_EQ(Orders->lbCart->count(), 1);
+    const QString lines = Orders->Cart().LinesJSON();
+    const QString transactionId = Orders->Cart().TransactionID();
+
+    Unreachable();
+    QTest::mouseClick(Orders->btnPay, Qt::LeftButton);
+    ASSERT_TRUE(WaitForTasks());
+    ASSERT_EQ(Capture->Errors().size(), 1);
+    EXPECT_FALSE(Capture->Errors().front().Text.trimmed().isEmpty());
+    EXPECT_FALSE(Orders->loPayment->isVisible());
+    EXPECT_EQ(Orders->Cart().LinesJSON(), lines);
+    EXPECT_EQ(Orders->lbCart->count(), 1);
+    EXPECT_FALSE(Orders->loNewOrder->isVisible());
+
+    Server->ApplyToConfig();
+    QTest::mouseClick(Orders->btnCancelOrder, Qt::LeftButton);
+    ASSERT_TRUE(WaitForTasks());
+    EXPECT_EQ(Capture->Errors().size(), 1);
+    EXPECT_EQ(Stored(transactionId).first.at("status"), "Cancelled");
+    EXPECT_EQ(Stored(transactionId).first.at("order_progress"), "Cancelled");
+    EXPECT_EQ(Orders->lbCart->count(), 0);
+    EXPECT_TRUE(Orders->loNewOrder->isVisible());
 }
 
 } // namespace
