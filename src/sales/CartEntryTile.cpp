@@ -105,10 +105,10 @@ void TCartEntryTile::ShowEntry(const TCartEntryView& view)
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(6);
+        // The class name stays on one line; the chosen names wrap beside it.
         QLabel* caption = MakeLabel(row, QStringLiteral("lblTMName"), entryRow.Caption, 12, true);
         caption->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        caption->setMaximumWidth(110);
-        caption->setWordWrap(true);
+        caption->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
         QLabel* value = MakeLabel(row, QStringLiteral("lblTMValue"), entryRow.Value, 12, false);
         value->setWordWrap(true);
         value->setAlignment(Qt::AlignLeft | Qt::AlignTop);

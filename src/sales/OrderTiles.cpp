@@ -9,6 +9,8 @@
 #include <QFrame>
 #include <QLabel>
 #include <QListWidget>
+#include <QScrollBar>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -126,6 +128,12 @@ QListWidgetItem* AddItemTile(QListWidget* grid, int row, const QString& itemId, 
     item->setSizeHint(size);
     grid->setItemWidget(item, TileHost(grid, tile, QMargins(4, 0, 4, 16)));
     return item;
+}
+
+int ScrollBarRoom(QListWidget* grid)
+{
+    return std::max(grid->verticalScrollBar()->sizeHint().width(),
+                    grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid));
 }
 
 QStringList PictureNames(QListWidget* grid)

@@ -48,6 +48,9 @@ QPixmap FittedPicture(const QString& imageName, QSize box, QString* error = null
 // price with the currency symbol; the item's text is the name (the search matches it).
 QListWidgetItem* AddItemTile(QListWidget* grid, int row, const QString& itemId, const QString& imageName,
                              const QString& name, double price, QSize size, bool withPicture);
+// The width a grid keeps free for its vertical scroll bar: a row that only fits without it would
+// lose a column as soon as the tiles need scrolling.
+int ScrollBarRoom(QListWidget* grid);
 // The distinct picture names of a grid's tiles.
 QStringList PictureNames(QListWidget* grid);
 // Puts the local pictures on the grid's tiles; the texts of errors met, each once.

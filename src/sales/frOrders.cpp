@@ -195,10 +195,11 @@ void TFOrders::BuildOrderColumn()
     lblTable->setCursor(Qt::PointingHandCursor);
     lblTable->setToolTip(tr("Change customer or table"));
     TapFilter::OnTap(lblTable, [this] { lblTableClick(); });
-    details->addWidget(lblCustomer, 1, 0, 1, 2);
+    // The table beside the customer; the invoice number has a line of its own to show whole.
+    details->addWidget(lblCustomer, 1, 0);
+    details->addWidget(lblTable, 1, 1, Qt::AlignRight);
     details->addWidget(lblDate, 2, 0, 1, 2);
-    details->addWidget(lblInvoice, 3, 0);
-    details->addWidget(lblTable, 3, 1, Qt::AlignRight);
+    details->addWidget(lblInvoice, 3, 0, 1, 2);
     stack->addWidget(loCustomer, 0, 0);
 
     loNewOrder = new QFrame(headerHost);
@@ -632,7 +633,8 @@ void TFOrders::SetItemColumns()
     FColumnListBox = TOrdersFlow::ColumnCount(tcItem->width(), TempItemWidth);
     if (!FActiveListBox)
         return;
-    const int tileWidth = std::max(TempItemWidth, (tcItem->width() - 2) / FColumnListBox);
+    const int room = tcItem->width() - ScrollBarRoom(FActiveListBox) - 2;
+    const int tileWidth = std::max(TempItemWidth, room / FColumnListBox);
     for (int i = 0; i < FActiveListBox->count(); ++i)
         FActiveListBox->item(i)->setSizeHint(QSize(tileWidth, TempItemHeight + 16));
     FActiveListBox->setGridSize(QSize(tileWidth, TempItemHeight + 16));
@@ -722,7 +724,8 @@ void TFOrders::SetTableGridColumns()
     PlaceTablePicker();
     const int width = lbData->viewport()->width() > 0 ? lbData->viewport()->width() : reTable->width() - 40;
     const int columns = TOrdersFlow::ColumnCount(width, TempTableWidth);
-    const QSize tile(std::max(TempTableWidth, (width - 2) / columns), TempTableHeight + 8);
+    const QSize tile(std::max(TempTableWidth, (width - ScrollBarRoom(lbData) - 2) / columns),
+                     TempTableHeight + 8);
     lbData->setGridSize(tile);
     for (int i = 0; i < lbData->count(); ++i)
         lbData->item(i)->setSizeHint(tile);

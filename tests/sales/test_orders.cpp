@@ -23,6 +23,8 @@
 #include "shell/frKeyboard.h"
 #include "shell/frPlaceholder.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QLabel>
@@ -606,6 +608,74 @@ TEST_F(OrdersTest, AFailedSendKeepsTheCartAndCancelSendsTheOrderCancelled)
     EXPECT_EQ(Stored(transactionId).first.at("order_progress"), "Cancelled");
     EXPECT_EQ(Orders->lbCart->count(), 0);
     EXPECT_TRUE(Orders->loNewOrder->isVisible());
+}
+
+// The two screen sizes a till comes in: everything a finger presses is at least 44 px each way, and
+// every product tile shows its name and price whole.
+TEST_F(OrdersTest, AtBothTillSizesControlsTakeAFingerAndTilesShowNameAndPrice)
+{
+    const auto measure = [this](const char* where) {
+        SCOPED_TRACE(where);
+        QApplication::processEvents();
+        int measured = 0;
+        for (QWidget* widget : Orders->findChildren<QWidget*>()) {
+            if (!widget->isVisible())
+                continue;
+            const auto* edit = qobject_cast<QLineEdit*>(widget);
+            if (!qobject_cast<QAbstractButton*>(widget) && !(edit && !edit->isReadOnly()))
+                continue;
+            ++measured;
+            EXPECT_GE(widget->width(), 44) << widget->objectName().toStdString();
+            EXPECT_GE(widget->height(), 44) << widget->objectName().toStdString();
+        }
+        // The walk found the screen's controls (a hidden host would pass any size).
+        EXPECT_GE(measured, 4);
+    };
+    Open();
+    BeginOrder("Sekar", false);
+    for (const QSize size : {QSize(1024, 768), QSize(1920, 1080)}) {
+        SCOPED_TRACE(size.width());
+        Host->resize(size);
+        QApplication::processEvents();
+        OpenCategory("Rice & Noodles");
+        QListWidget* grid = Orders->ActiveListBox();
+        EXPECT_GE(Orders->ColumnListBox(), 3);
+        for (int i = 0; i < grid->count(); ++i) {
+            const QRect cell = grid->visualItemRect(grid->item(i));
+            EXPECT_TRUE(grid->viewport()->rect().contains(cell) || cell.top() > 0) << i;
+            const QWidget* tile = grid->itemWidget(grid->item(i));
+            const auto* name = tile->findChild<QLabel*>("lblTIName");
+            const auto* price = tile->findChild<QLabel*>("lblTIPrice");
+            EXPECT_GE(name->height(), name->heightForWidth(name->width())) << name->text().toStdString();
+            EXPECT_GE(price->width(), price->fontMetrics().horizontalAdvance(price->text()))
+                << price->text().toStdString();
+            EXPECT_FALSE(tile->findChild<QLabel*>("reTIImage")->pixmap().isNull());
+        }
+        measure("order screen");
+        Pick("Nasi Goreng");
+        measure("product popup, classes");
+        QTest::mouseClick(Orders->loModifier->btnAddNote, Qt::LeftButton);
+        measure("product popup, notes");
+        QTest::mouseClick(Orders->loModifier->btnBackAddNote, Qt::LeftButton);
+        Choose(0, "Mild");
+        AddCart();
+        ASSERT_GE(Orders->lbCart->count(), 1);
+        measure("order screen with a cart");
+        QTest::mouseClick(Orders->btnPay, Qt::LeftButton);
+        ASSERT_TRUE(WaitForTasks());
+        ASSERT_TRUE(Orders->loPayment->isVisible());
+        measure("payment overlay");
+        QTest::mouseClick(Orders->rePayment, Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::mouseClick(Orders->lblTable, Qt::LeftButton);
+        Orders->swDineIn->setChecked(true);
+        QTest::mouseClick(Orders->btnChooseTable, Qt::LeftButton);
+        ASSERT_TRUE(WaitForTasks());
+        measure("customer dialog with the table picker");
+        for (int i = 0; i < Orders->lbData->count(); ++i)
+            EXPECT_GE(Orders->lbData->visualItemRect(Orders->lbData->item(i)).height(), 44);
+        QTest::mouseClick(Orders->btnBack, Qt::LeftButton);
+        QTest::mouseClick(Orders->btnBack, Qt::LeftButton);
+    }
 }
 
 } // namespace
