@@ -8,7 +8,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -58,10 +57,7 @@ TCartEntryTile::TCartEntryTile(const TCartEntryView& view, QWidget* parent) : QF
     btnTCMin =
         EntryButton(this, QStringLiteral("btnTCMin"), QStringLiteral(":/icons/typcn_minus.svg"), tr("Less"));
     btnTCMin->setProperty("tag", -1);
-    edTCQty = new QLineEdit(this);
-    edTCQty->setObjectName(QStringLiteral("edTCQty"));
-    edTCQty->setReadOnly(true);
-    edTCQty->setFocusPolicy(Qt::NoFocus);
+    edTCQty = MakeLabel(this, QStringLiteral("edTCQty"), QString(), 18, true);
     edTCQty->setAlignment(Qt::AlignCenter);
     edTCQty->setFixedSize(48, ButtonSide);
     btnTCAdd =
@@ -73,7 +69,7 @@ TCartEntryTile::TCartEntryTile(const TCartEntryView& view, QWidget* parent) : QF
         EntryButton(this, QStringLiteral("btnTCDelete"),
                     QStringLiteral(":/icons/material-symbols-light_delete-rounded.svg"), tr("Delete"));
     buttons->addWidget(btnTCMin);
-    buttons->addWidget(edTCQty);
+    buttons->addWidget(edTCQty, 0, Qt::AlignVCenter);
     buttons->addWidget(btnTCAdd);
     buttons->addStretch(1);
     buttons->addWidget(btnTCEdit);
@@ -85,6 +81,11 @@ TCartEntryTile::TCartEntryTile(const TCartEntryView& view, QWidget* parent) : QF
     connect(btnTCEdit, &QPushButton::clicked, this, [this] { emit EditPressed(FIndexOrder); });
     connect(btnTCDelete, &QPushButton::clicked, this, [this] { emit DeletePressed(FIndexOrder); });
     ShowEntry(view);
+}
+
+int TCartEntryTile::HeightFor(int width) const
+{
+    return layout()->totalHeightForWidth(width);
 }
 
 void TCartEntryTile::ShowEntry(const TCartEntryView& view)

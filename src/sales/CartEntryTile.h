@@ -9,7 +9,6 @@
 #include <QFrame>
 
 class QLabel;
-class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
 
@@ -22,9 +21,11 @@ public:
     // Shows `view` (the same entry, after a change).
     void ShowEntry(const TCartEntryView& view);
     int IndexOrder() const { return FIndexOrder; }
+    // The height the entry needs at `width`.
+    int HeightFor(int width) const;
 
     QLabel* lblTCItemName;
-    QLineEdit* edTCQty;
+    QLabel* edTCQty; // read-only: the quantity changes by the buttons
     QLabel* lblTCPrice;
     QPushButton* btnTCMin;
     QPushButton* btnTCAdd;

@@ -78,22 +78,27 @@ QFrame* FindTileLayout(QListWidget* list, QListWidgetItem* item)
     return nullptr;
 }
 
-QPixmap FittedPicture(const QString& imageName, QSize box, QString* error)
+QImage FitPicture(const TPictureJob& job, QString* error)
 {
-    QString file = imageName.isEmpty() ? QString() : GlobalFunction::LoadFile(imageName);
+    QString file = job.ImageName.isEmpty() ? QString() : GlobalFunction::LoadFile(job.ImageName);
     if (file.isEmpty() || !QFileInfo::exists(file))
         file = GlobalFunction::LoadFile(QStringLiteral("imgnotfound.jpg"));
     if (!QFileInfo::exists(file))
         return {};
     try {
         QImage bitmap;
-        LoadPictureFit(bitmap, file, box.width(), box.height());
-        return QPixmap::fromImage(bitmap);
+        LoadPictureFit(bitmap, file, job.Box.width(), job.Box.height());
+        return bitmap;
     } catch (const std::exception& e) {
         if (error)
             *error = QString::fromUtf8(e.what());
         return {};
     }
+}
+
+QPixmap FittedPicture(const QString& imageName, QSize box, QString* error)
+{
+    return QPixmap::fromImage(FitPicture({imageName, box}, error));
 }
 
 QListWidgetItem* AddItemTile(QListWidget* grid, int row, const QString& itemId, const QString& imageName,
@@ -136,37 +141,52 @@ int ScrollBarRoom(QListWidget* grid)
                     grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid));
 }
 
-QStringList PictureNames(QListWidget* grid)
+namespace
 {
-    QStringList names;
-    for (int i = 0; i < grid->count(); ++i) {
-        const QString name = grid->item(i)->data(ImageRole).toString();
-        if (!name.isEmpty() && !names.contains(name))
-            names << name;
-    }
-    return names;
+QLabel* TilePicture(QListWidget* grid, QListWidgetItem* item)
+{
+    QFrame* tile = FindTileLayout(grid, item);
+    return tile ? tile->findChild<QLabel*>(QStringLiteral("reTIImage")) : nullptr;
 }
 
-QStringList ShowPictures(QListWidget* grid)
+QSize PictureBox(QLabel* picture, QListWidgetItem* item)
 {
-    QStringList errors;
+    // The tile may not be laid out yet (a page not shown): its width follows from the item's.
+    const int width = picture->width() > 0 ? picture->width() : item->sizeHint().width() - 24;
+    return {std::max(40, width), ItemPictureHeight};
+}
+} // namespace
+
+QList<TPictureJob> PictureJobs(QListWidget* grid)
+{
+    QList<TPictureJob> jobs;
+    QStringList names;
     for (int i = 0; i < grid->count(); ++i) {
         QListWidgetItem* item = grid->item(i);
-        QFrame* tile = FindTileLayout(grid, item);
-        auto* picture = tile ? tile->findChild<QLabel*>(QStringLiteral("reTIImage")) : nullptr;
-        if (!picture)
+        QLabel* picture = TilePicture(grid, item);
+        const QString name = item->data(ImageRole).toString();
+        if (!picture || names.contains(name))
             continue;
-        QString error;
-        // The tile may not be laid out yet (a page not shown): its width follows from the item's.
-        const int width = picture->width() > 0 ? picture->width() : item->sizeHint().width() - 24;
-        const QSize box(std::max(40, width), ItemPictureHeight);
-        const QPixmap pixmap = FittedPicture(item->data(ImageRole).toString(), box, &error);
-        if (!pixmap.isNull())
-            picture->setPixmap(pixmap);
-        else if (!error.isEmpty() && !errors.contains(error))
-            errors << error;
+        names << name;
+        jobs.append({name, PictureBox(picture, item)});
     }
-    return errors;
+    return jobs;
+}
+
+void ShowPictures(QListWidget* grid, const QHash<QString, QImage>& pictures)
+{
+    QHash<QString, QPixmap> pixmaps;
+    for (int i = 0; i < grid->count(); ++i) {
+        QListWidgetItem* item = grid->item(i);
+        QLabel* picture = TilePicture(grid, item);
+        const auto found = pictures.constFind(item->data(ImageRole).toString());
+        if (!picture || found == pictures.cend() || found->isNull())
+            continue;
+        auto pixmap = pixmaps.find(found.key());
+        if (pixmap == pixmaps.end())
+            pixmap = pixmaps.insert(found.key(), QPixmap::fromImage(*found));
+        picture->setPixmap(*pixmap);
+    }
 }
 
 } // namespace OrderTiles

@@ -4,6 +4,9 @@
 // takes the finger (the list sees the tap as an item click), product and modifier tiles made one
 // way, and their pictures fitted from the local image folder.
 
+#include <QHash>
+#include <QImage>
+#include <QList>
 #include <QMargins>
 #include <QPixmap>
 #include <QSize>
@@ -51,9 +54,16 @@ QListWidgetItem* AddItemTile(QListWidget* grid, int row, const QString& itemId, 
 // The width a grid keeps free for its vertical scroll bar: a row that only fits without it would
 // lose a column as soon as the tiles need scrolling.
 int ScrollBarRoom(QListWidget* grid);
-// The distinct picture names of a grid's tiles.
-QStringList PictureNames(QListWidget* grid);
-// Puts the local pictures on the grid's tiles; the texts of errors met, each once.
-QStringList ShowPictures(QListWidget* grid);
+// The pictures a grid's tiles show, each name once, fitted to the tiles' picture box.
+struct TPictureJob {
+    QString ImageName;
+    QSize Box;
+};
+QList<TPictureJob> PictureJobs(QListWidget* grid);
+// Reads and fits one picture (on any thread): the local file, or the "not found" picture; null
+// when neither loads (`error` says why when reading failed).
+QImage FitPicture(const TPictureJob& job, QString* error = nullptr);
+// Puts fitted pictures (by image name) on the grid's tiles.
+void ShowPictures(QListWidget* grid, const QHash<QString, QImage>& pictures);
 
 } // namespace OrderTiles

@@ -220,6 +220,7 @@ void TFOrders::BuildOrderColumn()
     lbCart->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     lbCart->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     lbCart->setFrameShape(QFrame::NoFrame);
+    lbCart->setSpacing(4);
     StyleBook::SetStyleLookup(lbCart, QStringLiteral("transparentlistboxstyle"));
     column->addWidget(lbCart, 1);
 
@@ -247,6 +248,7 @@ void TFOrders::BuildOrderColumn()
     memJSON->setObjectName(QStringLiteral("memJSON"));
     memJSON->setReadOnly(true);
     memJSON->hide();
+    memJSON->installEventFilter(this);
 }
 
 namespace
@@ -379,6 +381,13 @@ void TFOrders::PlaceTablePicker()
     const int h = std::min(TablePickerHeight, area.height() - 32);
     reTable->setGeometry(area.center().x() - w / 2, area.center().y() - h / 2, w, h);
     reTable->raise();
+}
+
+bool TFOrders::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == memJSON && event->type() == QEvent::Show)
+        FillCartJSON();
+    return TFrame::eventFilter(watched, event);
 }
 
 void TFOrders::resizeEvent(QResizeEvent* event)
@@ -607,22 +616,40 @@ void TFOrders::DownloadImage(QListWidget* grid)
             FPicturesPending.append(grid);
         return;
     }
-    const QStringList names = PictureNames(grid);
+    const QList<TPictureJob> jobs = PictureJobs(grid);
     const ServerApi api = ServerApi::Configured();
     QPointer<QListWidget> target(grid);
     FPictureTask->Run(
         {QString(), false,
          [](const QString& error) { HelperFunction::ShowToastMessage(error, TTypeMessage::Information); }},
-        [api, names, target](TTaskContext& context) -> TBackgroundTask::TUiStep {
-            // Only missing pictures are fetched; a failed fetch leaves the "not found" picture.
-            QtConcurrent::blockingMap(names, [&api, &context](const QString& name) {
-                if (!context.IsCancelled())
-                    api.DownloadItemPicture(name);
-            });
-            return [target] {
-                if (!target)
-                    return;
-                for (const QString& error : ShowPictures(target))
+        [api, jobs, target](TTaskContext& context) -> TBackgroundTask::TUiStep {
+            // Missing pictures are fetched, and every picture read and fitted, in parallel and off
+            // the UI thread; the UI thread only puts them on their tiles.
+            struct TDone {
+                QImage Picture;
+                QString Error;
+            };
+            const QList<TDone> done =
+                QtConcurrent::blockingMapped(jobs, [&api, &context](const TPictureJob& job) -> TDone {
+                    TDone result;
+                    if (context.IsCancelled())
+                        return result;
+                    if (!job.ImageName.isEmpty())
+                        api.DownloadItemPicture(job.ImageName);
+                    result.Picture = FitPicture(job, &result.Error);
+                    return result;
+                });
+            auto pictures = std::make_shared<QHash<QString, QImage>>();
+            QStringList errors;
+            for (qsizetype i = 0; i < jobs.size(); ++i) {
+                pictures->insert(jobs[i].ImageName, done[i].Picture);
+                if (!done[i].Error.isEmpty() && !errors.contains(done[i].Error))
+                    errors << done[i].Error;
+            }
+            return [target, pictures, errors] {
+                if (target)
+                    ShowPictures(target, *pictures);
+                for (const QString& error : errors)
                     HelperFunction::ShowToastMessage(error, TTypeMessage::Information);
             };
         });
@@ -1133,6 +1160,17 @@ void TFOrders::btnAddCartClick()
 
 void TFOrders::ShowCartJSON()
 {
+    // The memo is for diagnosis and hidden: it is filled when it shows, not on every change.
+    FCartJSONStale = true;
+    if (memJSON->isVisible())
+        FillCartJSON();
+}
+
+void TFOrders::FillCartJSON()
+{
+    if (!FCartJSONStale)
+        return;
+    FCartJSONStale = false;
     memJSON->setPlainText(ToFormattedJSON(FCart->QTransaction()));
 }
 
@@ -1147,14 +1185,12 @@ void TFOrders::AddItemCart(const TCartEntryView& view)
     auto* item = new QListWidgetItem(lbCart);
     item->setData(RowRole, view.IndexOrder);
     item->setFlags(Qt::ItemIsEnabled);
-    auto* host = new QWidget(lbCart);
-    auto* layout = new QVBoxLayout(host);
-    layout->setContentsMargins(0, 0, 0, 8);
-    layout->addWidget(tile);
-    lbCart->setItemWidget(item, host);
-    const int width = lbCart->viewport()->width() > 0 ? lbCart->viewport()->width() : OrderColumnWidth - 24;
-    item->setSizeHint(QSize(width, host->heightForWidth(width) > 0 ? host->heightForWidth(width)
-                                                                   : host->sizeHint().height()));
+    lbCart->setItemWidget(item, tile);
+    // The list's spacing puts half the gap between entries on each side of an entry.
+    const int width =
+        (lbCart->viewport()->width() > 0 ? lbCart->viewport()->width() : OrderColumnWidth - 24) -
+        2 * lbCart->spacing();
+    item->setSizeHint(QSize(width, tile->HeightFor(width)));
     lbCart->scrollToItem(item);
 }
 
@@ -1162,8 +1198,7 @@ TCartEntryTile* TFOrders::CartEntryTile(int indexOrder) const
 {
     for (int i = 0; i < lbCart->count(); ++i)
         if (lbCart->item(i)->data(RowRole).toInt() == indexOrder)
-            if (QWidget* host = lbCart->itemWidget(lbCart->item(i)))
-                return host->findChild<TCartEntryTile*>();
+            return qobject_cast<TCartEntryTile*>(lbCart->itemWidget(lbCart->item(i)));
     return nullptr;
 }
 

@@ -155,6 +155,7 @@ public slots:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildHeader(QWidget* host);
@@ -189,6 +190,7 @@ private:
     // Clears the order column and draws every entry again, in entry order.
     void RedrawCart();
     void ShowCartJSON();
+    void FillCartJSON();
     void OnOrderSent(bool skipped);
 
     std::unique_ptr<TCartModel> FOwnCart;
@@ -209,6 +211,7 @@ private:
     QPointer<TFConfirmation> FConfirmation;
     // Grids whose pictures wait until the picture helper is free.
     QList<QPointer<QListWidget>> FPicturesPending;
+    bool FCartJSONStale = true;
     TBackgroundTask* FTask;
     TBackgroundTask* FPictureTask;
     QWidget* FBody;

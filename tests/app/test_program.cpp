@@ -7,6 +7,7 @@
 
 #include "app/ShippedDefaults.h"
 #include "app/frMain.h"
+#include "foundation/OrvGlobalFunc.h"
 #include "foundation/OrvGlobalVariable.h"
 #include "sales/frLogin.h"
 #include "shell/OrvControlFormMessage.h"
@@ -18,6 +19,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -32,7 +34,10 @@ namespace
 TEST(ProgramTest, TheDemoCashierReachesTheDashboard)
 {
     ScopedWorkDir workDir;
-    ShippedDefaults::Install();
+    ASSERT_TRUE(ShippedDefaults::Install());
+    // The table picker's pictures are written from their drawings.
+    for (const char* name : {"table.png", "table_orange.png"})
+        EXPECT_EQ(QImage(GlobalFunction::LoadFile(QLatin1String(name))).size(), QSize(144, 144)) << name;
     BackofficeServer server;
     ASSERT_TRUE(server.Running()) << server.Output().toStdString();
     server.WriteServerConfig();
