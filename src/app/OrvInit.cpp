@@ -9,7 +9,9 @@
 #include "printing/OrvHelperPrint.h"
 #include "printing/PrintGlobals.h"
 #include "printing/frSettingPrinter.h"
+#include "sales/CartModel.h"
 #include "sales/frLogin.h"
+#include "sales/frOrders.h"
 #include "shell/BackgroundTask.h"
 #include "shell/OrvControlFormMessage.h"
 #include "shell/OrvControlFrame.h"
@@ -40,6 +42,9 @@ TFrameFactory Scaffold(const QString& formName, const QString& title)
     return
         [formName, title](QWidget* parent) -> TFrame* { return new TFPlaceholder(formName, title, parent); };
 }
+
+// The cart of the order being taken: owned here, handed to the screens that share it.
+TCartModel* SharedCart = nullptr;
 
 // Frees a global object if it exists and marks it gone.
 template <class T> void Release(T*& object)
@@ -73,6 +78,7 @@ void TInitControls::InitFunction(TFMain* form)
     Globals::ConfigApp = new TConfigApp();
     InitKeyboard(form);
     InitToastMessage(form);
+    SharedCart = new TCartModel();
     InitFrame(form);
     InitSidebar(form);
     Globals::Log = new TLogClient();
@@ -112,7 +118,8 @@ void TInitControls::InitFrame(TFMain* form)
         {Screen<TFLogin>(), QStringLiteral("LOGIN")},
         {Scaffold(QStringLiteral("FDashboard"), QObject::tr("Dashboard")), QStringLiteral("DASHBOARD")},
         {Screen<TFMenu>(), QStringLiteral("MENU")},
-        {Scaffold(QStringLiteral("FOrders"), QObject::tr("Orders")), QStringLiteral("ORDERS")},
+        {[](QWidget* parent) -> TFrame* { return new TFOrders(parent, SharedCart); },
+         QStringLiteral("ORDERS")},
         {Scaffold(QStringLiteral("FTable"), QObject::tr("Table")), QStringLiteral("TABLE")},
         {Screen<TFAccounting>(), QStringLiteral("ACCOUNTING")},
         {Screen<TFSettings>(), QStringLiteral("SETTINGS")},
@@ -170,6 +177,7 @@ void TInitControls::ReleaseVariable()
     Release(Globals::Keyboard);
     Release(Globals::Printer);
     Release(Globals::Frame);
+    Release(SharedCart); // after the screens that use it
     Release(Globals::PushNotif);
     Release(Globals::MainHelper);
     Release(Globals::Sidebar);

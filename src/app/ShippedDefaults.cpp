@@ -5,6 +5,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QSaveFile>
+#include <QSvgRenderer>
 
 namespace
 {
@@ -30,6 +34,26 @@ bool CopyWhenMissing(const QString& resource, const QString& target)
     return true;
 }
 
+// Pictures that the user may replace by a photograph of their own are shipped as drawings and
+// written as PNG files, the format the screens look for.
+bool RenderWhenMissing(const QString& resource, const QString& target, int side)
+{
+    if (target.isEmpty() || QFileInfo::exists(target))
+        return true;
+    if (!QDir().mkpath(QFileInfo(target).absolutePath()))
+        return false;
+    QSvgRenderer drawing(resource);
+    if (!drawing.isValid())
+        return false;
+    QImage picture(side, side, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    drawing.render(&painter);
+    painter.end();
+    QSaveFile output(target);
+    return output.open(QIODevice::WriteOnly) && picture.save(&output, "PNG") && output.commit();
+}
+
 } // namespace
 
 bool ShippedDefaults::Install()
@@ -39,5 +63,9 @@ bool ShippedDefaults::Install()
     ok = CopyWhenMissing(QStringLiteral(":/image/imgnotfound.jpg"),
                          GlobalFunction::LoadFile(QStringLiteral("imgnotfound.jpg"))) &&
          ok;
+    for (const char* name : {"table", "table_orange"})
+        ok = RenderWhenMissing(QStringLiteral(":/image/%1.svg").arg(QLatin1String(name)),
+                               GlobalFunction::LoadFile(QLatin1String(name) + QStringLiteral(".png")), 144) &&
+             ok;
     return ok;
 }

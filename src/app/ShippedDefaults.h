@@ -1,8 +1,8 @@
 #pragma once
 
 // The files that ship with the program, put in place from the resources when they are missing,
-// so that the program starts in an empty folder: the sidebar menu and the picture shown when a
-// product has none. Existing files are left as they are.
+// so that the program starts in an empty folder: the sidebar menu, the picture shown when a
+// product has none and the table pictures of the table picker. Existing files are left as they are.
 
 class ShippedDefaults
 {

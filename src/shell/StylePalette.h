@@ -62,6 +62,13 @@ inline constexpr TNamedColor Colors[] = {
     {"SettingsVeil", 0x80000000},
     {"PaymentVeil", 0x80000000},
     {"DrawerShade", 0x60000000},
+    {"OrderVeil", 0xBF000000},
+
+    // Order screen: chosen tiles and table states
+    {"ChosenTile", 0xFFFDE5B9},
+    {"TableDisabled", 0xFFEBEBED},
+    {"ClassOpen", 0xFFBB3300}, // a modifier class still to choose from
+    {"ClassDone", 0xFF28A3B3},
 
     // Sign-in backdrop
     {"LoginGlowWarm", 0xFFFFF3DA},
@@ -164,6 +171,8 @@ inline constexpr TContrastPair ContrastPairs[] = {
     {"CalendarDay", "Card", {}, false, -1, "days to come, months, years, today's number"},
     {"CalendarPastDay", "Card", {}, false, -1, "days gone by"},
     {"InkStrong", "CalendarAccent", {}, false, -1, "picker header, weekday names, selected day"},
+    {"Ink", "ChosenTile", {}, false, -1, "order screen: chosen tiles and chips"},
+    {"InkMuted", "Card", {}, false, -1, "order screen: tile captions"},
 };
 
 } // namespace StylePalette

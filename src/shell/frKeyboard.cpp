@@ -62,7 +62,8 @@ TFKeyboard::TFKeyboard(QWidget* parent) : QWidget(parent)
                 key = MakeKey(caption, KeyName(caption), punctuation ? kPunctuationFontSize : kKeyFontSize);
                 connect(key, &QPushButton::clicked, this, &TFKeyboard::btnClickClick);
             }
-            row->addWidget(key, kKeyUnits);
+            // BACKSPACE is a key and a half wide so that its caption stays legible on a narrow keyboard.
+            row->addWidget(key, key == btnClear ? kKeyUnits * 3 / 2 : kKeyUnits);
         }
         if (offsetHalfKey)
             row->addStretch(1);

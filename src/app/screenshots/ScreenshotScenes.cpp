@@ -10,8 +10,11 @@
 #include "printing/OrvHelperPrint.h"
 #include "printing/PrintGlobals.h"
 #include "printing/frSettingPrinter.h"
+#include "sales/CartEntryTile.h"
 #include "sales/DetailOrder.h"
+#include "sales/ProductPopup.h"
 #include "sales/frLogin.h"
+#include "sales/frOrders.h"
 #include "sales/frPayment.h"
 #include "shell/BackgroundTask.h"
 #include "shell/OrvControlFormMessage.h"
@@ -26,6 +29,7 @@
 #include "shell/frLoading.h"
 
 #include <QAbstractAnimation>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
@@ -95,7 +99,8 @@ void TScreenshotStage::Reset() const
     if (QWidget* toasts = Globals::MainHelper->ToastContainer())
         delete toasts;
     qDeleteAll(Form->findChildren<TFConfirmation*>());
-    qDeleteAll(Form->findChildren<TFKeyboard*>());
+    // Only the keyboards scenes put on the window; the order popup's own stays.
+    qDeleteAll(Form->findChildren<TFKeyboard*>(QString(), Qt::FindDirectChildrenOnly));
     qDeleteAll(Form->findChildren<TFCalender*>());
     if (!Globals::Sidebar->Pined())
         Globals::Sidebar->MultiView()->HideMaster();
@@ -252,12 +257,158 @@ void AddPayment(QList<TScreenshotScene>& scenes)
                    false, true});
 }
 
+// The order screen with an order begun at a table; `products` go to the cart as a waiter taps them
+// (each with its modifier taps, by class and name, and a note).
+struct TOrderPick {
+    QString Category, Product;
+    QList<QPair<int, QString>> Modifiers;
+    int Quantity = 1;
+    QString Note;
+};
+
+TFOrders* OpenOrders(TScreenshotStage& stage)
+{
+    stage.Go(QStringLiteral("ORDERS"));
+    auto* orders = qobject_cast<TFOrders*>(Globals::Frame->LastControl());
+    stage.WaitFor([orders] { return !orders->Task()->IsBusy() && orders->lbCategory->count() > 0; });
+    return orders;
+}
+
+void WaitForOrders(TScreenshotStage& stage, TFOrders* orders)
+{
+    stage.WaitFor([orders] { return !orders->Task()->IsBusy() && !orders->PictureTask()->IsBusy(); }, 15000);
+    stage.Wait(100);
+}
+
+QListWidgetItem* FindTile(QListWidget* grid, const QString& name)
+{
+    const auto found = grid->findItems(name, Qt::MatchExactly);
+    return found.isEmpty() ? nullptr : found.front();
+}
+
+void OpenCategory(TScreenshotStage& stage, TFOrders* orders, const QString& name)
+{
+    orders->lbCategoryItemClick(FindTile(orders->lbCategory, name));
+    WaitForOrders(stage, orders);
+}
+
+void PickProduct(TScreenshotStage& stage, TFOrders* orders, const TOrderPick& pick, bool addToCart)
+{
+    OpenCategory(stage, orders, pick.Category);
+    orders->lbItemClick(FindTile(orders->ActiveListBox(), pick.Product));
+    WaitForOrders(stage, orders);
+    for (const auto& [classIndex, name] : pick.Modifiers) {
+        QListWidget* grid = orders->loModifier->ClassGrids().value(classIndex);
+        if (QListWidgetItem* tile = grid ? FindTile(grid, name) : nullptr)
+            orders->lbModifierItemItemClick(classIndex, grid->row(tile));
+    }
+    orders->loModifier->SetQuantityText(QString::number(pick.Quantity));
+    orders->loModifier->SetNote(pick.Note);
+    if (addToCart)
+        orders->btnAddCartClick();
+}
+
+TFOrders* OrderWithCart(TScreenshotStage& stage)
+{
+    TFOrders* orders = OpenOrders(stage);
+    orders->ClearOrder();
+    orders->btnAddOrderClick();
+    orders->edName->setText(QStringLiteral("Rahmat"));
+    orders->btnChooseTableClick();
+    WaitForOrders(stage, orders);
+    orders->lbDataItemClick(orders->lbData->item(2));
+    orders->btnAddTableClick();
+    orders->btnNewOrderClick();
+    PickProduct(stage, orders,
+                {"Rice & Noodles", "Nasi Goreng", {{0, "Hot"}, {1, "Fried Egg"}}, 2, "Less oil"}, true);
+    PickProduct(stage, orders, {"Drinks", "Es Teh Manis", {{0, "Less Sugar"}, {1, "Less Ice"}}, 2, {}}, true);
+    PickProduct(stage, orders, {"Grill", "Sate Ayam", {{0, "Steamed Rice"}, {0, "Tofu"}}, 1, {}}, true);
+    OpenCategory(stage, orders, QStringLiteral("Rice & Noodles"));
+    return orders;
+}
+
+void AddOrders(QList<TScreenshotScene>& scenes)
+{
+    scenes.append({QStringLiteral("orders-cart"),
+                   [](TScreenshotStage& stage) {
+                       OrderWithCart(stage);
+                       stage.Wait(200);
+                   },
+                   false, true});
+    scenes.append({QStringLiteral("orders-popup-classes"),
+                   [](TScreenshotStage& stage) {
+                       TFOrders* orders = OrderWithCart(stage);
+                       PickProduct(
+                           stage, orders,
+                           {"Rice & Noodles", "Mie Goreng", {{0, "Medium"}, {1, "Prawn Crackers"}}, 1, {}},
+                           false);
+                       stage.Wait(400);
+                       stage.Save();
+                       orders->reModifierClick();
+                   },
+                   false, true});
+    scenes.append({QStringLiteral("orders-popup-notes"),
+                   [](TScreenshotStage& stage) {
+                       TFOrders* orders = OrderWithCart(stage);
+                       PickProduct(stage, orders,
+                                   {"Rice & Noodles", "Mie Goreng", {{0, "Mild"}}, 1, "No egg, extra sauce"},
+                                   false);
+                       orders->btnAddNoteClick();
+                       stage.Wait(400);
+                       stage.Save();
+                       orders->reModifierClick();
+                   },
+                   false, true});
+    scenes.append({QStringLiteral("orders-customer-table"),
+                   [](TScreenshotStage& stage) {
+                       TFOrders* orders = OpenOrders(stage);
+                       orders->ClearOrder();
+                       orders->btnAddOrderClick();
+                       orders->edName->setText(QStringLiteral("Wulan"));
+                       orders->btnChooseTableClick();
+                       WaitForOrders(stage, orders);
+                       orders->lbDataItemClick(orders->lbData->item(1));
+                       stage.Wait(300);
+                       stage.Save();
+                       orders->reNewOrderClick();
+                       orders->reNewOrderClick();
+                   },
+                   false, true});
+    scenes.append({QStringLiteral("orders-payment"),
+                   [](TScreenshotStage& stage) {
+                       TFOrders* orders = OrderWithCart(stage);
+                       orders->btnPayClick();
+                       WaitForOrders(stage, orders);
+                       stage.Wait(300);
+                       stage.Save();
+                       orders->rePaymentClick();
+                       orders->btnCancelOrderClick();
+                       WaitForOrders(stage, orders);
+                   },
+                   false, true});
+    // The order screen on the two screen sizes a till comes in.
+    for (const QSize size : {QSize(1024, 768), QSize(1920, 1080)})
+        scenes.append({QStringLiteral("orders-%1x%2").arg(size.width()).arg(size.height()),
+                       [size](TScreenshotStage& stage) {
+                           const QSize before = stage.Form->size();
+                           stage.Form->resize(size);
+                           stage.Wait(200);
+                           OrderWithCart(stage);
+                           stage.Wait(300);
+                           stage.Save();
+                           stage.Form->resize(before);
+                           stage.Wait(100);
+                       },
+                       false, true});
+}
+
 } // namespace
 
 QList<TScreenshotScene> ScreenshotScenes()
 {
     QList<TScreenshotScene> scenes;
 
+    AddOrders(scenes);
     scenes.append({QStringLiteral("splash"),
                    [](TScreenshotStage& stage) {
                        if (Globals::Frame->FrameAliasNow() != QLatin1String("LOADING"))

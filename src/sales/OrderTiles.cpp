@@ -1,0 +1,192 @@
+#include "sales/OrderTiles.h"
+
+#include "foundation/HelperFormat.h"
+#include "foundation/OrvGlobalFunc.h"
+#include "foundation/PictureFit.h"
+#include "shell/StyleBook.h"
+
+#include <QFileInfo>
+#include <QFrame>
+#include <QLabel>
+#include <QListWidget>
+#include <QScrollBar>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace OrderTiles
+{
+
+QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, int pixelSize, bool bold)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    QFont font = label->font();
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    label->setFont(font);
+    return label;
+}
+
+QListWidget* MakeGrid(QWidget* parent, const QString& name)
+{
+    auto* grid = new QListWidget(parent);
+    grid->setObjectName(name);
+    grid->setViewMode(QListView::IconMode);
+    grid->setFlow(QListView::LeftToRight);
+    grid->setWrapping(true);
+    grid->setResizeMode(QListView::Adjust);
+    grid->setMovement(QListView::Static);
+    grid->setSpacing(0);
+    grid->setUniformItemSizes(true);
+    grid->setSelectionMode(QAbstractItemView::NoSelection);
+    grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grid->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    grid->setFrameShape(QFrame::NoFrame);
+    StyleBook::SetStyleLookup(grid, QStringLiteral("transparentlistboxstyle"));
+    return grid;
+}
+
+QFrame* MakeTile(const QString& templateName)
+{
+    auto* tile = new QFrame();
+    tile->setObjectName(templateName);
+    tile->setProperty(StyleBook::StyleProperty, QStringLiteral("loTemp"));
+    tile->setAttribute(Qt::WA_StyledBackground);
+    return tile;
+}
+
+QWidget* TileHost(QListWidget* list, QWidget* clone, const QMargins& margins)
+{
+    auto* host = new QWidget(list);
+    host->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* layout = new QVBoxLayout(host);
+    layout->setContentsMargins(margins);
+    layout->addWidget(clone);
+    return host;
+}
+
+QFrame* FindTileLayout(QListWidget* list, QListWidgetItem* item)
+{
+    QWidget* host = list->itemWidget(item);
+    if (!host)
+        return nullptr;
+    for (QFrame* frame : host->findChildren<QFrame*>())
+        if (frame->property(StyleBook::StyleProperty).toString() == QLatin1String("loTemp"))
+            return frame;
+    return nullptr;
+}
+
+QImage FitPicture(const TPictureJob& job, QString* error)
+{
+    QString file = job.ImageName.isEmpty() ? QString() : GlobalFunction::LoadFile(job.ImageName);
+    if (file.isEmpty() || !QFileInfo::exists(file))
+        file = GlobalFunction::LoadFile(QStringLiteral("imgnotfound.jpg"));
+    if (!QFileInfo::exists(file))
+        return {};
+    try {
+        QImage bitmap;
+        LoadPictureFit(bitmap, file, job.Box.width(), job.Box.height());
+        return bitmap;
+    } catch (const std::exception& e) {
+        if (error)
+            *error = QString::fromUtf8(e.what());
+        return {};
+    }
+}
+
+QPixmap FittedPicture(const QString& imageName, QSize box, QString* error)
+{
+    return QPixmap::fromImage(FitPicture({imageName, box}, error));
+}
+
+QListWidgetItem* AddItemTile(QListWidget* grid, int row, const QString& itemId, const QString& imageName,
+                             const QString& name, double price, QSize size, bool withPicture)
+{
+    QFrame* tile = MakeTile(QStringLiteral("loTempItem"));
+    tile->setFixedHeight(size.height() - 16);
+    auto* column = new QVBoxLayout(tile);
+    column->setContentsMargins(8, 8, 8, 8);
+    column->setSpacing(4);
+    if (withPicture) {
+        auto* picture = new QLabel(tile);
+        picture->setObjectName(QStringLiteral("reTIImage"));
+        picture->setFixedHeight(ItemPictureHeight);
+        picture->setAlignment(Qt::AlignCenter);
+        picture->setProperty("hint", imageName);
+        column->addWidget(picture);
+    }
+    QLabel* title = MakeLabel(tile, QStringLiteral("lblTIName"), name, 14, true);
+    title->setWordWrap(true);
+    column->addWidget(title, 1);
+    column->addWidget(
+        MakeLabel(tile, QStringLiteral("lblTIPrice"), HelperFormat::Currency(price, true), 13, false));
+
+    auto* item = new QListWidgetItem(grid);
+    item->setData(RowRole, row);
+    item->setText(name);
+    item->setForeground(Qt::transparent);
+    item->setData(HintRole, grid->property("hint"));
+    item->setData(ImageRole, imageName);
+    item->setData(ItemIdRole, itemId);
+    item->setSizeHint(size);
+    grid->setItemWidget(item, TileHost(grid, tile, QMargins(4, 0, 4, 16)));
+    return item;
+}
+
+int ScrollBarRoom(QListWidget* grid)
+{
+    return std::max(grid->verticalScrollBar()->sizeHint().width(),
+                    grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid));
+}
+
+namespace
+{
+QLabel* TilePicture(QListWidget* grid, QListWidgetItem* item)
+{
+    QFrame* tile = FindTileLayout(grid, item);
+    return tile ? tile->findChild<QLabel*>(QStringLiteral("reTIImage")) : nullptr;
+}
+
+QSize PictureBox(QLabel* picture, QListWidgetItem* item)
+{
+    // The tile may not be laid out yet (a page not shown): its width follows from the item's.
+    const int width = picture->width() > 0 ? picture->width() : item->sizeHint().width() - 24;
+    return {std::max(40, width), ItemPictureHeight};
+}
+} // namespace
+
+QList<TPictureJob> PictureJobs(QListWidget* grid)
+{
+    QList<TPictureJob> jobs;
+    QStringList names;
+    for (int i = 0; i < grid->count(); ++i) {
+        QListWidgetItem* item = grid->item(i);
+        QLabel* picture = TilePicture(grid, item);
+        const QString name = item->data(ImageRole).toString();
+        if (!picture || names.contains(name))
+            continue;
+        names << name;
+        jobs.append({name, PictureBox(picture, item)});
+    }
+    return jobs;
+}
+
+void ShowPictures(QListWidget* grid, const QHash<QString, QImage>& pictures)
+{
+    QHash<QString, QPixmap> pixmaps;
+    for (int i = 0; i < grid->count(); ++i) {
+        QListWidgetItem* item = grid->item(i);
+        QLabel* picture = TilePicture(grid, item);
+        const auto found = pictures.constFind(item->data(ImageRole).toString());
+        if (!picture || found == pictures.cend() || found->isNull())
+            continue;
+        auto pixmap = pixmaps.find(found.key());
+        if (pixmap == pixmaps.end())
+            pixmap = pixmaps.insert(found.key(), QPixmap::fromImage(*found));
+        picture->setPixmap(*pixmap);
+    }
+}
+
+} // namespace OrderTiles

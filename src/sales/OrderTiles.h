@@ -1,0 +1,69 @@
+#pragma once
+
+// The tiles of the order screen and its product popup: a list item per tile whose widget never
+// takes the finger (the list sees the tap as an item click), product and modifier tiles made one
+// way, and their pictures fitted from the local image folder.
+
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QMargins>
+#include <QPixmap>
+#include <QSize>
+#include <QString>
+#include <QtGlobal>
+
+class QFrame;
+class QLabel;
+class QListWidget;
+class QListWidgetItem;
+class QWidget;
+
+namespace OrderTiles
+{
+
+// Where a tile's list item keeps its record's row, the grid's name, its picture and its id.
+constexpr int RowRole = Qt::UserRole;
+constexpr int HintRole = Qt::UserRole + 1;   // the grid's "hint"
+constexpr int ImageRole = Qt::UserRole + 2;  // image_name
+constexpr int StatusRole = Qt::UserRole + 3; // a table's status
+constexpr int ItemIdRole = Qt::UserRole + 4; // item_id
+constexpr int ChosenRole = Qt::UserRole + 5; // a modifier tile: 1 chosen, 0 not
+constexpr int TempItemWidth = 145;           // a product tile's clone
+constexpr int TempItemHeight = 177;
+constexpr int ItemPictureHeight = 104;
+constexpr int CompactItemHeight = 88; // a modifier tile without picture
+
+QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, int pixelSize, bool bold);
+// A wrapping grid of tiles without selection or horizontal scroll bar.
+QListWidget* MakeGrid(QWidget* parent, const QString& name);
+// An empty tile clone of template `templateName`, with the "loTemp" style name.
+QFrame* MakeTile(const QString& templateName);
+// The item widget holding `clone` inside `margins`.
+QWidget* TileHost(QListWidget* list, QWidget* clone, const QMargins& margins);
+// The tile clone inside an item of `list`, or nullptr.
+QFrame* FindTileLayout(QListWidget* list, QListWidgetItem* item);
+// A local picture fitted into `box`, or the "not found" picture; null when neither loads (and
+// `error` says why when loading failed).
+QPixmap FittedPicture(const QString& imageName, QSize box, QString* error = nullptr);
+
+// A product or modifier tile appended to `grid`: picture (unless `withPicture` is false), name and
+// price with the currency symbol; the item's text is the name (the search matches it).
+QListWidgetItem* AddItemTile(QListWidget* grid, int row, const QString& itemId, const QString& imageName,
+                             const QString& name, double price, QSize size, bool withPicture);
+// The width a grid keeps free for its vertical scroll bar: a row that only fits without it would
+// lose a column as soon as the tiles need scrolling.
+int ScrollBarRoom(QListWidget* grid);
+// The pictures a grid's tiles show, each name once, fitted to the tiles' picture box.
+struct TPictureJob {
+    QString ImageName;
+    QSize Box;
+};
+QList<TPictureJob> PictureJobs(QListWidget* grid);
+// Reads and fits one picture (on any thread): the local file, or the "not found" picture; null
+// when neither loads (`error` says why when reading failed).
+QImage FitPicture(const TPictureJob& job, QString* error = nullptr);
+// Puts fitted pictures (by image name) on the grid's tiles.
+void ShowPictures(QListWidget* grid, const QHash<QString, QImage>& pictures);
+
+} // namespace OrderTiles

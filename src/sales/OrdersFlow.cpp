@@ -1,0 +1,39 @@
+#include "sales/OrdersFlow.h"
+
+#include "foundation/RecordSet.h"
+#include "shell/BackgroundTask.h"
+
+#include <algorithm>
+
+QString TOrdersFlow::InvoiceNumber(const QDateTime& now)
+{
+    const QString millis = QString::number(now.time().msec()).rightJustified(2, QLatin1Char('0'));
+    return QStringLiteral("INV.") + now.toString(QStringLiteral("yyyyMMdd.hhmmss.")) + millis.left(1);
+}
+
+QString TOrdersFlow::CategoryPageName(const QString& categoryId)
+{
+    QString id = categoryId.trimmed();
+    id.remove(QLatin1Char('-'));
+    return QStringLiteral("tab_") + id;
+}
+
+int TOrdersFlow::ColumnCount(int width, int tileWidth)
+{
+    return std::max(1, width / std::max(1, tileWidth + 8));
+}
+
+bool TOrdersFlow::TableSelectable(const QString& status)
+{
+    return status != QLatin1String("Occupied") && status != QLatin1String("Disabled");
+}
+
+QString TOrdersFlow::ReplyMessage(TRecordSet& reply)
+{
+    QString message;
+    if (reply.Active() && reply.HasField(QStringLiteral("messages")) && reply.RecordCount() > 0) {
+        reply.First();
+        message = reply.FieldByName(QStringLiteral("messages")).AsString().trimmed();
+    }
+    return message.isEmpty() ? TBackgroundTask::FallbackMessage() : message;
+}

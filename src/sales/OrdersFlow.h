@@ -1,0 +1,26 @@
+#pragma once
+
+// The order screen's small rules that need no widgets: the invoice number of a new order, the
+// name of a category page, the columns of a tile grid, and what a table's status allows.
+
+#include <QDateTime>
+#include <QString>
+
+class TRecordSet;
+
+class TOrdersFlow
+{
+public:
+    // "INV." + yyyyMMdd + "." + hhmmss + "." + the first digit of the milliseconds written with at
+    // least two digits: 14:05:09.045 gives INV.20250303.140509.4 (5 ms gives ".0").
+    static QString InvoiceNumber(const QDateTime& now);
+    // "tab_" + the category id trimmed, without "-".
+    static QString CategoryPageName(const QString& categoryId);
+    // How many tiles of `tileWidth` (plus their 8 px gap) fit in `width`; at least one, so that a
+    // grid narrower than a tile still shows its tiles.
+    static int ColumnCount(int width, int tileWidth);
+    // Occupied and disabled tables cannot take a new order.
+    static bool TableSelectable(const QString& status);
+    // The reply's "messages", or a fallback text: a failure is never reported with an empty toast.
+    static QString ReplyMessage(TRecordSet& reply);
+};
