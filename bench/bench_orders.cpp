@@ -176,9 +176,9 @@ int main(int argc, char** argv)
     screen->Show();
     Idle(*screen);
     screen->btnAddOrderClick();
-    screen->edName->setText(QStringLiteral("Bench"));
-    screen->swDineIn->setChecked(false);
-    screen->btnNewOrderClick();
+    screen->loViewNewOrder->edName->setText(QStringLiteral("Bench"));
+    screen->loViewNewOrder->swDineIn->setChecked(false);
+    screen->loViewNewOrder->btnNewOrderClick();
     screen->lbCategoryItemClick(Find(screen->lbCategory, QStringLiteral("Rice & Noodles")));
     Idle(*screen);
     const auto prepare = [&](const QString& note) {

@@ -37,3 +37,9 @@ QString TOrdersFlow::ReplyMessage(TRecordSet& reply)
     }
     return message.isEmpty() ? TBackgroundTask::FallbackMessage() : message;
 }
+
+QString TOrdersFlow::FieldText(TRecordSet& data, const char* field)
+{
+    const QString name = QString::fromLatin1(field);
+    return data.HasField(name) ? data.FieldByName(name).AsString() : QString();
+}

@@ -21,6 +21,8 @@ public:
     static int ColumnCount(int width, int tileWidth);
     // Occupied and disabled tables cannot take a new order.
     static bool TableSelectable(const QString& status);
+    // The text of a field of the current row; empty when the reply has no such field.
+    static QString FieldText(TRecordSet& data, const char* field);
     // The reply's "messages", or a fallback text: a failure is never reported with an empty toast.
     static QString ReplyMessage(TRecordSet& reply);
 };

@@ -52,25 +52,14 @@ namespace
 constexpr int CategoryColumnWidth = 185;
 constexpr int OrderColumnWidth = 280;
 constexpr int TempCategoryHeight = 81;
-constexpr int TempTableWidth = 145;
-constexpr int TempTableHeight = 169;
-constexpr int TablePictureSide = 72;
-constexpr int TablePickerWidth = 798;
-constexpr int TablePickerHeight = 598;
-
-QString TextOf(TRecordSet& data, const char* field)
-{
-    const QString name = QString::fromLatin1(field);
-    return data.HasField(name) ? data.FieldByName(name).AsString() : QString();
-}
 
 } // namespace
 
 TFOrders::TFOrders(QWidget* parent, TCartModel* cart)
     : TFrame(parent), FOwnCart(cart ? nullptr : std::make_unique<TCartModel>()),
       FCart(cart ? cart : FOwnCart.get()), FCategory(std::make_shared<TRecordSet>()),
-      FTables(std::make_shared<TRecordSet>()), FDetailOrder(std::make_unique<TDetailOrder>()),
-      FTask(new TBackgroundTask(this)), FPictureTask(new TBackgroundTask(this))
+      FDetailOrder(std::make_unique<TDetailOrder>()), FTask(new TBackgroundTask(this)),
+      FPictureTask(new TBackgroundTask(this))
 {
     setObjectName(QStringLiteral("FOrders"));
     setAttribute(Qt::WA_StyledBackground, true);
@@ -108,7 +97,8 @@ TFOrders::TFOrders(QWidget* parent, TCartModel* cart)
     columns->addLayout(centre, 1);
     columns->addWidget(loOrder);
 
-    BuildCustomerDialog();
+    loViewNewOrder = new TNewOrderDialog(this);
+    connect(loViewNewOrder, &TNewOrderDialog::Processed, this, &TFOrders::BeginOrder);
     BuildPaymentOverlay();
 
     BuildProductPopup();
@@ -251,108 +241,6 @@ void TFOrders::BuildOrderColumn()
     memJSON->installEventFilter(this);
 }
 
-namespace
-{
-// The customer dialog's layer: the card in the middle, and the table picker over it when shown.
-class TCustomerLayer : public TOverlayCard
-{
-public:
-    TCustomerLayer(QWidget* parent, const QString& veilName) : TOverlayCard(parent, veilName) {}
-    std::function<void()> OnLayOut;
-
-protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        TOverlayCard::resizeEvent(event);
-        if (OnLayOut)
-            OnLayOut();
-    }
-};
-} // namespace
-
-void TFOrders::BuildCustomerDialog()
-{
-    auto* layer = new TCustomerLayer(this, QStringLiteral("reNewOrder"));
-    loViewNewOrder = layer;
-    loViewNewOrder->setObjectName(QStringLiteral("loViewNewOrder"));
-    reNewOrder = layer->Veil();
-    layer->OnVeilTap([this] { reNewOrderClick(); });
-
-    rePanelNewOrder = new QFrame(layer);
-    rePanelNewOrder->setObjectName(QStringLiteral("rePanelNewOrder"));
-    rePanelNewOrder->setMinimumWidth(360);
-    auto* form = new QVBoxLayout(rePanelNewOrder);
-    form->setContentsMargins(28, 24, 28, 24);
-    form->setSpacing(8);
-    form->addWidget(
-        MakeLabel(rePanelNewOrder, QStringLiteral("lblNewOrderTitle"), tr("New Order"), 22, true));
-    QLabel* text = MakeLabel(rePanelNewOrder, QStringLiteral("lblNewOrderText"),
-                             tr("There's just a few steps left to complete your purchase."), 14, false);
-    text->setWordWrap(true);
-    form->addWidget(text);
-    form->addSpacing(6);
-    form->addWidget(MakeLabel(rePanelNewOrder, QStringLiteral("lblName"), tr("Customer Name"), 14, true));
-    edName = new QLineEdit(rePanelNewOrder);
-    edName->setObjectName(QStringLiteral("edName"));
-    edName->setPlaceholderText(tr("John Doe"));
-    edName->setFixedHeight(48);
-    form->addWidget(edName);
-
-    swDineIn = new QCheckBox(tr("Dine In"), rePanelNewOrder);
-    swDineIn->setObjectName(QStringLiteral("swDineIn"));
-    swDineIn->setMinimumHeight(44);
-    swDineIn->setChecked(true);
-    connect(swDineIn, &QCheckBox::toggled, this, &TFOrders::swDineInSwitch);
-    form->addWidget(swDineIn);
-
-    lbiTable = new QWidget(rePanelNewOrder);
-    lbiTable->setObjectName(QStringLiteral("lbiTable"));
-    auto* tableRow = new QHBoxLayout(lbiTable);
-    tableRow->setContentsMargins(0, 0, 0, 0);
-    btnChooseTable = HelperWidget::MakeButton(lbiTable, QStringLiteral("btnChooseTable"), tr("Choose Table"),
-                                              QStringLiteral("btnGray"));
-    tableRow->addWidget(btnChooseTable);
-    connect(btnChooseTable, &QPushButton::clicked, this, &TFOrders::btnChooseTableClick);
-    form->addWidget(lbiTable);
-    form->addSpacing(6);
-
-    btnNewOrder = HelperWidget::MakeButton(rePanelNewOrder, QStringLiteral("btnNewOrder"), tr("Process"),
-                                           QStringLiteral("btnMain"));
-    connect(btnNewOrder, &QPushButton::clicked, this, &TFOrders::btnNewOrderClick);
-    form->addWidget(btnNewOrder);
-    layer->SetCardWidth(460, 16);
-    layer->SetCard(rePanelNewOrder);
-
-    // The table picker.
-    reTable = new QFrame(layer);
-    reTable->setObjectName(QStringLiteral("reTable"));
-    reTable->setAttribute(Qt::WA_StyledBackground);
-    TOverlayCard::GiveCardShadow(reTable);
-    auto* picker = new QVBoxLayout(reTable);
-    picker->setContentsMargins(20, 16, 20, 16);
-    auto* pickerHead = new QHBoxLayout();
-    pickerHead->addWidget(MakeLabel(reTable, QStringLiteral("lblTableTitle"), tr("Choose Table"), 20, true),
-                          1);
-    btnCloseTable = HelperWidget::MakeButton(reTable, QStringLiteral("btnCloseTable"), tr("Close"),
-                                             QStringLiteral("btnGray"));
-    connect(btnCloseTable, &QPushButton::clicked, reTable, &QWidget::hide);
-    pickerHead->addWidget(btnCloseTable);
-    picker->addLayout(pickerHead);
-    lbData = MakeGrid(reTable, QStringLiteral("lbData"));
-    connect(lbData, &QListWidget::itemClicked, this, &TFOrders::lbDataItemClick);
-    picker->addWidget(lbData, 1);
-    btnAddTable = HelperWidget::MakeButton(reTable, QStringLiteral("btnAddTable"), tr("Choose Table"),
-                                           QStringLiteral("btnMain"));
-    btnAddTable->setEnabled(false);
-    connect(btnAddTable, &QPushButton::clicked, this, &TFOrders::btnAddTableClick);
-    picker->addWidget(btnAddTable);
-    reTable->hide();
-    layer->OnLayOut = [this] { PlaceTablePicker(); };
-
-    layer->FillHost(this);
-    loViewNewOrder->hide();
-}
-
 void TFOrders::BuildPaymentOverlay()
 {
     auto* layer = new TOverlayCard(this, QStringLiteral("rePayment"));
@@ -372,15 +260,6 @@ void TFOrders::BuildPaymentOverlay()
     layer->SetCard(loPaymentCenter);
     layer->FillHost(this);
     loPayment->hide();
-}
-
-void TFOrders::PlaceTablePicker()
-{
-    const QRect area = loViewNewOrder->rect();
-    const int w = std::min(TablePickerWidth, area.width() - 32);
-    const int h = std::min(TablePickerHeight, area.height() - 32);
-    reTable->setGeometry(area.center().x() - w / 2, area.center().y() - h / 2, w, h);
-    reTable->raise();
 }
 
 bool TFOrders::eventFilter(QObject* watched, QEvent* event)
@@ -411,8 +290,8 @@ void TFOrders::PrepareShow()
     if (Globals::Sidebar)
         Globals::Sidebar->SetVisibleSidebar(false);
     loPayment->hide();
+    loViewNewOrder->reTable->hide();
     loViewNewOrder->hide();
-    reTable->hide();
     if (lbCart->count() == 0) {
         loNewOrder->show();
         loNewOrder->raise();
@@ -421,14 +300,8 @@ void TFOrders::PrepareShow()
 
 void TFOrders::Back()
 {
-    if (reTable->isVisible()) {
-        reTable->hide();
+    if (loViewNewOrder->Back())
         return;
-    }
-    if (loViewNewOrder->isVisible()) {
-        loViewNewOrder->hide();
-        return;
-    }
     if (loModifier->isVisible()) {
         if (loModifier->btnBackAddNote->isVisible() &&
             loModifier->tcMainModifier->currentIndex() == TProductPopup::PageNotes)
@@ -449,14 +322,6 @@ void TFOrders::Back()
 void TFOrders::btnBackClick()
 {
     Back();
-}
-
-void TFOrders::reNewOrderClick()
-{
-    if (reTable->isVisible())
-        reTable->hide();
-    else
-        loViewNewOrder->hide();
 }
 
 void TFOrders::rePaymentClick()
@@ -481,7 +346,8 @@ void TFOrders::LoadCategory()
             FCategory = rows;
             int row = 0;
             for (FCategory->First(); !FCategory->Eof(); FCategory->Next())
-                AddCategoryTile(row++, TextOf(*FCategory, "category_name"), TextOf(*FCategory, "total_item"));
+                AddCategoryTile(row++, TOrdersFlow::FieldText(*FCategory, "category_name"),
+                                TOrdersFlow::FieldText(*FCategory, "total_item"));
         };
     });
 }
@@ -549,11 +415,11 @@ void TFOrders::lbCategoryItemClick(QListWidgetItem* item)
     if (row < 0 || row >= FCategory->RecordCount())
         return;
     FCategory->SetRecNo(row + 1);
-    const QString categoryId = TextOf(*FCategory, "category_id");
+    const QString categoryId = TOrdersFlow::FieldText(*FCategory, "category_id");
     const QString name = TOrdersFlow::CategoryPageName(categoryId);
     int index = IndexOfCategoryPage(name);
     if (index < 0) {
-        CreateCategoryPage(name, TextOf(*FCategory, "category_name"));
+        CreateCategoryPage(name, TOrdersFlow::FieldText(*FCategory, "category_name"));
         index = FPages.size() - 1;
     }
     TCategoryPage& page = FPages[index];
@@ -598,8 +464,9 @@ void TFOrders::FillItemGrid(TCategoryPage& page)
     TRecordSet& data = *page.Data;
     for (data.First(); !data.Eof(); data.Next(), ++row) {
         double price = 0;
-        ProcessFormat::TextToFloat(TextOf(data, "price"), price);
-        AddItemTile(grid, row, TextOf(data, "item_id"), TextOf(data, "image_name"), TextOf(data, "item_name"),
+        ProcessFormat::TextToFloat(TOrdersFlow::FieldText(data, "price"), price);
+        AddItemTile(grid, row, TOrdersFlow::FieldText(data, "item_id"),
+                    TOrdersFlow::FieldText(data, "image_name"), TOrdersFlow::FieldText(data, "item_name"),
                     price, size, true);
     }
     ApplySearch(page);
@@ -690,189 +557,25 @@ void TFOrders::edSearchTyping()
 void TFOrders::btnAddOrderClick()
 {
     ClearOrder();
-    btnChooseTable->setText(tr("Choose Table"));
-    btnChooseTable->setProperty("hint", QString());
-    edName->clear();
-    loViewNewOrder->show();
-    loViewNewOrder->raise();
-    reTable->hide();
-}
-
-void TFOrders::swDineInSwitch()
-{
-    lbiTable->setVisible(swDineIn->isChecked());
+    loViewNewOrder->OpenNew();
 }
 
 void TFOrders::lblTableClick()
 {
-    edName->setText(lblCustomer->text());
-    const QString tableId = lblTable->property("hint").toString();
-    btnChooseTable->setText(lblTable->text().isEmpty() ? tr("Choose Table") : lblTable->text());
-    btnChooseTable->setProperty("hint", tableId);
-    reTable->hide();
-    loViewNewOrder->show();
-    loViewNewOrder->raise();
+    loViewNewOrder->OpenFor(lblCustomer->text(), lblTable->text(), lblTable->property("hint").toString());
 }
 
-void TFOrders::btnNewOrderClick()
+void TFOrders::BeginOrder(const TNewOrderDialog::TChoice& choice)
 {
-    // True when the name is there; an empty one is reported and focused.
-    if (!HelperEditText::CheckFieldEmpty(edName, tr("Name Empty!")))
-        return;
-    const bool dineIn = swDineIn->isChecked();
-    if (dineIn && btnChooseTable->property("hint").toString().isEmpty()) {
-        HelperFunction::ShowToastMessage(tr("Table Empty!"), TTypeMessage::Information);
-        return;
-    }
+    // Every "Process" makes a new invoice number and date, also when only the table changed.
     const QDateTime now = QDateTime::currentDateTime();
-    lblCustomer->setText(edName->text());
+    lblCustomer->setText(choice.CustomerName);
     lblDate->setText(ProcessFormat::FormatDateTime(QStringLiteral("dddd, dd mmm yyyy"), now));
     lblInvoice->setText(TOrdersFlow::InvoiceNumber(now));
-    if (dineIn) {
-        lblTable->setText(btnChooseTable->text());
-        lblTable->setProperty("hint", btnChooseTable->property("hint"));
-    } else {
-        lblTable->clear();
-        lblTable->setProperty("hint", QString());
-    }
-    FCart->SetOrderType(dineIn ? QStringLiteral("Dine In") : QStringLiteral("Take Away"));
+    lblTable->setText(choice.DineIn ? choice.TableNumber : QString());
+    lblTable->setProperty("hint", choice.DineIn ? choice.TableID : QString());
+    FCart->SetOrderType(choice.DineIn ? QStringLiteral("Dine In") : QStringLiteral("Take Away"));
     loNewOrder->hide();
-    loViewNewOrder->hide();
-}
-
-void TFOrders::btnChooseTableClick()
-{
-    SetTableGridColumns();
-    LoadTable();
-}
-
-void TFOrders::SetTableGridColumns()
-{
-    PlaceTablePicker();
-    const int width = lbData->viewport()->width() > 0 ? lbData->viewport()->width() : reTable->width() - 40;
-    const int columns = TOrdersFlow::ColumnCount(width, TempTableWidth);
-    const QSize tile(std::max(TempTableWidth, (width - ScrollBarRoom(lbData) - 2) / columns),
-                     TempTableHeight + 8);
-    lbData->setGridSize(tile);
-    for (int i = 0; i < lbData->count(); ++i)
-        lbData->item(i)->setSizeHint(tile);
-}
-
-void TFOrders::LoadTable()
-{
-    FActiveListBoxTable = nullptr;
-    btnAddTable->setEnabled(false);
-    const ServerApi api = ServerApi::Configured();
-    const bool started = FTask->Run({tr("Load Table"), true,
-                                     [this](const QString& error) {
-                                         FTables = std::make_shared<TRecordSet>();
-                                         HelperFunction::ShowToastMessage(error, TTypeMessage::Error);
-                                     }},
-                                    [this, api](TTaskContext&) -> TBackgroundTask::TUiStep {
-                                        auto rows = std::make_shared<TRecordSet>();
-                                        if (!api.TableGetData(*rows))
-                                            throw ETaskError(TOrdersFlow::ReplyMessage(*rows));
-                                        return [this, rows] {
-                                            FTables = rows;
-                                            ShowTables();
-                                        };
-                                    });
-    Q_UNUSED(started);
-}
-
-void TFOrders::ShowTables()
-{
-    lbData->clear();
-    lbData->setUpdatesEnabled(false);
-    const QString tablePicture = GlobalFunction::LoadFile(QStringLiteral("table.png"));
-    int row = 0;
-    TRecordSet& data = *FTables;
-    for (data.First(); !data.Eof(); data.Next(), ++row) {
-        const QString number = TextOf(data, "table_number");
-        const QString status = TextOf(data, "status");
-        QFrame* tile = MakeTile(QStringLiteral("loTemp"));
-        tile->setFixedSize(TempTableWidth, TempTableHeight);
-        tile->setProperty("hint", TextOf(data, "table_id"));
-        auto* column = new QVBoxLayout(tile);
-        column->setContentsMargins(8, 8, 8, 8);
-        column->setSpacing(4);
-        auto* picture = new QLabel(tile);
-        picture->setObjectName(QStringLiteral("imgTemp"));
-        picture->setAlignment(Qt::AlignCenter);
-        picture->setFixedHeight(TablePictureSide);
-        if (QFileInfo::exists(tablePicture))
-            picture->setPixmap(IconCache::Pixmap(tablePicture, TablePictureSide, devicePixelRatioF()));
-        column->addWidget(picture);
-        QLabel* numberLabel = MakeLabel(tile, QStringLiteral("lblTempTableNumber"), number, 20, true);
-        numberLabel->setAlignment(Qt::AlignCenter);
-        column->addWidget(numberLabel);
-        auto* statusRow = new QHBoxLayout();
-        statusRow->addStretch(1);
-        auto* disc = new QFrame(tile);
-        disc->setObjectName(QStringLiteral("ciTempStatus"));
-        disc->setFixedSize(12, 12);
-        disc->setProperty("status", status);
-        StyleBook::SetStyleProperty(disc, "status", status);
-        statusRow->addWidget(disc);
-        statusRow->addWidget(MakeLabel(tile, QStringLiteral("lblTempStatus"), status, 13, false));
-        statusRow->addStretch(1);
-        column->addLayout(statusRow);
-
-        auto* item = new QListWidgetItem(lbData);
-        item->setData(RowRole, row);
-        item->setData(StatusRole, status);
-        item->setText(QStringLiteral(" ") + number + QStringLiteral(" ") + status);
-        item->setForeground(Qt::transparent);
-        auto* host = new QWidget(lbData);
-        host->setAttribute(Qt::WA_TransparentForMouseEvents);
-        auto* centre = new QHBoxLayout(host);
-        centre->setContentsMargins(0, 4, 0, 4);
-        centre->addWidget(tile, 0, Qt::AlignHCenter | Qt::AlignTop);
-        lbData->setItemWidget(item, host);
-    }
-    lbData->setUpdatesEnabled(true);
-    reTable->show();
-    PlaceTablePicker();
-    SetTableGridColumns();
-}
-
-void TFOrders::MarkTable(QListWidgetItem* item, bool chosen)
-{
-    QFrame* tile = item ? FindTileLayout(lbData, item) : nullptr;
-    if (!tile)
-        return;
-    const QString picture =
-        GlobalFunction::LoadFile(chosen ? QStringLiteral("table_orange.png") : QStringLiteral("table.png"));
-    auto* image = tile->findChild<QLabel*>(QStringLiteral("imgTemp"));
-    if (image && QFileInfo::exists(picture)) {
-        image->setPixmap(IconCache::Pixmap(picture, TablePictureSide, devicePixelRatioF()));
-        StyleBook::SetStyleProperty(tile, "chosen", false);
-    } else {
-        StyleBook::SetStyleProperty(tile, "chosen", chosen);
-    }
-}
-
-void TFOrders::lbDataItemClick(QListWidgetItem* item)
-{
-    if (!item)
-        return;
-    MarkTable(FActiveListBoxTable, false);
-    FActiveListBoxTable = item;
-    MarkTable(item, true);
-    btnAddTable->setEnabled(TOrdersFlow::TableSelectable(item->data(StatusRole).toString()));
-}
-
-void TFOrders::btnAddTableClick()
-{
-    if (!FActiveListBoxTable)
-        return;
-    QFrame* tile = FindTileLayout(lbData, FActiveListBoxTable);
-    if (!tile)
-        return;
-    auto* number = tile->findChild<QLabel*>(QStringLiteral("lblTempTableNumber"));
-    btnChooseTable->setText(number ? number->text() : QString());
-    btnChooseTable->setProperty("hint", tile->property("hint"));
-    reTable->hide();
 }
 
 // --- totals, sending and cancelling ---

@@ -8,6 +8,7 @@
 // shows its results.
 
 #include "sales/CartModel.h"
+#include "sales/NewOrderDialog.h"
 #include "shell/TFrame.h"
 
 #include <QList>
@@ -51,6 +52,10 @@ public:
 
     // Empties the order and shows the "New Order" cover again.
     void ClearOrder();
+    // Begins the order of the customer dialog's choice (also from the dashboard's own dialog): the
+    // header's customer, date, a new invoice number and the table; the cover goes. The cart and
+    // transaction id stay as they are.
+    void BeginOrder(const TNewOrderDialog::TChoice& choice);
 
     TCartModel& Cart() const { return *FCart; }
     // Appends the view of one cart entry to the order column.
@@ -74,7 +79,6 @@ public:
     QListWidget* ActiveListBox() const { return FActiveListBox; }
     int ColumnListBox() const { return FColumnListBox; }
     TRecordSet& QCategory() const { return *FCategory; }
-    TRecordSet& QData() const { return *FTables; }
     TFPayment* PaymentForm() const { return FPayment; }
     TDetailOrder* DetailOrder() const { return FDetailOrder.get(); }
     TBackgroundTask* Task() const { return FTask; }
@@ -104,19 +108,8 @@ public:
     QPushButton* btnPay;
     QPlainTextEdit* memJSON;
 
-    // Customer dialog and table picker
-    TOverlayCard* loViewNewOrder;
-    QFrame* reNewOrder;
-    QFrame* rePanelNewOrder;
-    QLineEdit* edName;
-    QCheckBox* swDineIn;
-    QWidget* lbiTable;
-    QPushButton* btnChooseTable; // property "hint": the chosen table id
-    QPushButton* btnNewOrder;
-    QFrame* reTable;
-    QListWidget* lbData;
-    QPushButton* btnAddTable;
-    QPushButton* btnCloseTable;
+    // Customer dialog and table picker (its controls: loViewNewOrder->edName, ...)
+    TNewOrderDialog* loViewNewOrder;
 
     // Product popup (its controls: loModifier->btnAddCart, ...)
     TProductPopup* loModifier;
@@ -131,13 +124,7 @@ public slots:
     void edSearchTyping();
     void lbCategoryItemClick(QListWidgetItem* item);
     void btnAddOrderClick();
-    void swDineInSwitch();
-    void btnChooseTableClick();
-    void lbDataItemClick(QListWidgetItem* item);
-    void btnAddTableClick();
     void lblTableClick();
-    void btnNewOrderClick();
-    void reNewOrderClick();
     void rePaymentClick();
     void btnPayClick();
     void btnCancelOrderClick();
@@ -160,7 +147,6 @@ protected:
 private:
     void BuildHeader(QWidget* host);
     void BuildOrderColumn();
-    void BuildCustomerDialog();
     void BuildPaymentOverlay();
     void PrepareShow();
     void LoadCategory();
@@ -172,11 +158,6 @@ private:
     void SetItemColumns();
     void ApplySearch(const TCategoryPage& page);
     int ActivePageIndex() const;
-    void LoadTable();
-    void ShowTables();
-    void MarkTable(QListWidgetItem* item, bool chosen);
-    void SetTableGridColumns();
-    void PlaceTablePicker();
     // Steps shared by "Continue to Payment" and "Cancel": the frame's amounts and the header.
     void HandOverOrder(const QString& orderProgress, const QString& status);
     bool CartIsEmpty() const;
@@ -196,12 +177,10 @@ private:
     std::unique_ptr<TCartModel> FOwnCart;
     TCartModel* FCart;
     std::shared_ptr<TRecordSet> FCategory;
-    std::shared_ptr<TRecordSet> FTables;
     std::unique_ptr<TDetailOrder> FDetailOrder;
     QList<TCategoryPage> FPages;
     QListWidget* FActiveListBox = nullptr;
     int FColumnListBox = 1;
-    QListWidgetItem* FActiveListBoxTable = nullptr;
     TFPayment* FPayment;
     TModifierChoice FChoice;
     // The product tile whose popup was opened last, and the product it stands for.

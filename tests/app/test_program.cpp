@@ -130,9 +130,9 @@ TEST(ProgramTest, TheDemoCashierTakesAndPaysAnOrder)
     ASSERT_TRUE(QTest::qWaitFor(idle, 15000));
 
     QTest::mouseClick(orders->btnAddOrder, Qt::LeftButton);
-    QTest::keyClicks(orders->edName, QStringLiteral("Walk-in"));
-    orders->swDineIn->setChecked(false);
-    QTest::mouseClick(orders->btnNewOrder, Qt::LeftButton);
+    QTest::keyClicks(orders->loViewNewOrder->edName, QStringLiteral("Walk-in"));
+    orders->loViewNewOrder->swDineIn->setChecked(false);
+    QTest::mouseClick(orders->loViewNewOrder->btnNewOrder, Qt::LeftButton);
     const auto tap = [](QListWidget* list, const QString& name) {
         const auto found = list->findItems(name, Qt::MatchExactly);
         ASSERT_FALSE(found.isEmpty()) << name.toStdString();

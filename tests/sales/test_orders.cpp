@@ -126,24 +126,24 @@ protected:
     }
     QListWidgetItem* Table(const QString& status) const
     {
-        for (int i = 0; i < Orders->lbData->count(); ++i)
-            if (Orders->lbData->item(i)->text().endsWith(" " + status))
-                return Orders->lbData->item(i);
+        for (int i = 0; i < Orders->loViewNewOrder->lbData->count(); ++i)
+            if (Orders->loViewNewOrder->lbData->item(i)->text().endsWith(" " + status))
+                return Orders->loViewNewOrder->lbData->item(i);
         return nullptr;
     }
     void BeginOrder(const QString& name, bool dineIn)
     {
         QTest::mouseClick(Orders->btnAddOrder, Qt::LeftButton);
         ASSERT_TRUE(Orders->loViewNewOrder->isVisible());
-        Orders->edName->setText(name);
-        Orders->swDineIn->setChecked(dineIn);
+        Orders->loViewNewOrder->edName->setText(name);
+        Orders->loViewNewOrder->swDineIn->setChecked(dineIn);
         if (dineIn) {
-            QTest::mouseClick(Orders->btnChooseTable, Qt::LeftButton);
+            QTest::mouseClick(Orders->loViewNewOrder->btnChooseTable, Qt::LeftButton);
             ASSERT_TRUE(WaitForTasks());
-            Tap(Orders->lbData, Table("Available"));
-            QTest::mouseClick(Orders->btnAddTable, Qt::LeftButton);
+            Tap(Orders->loViewNewOrder->lbData, Table("Available"));
+            QTest::mouseClick(Orders->loViewNewOrder->btnAddTable, Qt::LeftButton);
         }
-        QTest::mouseClick(Orders->btnNewOrder, Qt::LeftButton);
+        QTest::mouseClick(Orders->loViewNewOrder->btnNewOrder, Qt::LeftButton);
         ASSERT_FALSE(Orders->loNewOrder->isVisible());
     }
 
@@ -303,36 +303,36 @@ TEST_F(OrdersTest, ProcessNeedsANameAndForDineInATable)
     Open();
     QTest::mouseClick(Orders->btnAddOrder, Qt::LeftButton);
     ASSERT_TRUE(Orders->loViewNewOrder->isVisible());
-    EXPECT_TRUE(Orders->swDineIn->isChecked());
-    QTest::mouseClick(Orders->btnNewOrder, Qt::LeftButton);
+    EXPECT_TRUE(Orders->loViewNewOrder->swDineIn->isChecked());
+    QTest::mouseClick(Orders->loViewNewOrder->btnNewOrder, Qt::LeftButton);
     EXPECT_EQ(Capture->Count(CapturedMessage::Toast, "Name Empty!"), 1);
-    Orders->edName->setText("Ana");
-    QTest::mouseClick(Orders->btnNewOrder, Qt::LeftButton);
+    Orders->loViewNewOrder->edName->setText("Ana");
+    QTest::mouseClick(Orders->loViewNewOrder->btnNewOrder, Qt::LeftButton);
     EXPECT_EQ(Capture->Count(CapturedMessage::Toast, "Table Empty!"), 1);
     EXPECT_TRUE(Orders->loNewOrder->isVisible());
 
     // Occupied and disabled tables can be highlighted, not chosen.
-    QTest::mouseClick(Orders->btnChooseTable, Qt::LeftButton);
+    QTest::mouseClick(Orders->loViewNewOrder->btnChooseTable, Qt::LeftButton);
     ASSERT_TRUE(WaitForTasks());
-    ASSERT_TRUE(Orders->reTable->isVisible());
+    ASSERT_TRUE(Orders->loViewNewOrder->reTable->isVisible());
     TRecordSet tables;
     ASSERT_TRUE(ServerApi::Configured().TableGetData(tables));
-    EXPECT_EQ(Orders->lbData->count(), tables.RecordCount());
+    EXPECT_EQ(Orders->loViewNewOrder->lbData->count(), tables.RecordCount());
     for (const char* status : {"Occupied", "Disabled"}) {
         QListWidgetItem* tile = Table(status);
         ASSERT_NE(tile, nullptr) << status;
-        Tap(Orders->lbData, tile);
-        EXPECT_FALSE(Orders->btnAddTable->isEnabled()) << status;
+        Tap(Orders->loViewNewOrder->lbData, tile);
+        EXPECT_FALSE(Orders->loViewNewOrder->btnAddTable->isEnabled()) << status;
     }
     QListWidgetItem* free = Table("Available");
-    Tap(Orders->lbData, free);
-    EXPECT_TRUE(Orders->btnAddTable->isEnabled());
+    Tap(Orders->loViewNewOrder->lbData, free);
+    EXPECT_TRUE(Orders->loViewNewOrder->btnAddTable->isEnabled());
     const QString number = free->text().split(' ', Qt::SkipEmptyParts).front();
-    QTest::mouseClick(Orders->btnAddTable, Qt::LeftButton);
-    EXPECT_FALSE(Orders->reTable->isVisible());
-    EXPECT_EQ(Orders->btnChooseTable->text(), number);
+    QTest::mouseClick(Orders->loViewNewOrder->btnAddTable, Qt::LeftButton);
+    EXPECT_FALSE(Orders->loViewNewOrder->reTable->isVisible());
+    EXPECT_EQ(Orders->loViewNewOrder->btnChooseTable->text(), number);
 
-    QTest::mouseClick(Orders->btnNewOrder, Qt::LeftButton);
+    QTest::mouseClick(Orders->loViewNewOrder->btnNewOrder, Qt::LeftButton);
     EXPECT_FALSE(Orders->loViewNewOrder->isVisible());
     EXPECT_FALSE(Orders->loNewOrder->isVisible());
     EXPECT_EQ(Orders->lblCustomer->text(), "Ana");
@@ -345,19 +345,19 @@ TEST_F(OrdersTest, ProcessNeedsANameAndForDineInATable)
     // The table label opens the dialog again, filled in; Process makes a new invoice.
     QTest::mouseClick(Orders->lblTable, Qt::LeftButton);
     ASSERT_TRUE(Orders->loViewNewOrder->isVisible());
-    EXPECT_EQ(Orders->edName->text(), "Ana");
-    EXPECT_EQ(Orders->btnChooseTable->text(), number);
-    EXPECT_EQ(Orders->btnChooseTable->property("hint"), Orders->lblTable->property("hint"));
+    EXPECT_EQ(Orders->loViewNewOrder->edName->text(), "Ana");
+    EXPECT_EQ(Orders->loViewNewOrder->btnChooseTable->text(), number);
+    EXPECT_EQ(Orders->loViewNewOrder->btnChooseTable->property("hint"), Orders->lblTable->property("hint"));
 }
 
 TEST_F(OrdersTest, TakeAwayNeedsNoTable)
 {
     Open();
     QTest::mouseClick(Orders->btnAddOrder, Qt::LeftButton);
-    Orders->edName->setText("Budi");
-    Orders->swDineIn->setChecked(false);
-    EXPECT_FALSE(Orders->lbiTable->isVisible());
-    QTest::mouseClick(Orders->btnNewOrder, Qt::LeftButton);
+    Orders->loViewNewOrder->edName->setText("Budi");
+    Orders->loViewNewOrder->swDineIn->setChecked(false);
+    EXPECT_FALSE(Orders->loViewNewOrder->lbiTable->isVisible());
+    QTest::mouseClick(Orders->loViewNewOrder->btnNewOrder, Qt::LeftButton);
     EXPECT_EQ(Capture->Count(CapturedMessage::Toast), 0);
     EXPECT_FALSE(Orders->loNewOrder->isVisible());
     EXPECT_TRUE(Orders->lblTable->text().isEmpty());
@@ -370,19 +370,19 @@ TEST_F(OrdersTest, BackClosesTheTopmostPanelFirst)
     Go(QStringLiteral("DASHBOARD"));
     Open();
     QTest::mouseClick(Orders->btnAddOrder, Qt::LeftButton);
-    QTest::mouseClick(Orders->btnChooseTable, Qt::LeftButton);
+    QTest::mouseClick(Orders->loViewNewOrder->btnChooseTable, Qt::LeftButton);
     ASSERT_TRUE(WaitForTasks());
-    ASSERT_TRUE(Orders->reTable->isVisible());
+    ASSERT_TRUE(Orders->loViewNewOrder->reTable->isVisible());
     QTest::mouseClick(Orders->btnBack, Qt::LeftButton);
-    EXPECT_FALSE(Orders->reTable->isVisible());
+    EXPECT_FALSE(Orders->loViewNewOrder->reTable->isVisible());
     EXPECT_TRUE(Orders->loViewNewOrder->isVisible());
     // The backdrop closes the picker first, then the dialog.
-    QTest::mouseClick(Orders->btnChooseTable, Qt::LeftButton);
+    QTest::mouseClick(Orders->loViewNewOrder->btnChooseTable, Qt::LeftButton);
     ASSERT_TRUE(WaitForTasks());
-    QTest::mouseClick(Orders->reNewOrder, Qt::LeftButton, {}, QPoint(5, 5));
-    EXPECT_FALSE(Orders->reTable->isVisible());
+    QTest::mouseClick(Orders->loViewNewOrder->reNewOrder, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_FALSE(Orders->loViewNewOrder->reTable->isVisible());
     EXPECT_TRUE(Orders->loViewNewOrder->isVisible());
-    QTest::mouseClick(Orders->reNewOrder, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseClick(Orders->loViewNewOrder->reNewOrder, Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_FALSE(Orders->loViewNewOrder->isVisible());
     EXPECT_EQ(Frame->FrameAliasNow(), "ORDERS");
     QTest::mouseClick(Orders->btnBack, Qt::LeftButton);
@@ -667,12 +667,14 @@ TEST_F(OrdersTest, AtBothTillSizesControlsTakeAFingerAndTilesShowNameAndPrice)
         measure("payment overlay");
         QTest::mouseClick(Orders->rePayment, Qt::LeftButton, {}, QPoint(5, 5));
         QTest::mouseClick(Orders->lblTable, Qt::LeftButton);
-        Orders->swDineIn->setChecked(true);
-        QTest::mouseClick(Orders->btnChooseTable, Qt::LeftButton);
+        Orders->loViewNewOrder->swDineIn->setChecked(true);
+        QTest::mouseClick(Orders->loViewNewOrder->btnChooseTable, Qt::LeftButton);
         ASSERT_TRUE(WaitForTasks());
         measure("customer dialog with the table picker");
-        for (int i = 0; i < Orders->lbData->count(); ++i)
-            EXPECT_GE(Orders->lbData->visualItemRect(Orders->lbData->item(i)).height(), 44);
+        for (int i = 0; i < Orders->loViewNewOrder->lbData->count(); ++i)
+            EXPECT_GE(Orders->loViewNewOrder->lbData->visualItemRect(Orders->loViewNewOrder->lbData->item(i))
+                          .height(),
+                      44);
         QTest::mouseClick(Orders->btnBack, Qt::LeftButton);
         QTest::mouseClick(Orders->btnBack, Qt::LeftButton);
     }

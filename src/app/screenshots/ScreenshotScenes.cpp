@@ -12,6 +12,7 @@
 #include "printing/frSettingPrinter.h"
 #include "sales/CartEntryTile.h"
 #include "sales/DetailOrder.h"
+#include "sales/NewOrderDialog.h"
 #include "sales/ProductPopup.h"
 #include "sales/frLogin.h"
 #include "sales/frOrders.h"
@@ -276,7 +277,12 @@ TFOrders* OpenOrders(TScreenshotStage& stage)
 
 void WaitForOrders(TScreenshotStage& stage, TFOrders* orders)
 {
-    stage.WaitFor([orders] { return !orders->Task()->IsBusy() && !orders->PictureTask()->IsBusy(); }, 15000);
+    stage.WaitFor(
+        [orders] {
+            return !orders->Task()->IsBusy() && !orders->PictureTask()->IsBusy() &&
+                   !orders->loViewNewOrder->Task()->IsBusy();
+        },
+        15000);
     stage.Wait(100);
 }
 
@@ -313,12 +319,12 @@ TFOrders* OrderWithCart(TScreenshotStage& stage)
     TFOrders* orders = OpenOrders(stage);
     orders->ClearOrder();
     orders->btnAddOrderClick();
-    orders->edName->setText(QStringLiteral("Rahmat"));
-    orders->btnChooseTableClick();
+    orders->loViewNewOrder->edName->setText(QStringLiteral("Rahmat"));
+    orders->loViewNewOrder->btnChooseTableClick();
     WaitForOrders(stage, orders);
-    orders->lbDataItemClick(orders->lbData->item(2));
-    orders->btnAddTableClick();
-    orders->btnNewOrderClick();
+    orders->loViewNewOrder->lbDataItemClick(orders->loViewNewOrder->lbData->item(2));
+    orders->loViewNewOrder->btnAddTableClick();
+    orders->loViewNewOrder->btnNewOrderClick();
     PickProduct(stage, orders,
                 {"Rice & Noodles", "Nasi Goreng", {{0, "Hot"}, {1, "Fried Egg"}}, 2, "Less oil"}, true);
     PickProduct(stage, orders, {"Drinks", "Es Teh Manis", {{0, "Less Sugar"}, {1, "Less Ice"}}, 2, {}}, true);
@@ -364,14 +370,14 @@ void AddOrders(QList<TScreenshotScene>& scenes)
                        TFOrders* orders = OpenOrders(stage);
                        orders->ClearOrder();
                        orders->btnAddOrderClick();
-                       orders->edName->setText(QStringLiteral("Wulan"));
-                       orders->btnChooseTableClick();
+                       orders->loViewNewOrder->edName->setText(QStringLiteral("Wulan"));
+                       orders->loViewNewOrder->btnChooseTableClick();
                        WaitForOrders(stage, orders);
-                       orders->lbDataItemClick(orders->lbData->item(1));
+                       orders->loViewNewOrder->lbDataItemClick(orders->loViewNewOrder->lbData->item(1));
                        stage.Wait(300);
                        stage.Save();
-                       orders->reNewOrderClick();
-                       orders->reNewOrderClick();
+                       orders->loViewNewOrder->reNewOrderClick();
+                       orders->loViewNewOrder->reNewOrderClick();
                    },
                    false, true});
     scenes.append({QStringLiteral("orders-payment"),

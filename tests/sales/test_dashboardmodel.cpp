@@ -1,0 +1,167 @@
+// The dashboard's lists applied from replies: names and descriptions, newest first, paid orders
+// leaving the payment list, ranks of popular dishes, the 75-tile limit, and reloads that change
+// nothing redrawing nothing.
+
+#include "QtTestPrint.h"
+#include "foundation/OrvHelperMemoryTable.h"
+#include "foundation/RecordSet.h"
+#include "sales/DashboardModel.h"
+
+#include <QStringList>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace
+{
+
+using nlohmann::json;
+
+json Order(const std::string& id, const std::string& cdt, const std::string& status,
+           const std::string& customer = "Ana", const std::string& type = "Dine In",
+           const std::string& table = "A1")
+{
+    return {{"transaction_id", id},   {"customer_name", customer}, {"cdt", cdt},
+            {"invoice", "INV." + id}, {"table_number", table},     {"order_progress", "Queue"},
+            {"order_type", type},     {"status", status},          {"total_item", "2"}};
+}
+
+json Dish(const std::string& id, int orders)
+{
+    return {
+        {"item_id", id}, {"item_name", "Dish " + id}, {"image_name", id + ".jpg"}, {"total_order", orders}};
+}
+
+// A reply row as the back-office sends it: one value per section.
+struct Reply {
+    json Orders = json::array(), Dishes = json::array(), OutOfStock = json::array();
+    int NewOrders = 0;
+
+    void Into(TRecordSet& reply) const
+    {
+        const json row = {{"total_new_order", {{"total_data", NewOrders}}},
+                          {"total_order", {{"total_data", Orders.size()}}},
+                          {"item_order", {{"total_data", 2 * Orders.size()}}},
+                          {"list_order", Orders},
+                          {"payment_order", Orders},
+                          {"popular_order", Dishes},
+                          {"out_of_stock", OutOfStock}};
+        ASSERT_TRUE(LoadFromJSON(reply, QString::fromStdString(json::array({row}).dump()), false));
+        reply.First();
+    }
+};
+
+TDashboardModel::TChanges Apply(TDashboardModel& model, const Reply& reply)
+{
+    TRecordSet rows;
+    reply.Into(rows);
+    return model.Apply(rows, QDateTime(QDate(2026, 12, 16), QTime(12, 0)));
+}
+
+QStringList Ids(const QList<TOrderTileState>& tiles)
+{
+    QStringList ids;
+    for (const auto& tile : tiles)
+        ids << tile.TransactionID;
+    return ids;
+}
+
+TEST(DashboardModel, OrdersComeNewestFirstWithTheirNamesAndPaidOnesLeaveThePaymentList)
+{
+    TDashboardModel model;
+    Reply reply;
+    reply.Orders = {Order("t2", "2026-12-16 10:05:00", "Unpaid", "  ", ""),
+                    Order("t1", "2026-12-16 09:00:00", "Pending")};
+    reply.NewOrders = 2;
+    Apply(model, reply);
+    EXPECT_EQ(model.NewOrders(), "2");
+    EXPECT_EQ(model.TotalOrders(), "2");
+    EXPECT_EQ(model.ItemOrders(), "4");
+    ASSERT_EQ(model.Orders().size(), 2);
+    EXPECT_EQ(Ids(model.Orders()), QStringList({"t2", "t1"}));
+    EXPECT_EQ(model.Orders()[0].Customer, "Unknown");
+    EXPECT_EQ(model.Orders()[0].Description, "Not define");
+    EXPECT_EQ(model.Orders()[1].Description, "Dine In");
+    EXPECT_EQ(model.Orders()[1].TotalItems, "2 Items");
+    EXPECT_EQ(model.Orders()[0].Color, model.Orders()[1].Color); // the same table, the same colour
+
+    // A newer order goes on top; the paid one stays in the order list and leaves the payments.
+    reply.Orders = {Order("t3", "2026-12-16 11:00:00", "Pending", "Budi", "Take Away", ""),
+                    Order("t2", "2026-12-16 10:05:00", "Paid", "  ", ""),
+                    Order("t1", "2026-12-16 09:00:00", "Pending")};
+    const auto changes = Apply(model, reply);
+    EXPECT_TRUE(changes.OrdersMoved);
+    EXPECT_EQ(Ids(model.Orders()), QStringList({"t3", "t2", "t1"}));
+    EXPECT_TRUE(model.Orders()[1].Visible);
+    ASSERT_EQ(model.Payments().size(), 3);
+    for (const TPaymentTileState& tile : model.Payments())
+        EXPECT_EQ(tile.Visible, tile.TransactionID != "t2") << tile.TransactionID.toStdString();
+    EXPECT_NE(model.Orders()[0].Color, model.Orders()[2].Color);
+}
+
+TEST(DashboardModel, AReloadThatChangesNothingRedrawsNothing)
+{
+    TDashboardModel model;
+    Reply reply;
+    reply.Orders = {Order("t1", "2026-12-16 09:00:00", "Pending")};
+    reply.Dishes = {Dish("a", 5)};
+    reply.OutOfStock = {{{"item_name", "Es Campur"}}};
+    const auto first = Apply(model, reply);
+    EXPECT_TRUE(first.Orders && first.Payments && first.Dishes && first.OutOfStock && first.Figures);
+    const int revision = model.Orders()[0].Revision;
+
+    const auto again = Apply(model, reply);
+    EXPECT_FALSE(again.Figures || again.Orders || again.OrdersMoved || again.Payments ||
+                 again.PaymentsMoved || again.Dishes || again.DishesMoved || again.OutOfStock);
+    EXPECT_EQ(model.Orders()[0].Revision, revision);
+
+    // A changed progress touches that tile only.
+    reply.Orders[0]["order_progress"] = "Ready";
+    const auto changed = Apply(model, reply);
+    EXPECT_TRUE(changed.Orders);
+    EXPECT_FALSE(changed.OrdersMoved || changed.Dishes);
+    EXPECT_EQ(model.Orders()[0].Progress, "Ready");
+    EXPECT_EQ(model.Orders()[0].Revision, revision + 1);
+}
+
+TEST(DashboardModel, PopularDishesAreRankedByOrdersAndOutOfStockOnlyGrows)
+{
+    TDashboardModel model;
+    Reply reply;
+    reply.Dishes = {Dish("a", 50), Dish("b", 20)};
+    Apply(model, reply);
+    reply.Dishes = {Dish("a", 50), Dish("c", 30), Dish("b", 20)};
+    Apply(model, reply);
+    ASSERT_EQ(model.Dishes().size(), 3);
+    EXPECT_EQ(model.Dishes()[1].ItemID, "c");
+    EXPECT_EQ(model.Dishes()[1].Rank, "02");
+    EXPECT_EQ(model.Dishes()[1].TotalText, "Orders: 30");
+
+    reply.OutOfStock = {{{"item_name", "Es Campur"}}};
+    Apply(model, reply);
+    reply.OutOfStock = {{{"item_name", "Bakso"}}};
+    Apply(model, reply);
+    EXPECT_EQ(model.OutOfStock(), QStringList({"Es Campur", "Bakso"}));
+}
+
+TEST(DashboardModel, AtMost75OrdersShowAndABrokenSectionChangesNothing)
+{
+    TDashboardModel model;
+    Reply reply;
+    for (int i = 0; i < 80; ++i)
+        reply.Orders.push_back(Order("t" + std::to_string(i), "2026-12-16 09:00:00", "Pending"));
+    Apply(model, reply);
+    EXPECT_EQ(model.Orders().size(), 75);
+    EXPECT_TRUE(
+        std::all_of(model.Orders().cbegin(), model.Orders().cend(), [](const auto& t) { return t.Visible; }));
+
+    TRecordSet broken;
+    ASSERT_TRUE(LoadFromJSON(broken, R"([{"total_order":"not json","list_order":"[{oops"}])", false));
+    broken.First();
+    const auto changes = model.Apply(broken);
+    EXPECT_FALSE(changes.Figures || changes.Orders);
+    EXPECT_EQ(model.TotalOrders(), "80");
+    EXPECT_EQ(model.Orders().size(), 75);
+}
+
+} // namespace
