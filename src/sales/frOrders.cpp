@@ -578,6 +578,30 @@ void TFOrders::BeginOrder(const TNewOrderDialog::TChoice& choice)
     loNewOrder->hide();
 }
 
+bool TFOrders::ShowLoadedOrder(TRecordSet& header, TRecordSet& lines, QString& error)
+{
+    const TLoadedOrder loaded = FCart->LoadOrder(header, lines);
+    if (!loaded.Ok) {
+        error = loaded.Error;
+        return false;
+    }
+    const QDateTime created = ProcessFormat::TextToDateTime(loaded.Created);
+    lblCustomer->setText(loaded.CustomerName);
+    lblDate->setText(created.isValid()
+                         ? ProcessFormat::FormatDateTime(QStringLiteral("dddd, dd mmm yyyy"), created)
+                         : loaded.Created);
+    lblInvoice->setText(loaded.Invoice);
+    lblTable->setText(loaded.TableNumber);
+    lblTable->setProperty("hint", loaded.TableID);
+    FLastSelectedGrid = nullptr;
+    FLastSelectedRow = -1;
+    RedrawCart();
+    CalculateTotal();
+    ShowCartJSON();
+    loNewOrder->hide();
+    return true;
+}
+
 // --- totals, sending and cancelling ---
 
 void TFOrders::CalculateTotal()

@@ -1,0 +1,101 @@
+#pragma once
+
+// The dashboard: the day's figures, the order list, the orders still to be paid, the popular
+// dishes and the dishes out of stock, reloaded quietly every three seconds while it is shown. The
+// lists follow a TDashboardModel: tiles are made once per order or dish and redrawn only when
+// their state changed. From here the staff take payment for an order (the hosted payment frame),
+// move an unpaid order back to the order screen, and begin a new order.
+
+#include "sales/DashboardModel.h"
+#include "sales/NewOrderDialog.h"
+#include "shell/TFrame.h"
+
+#include <QHash>
+#include <QPointer>
+
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QPushButton;
+class QTimer;
+class TBackgroundTask;
+class TCartModel;
+class TDetailOrder;
+class TFPayment;
+class TOverlayCard;
+class TRecordSet;
+
+class TFDashboard : public TFrame
+{
+    Q_OBJECT
+public:
+    // `cart`: the program's cart, into which an order moved back to the order screen is loaded.
+    explicit TFDashboard(QWidget* parent = nullptr, TCartModel* cart = nullptr);
+    ~TFDashboard() override;
+
+    void Show() override;
+    void Back() override;
+
+    const TDashboardModel& Model() const { return FModel; }
+    TFPayment* PaymentForm() const { return FPayment; }
+    TBackgroundTask* Task() const { return FTask; }
+    // How often the shown dashboard reloads; tests shorten it.
+    static inline int ReloadMs = 3000;
+
+    QLabel* lblTitle;
+    QLabel* lblDate;
+    QPushButton* btnAddOrder;
+    QLabel* lblNewOrder;
+    QLabel* lblTotalOrder;
+    QLabel* lblItemOrder;
+    QListWidget* lbOrderList;
+    QLineEdit* edOLSearch;
+    QListWidget* lbPayment;
+    QLineEdit* edPSearch;
+    QListWidget* lbPopularDishes;
+    QListWidget* lbOutOfStock;
+    TNewOrderDialog* loViewNewOrder;
+    TOverlayCard* loPayment;
+    QTimer* tiLoad;
+
+public slots:
+    void btnAddOrderClick();
+    void tiLoadTimer();
+    void edOLSearchTyping();
+    void edPSearchTyping();
+    void rePaymentClick();
+    // The "Payment" button of a payment tile: the order in the payment overlay.
+    void btnTPPaymentClick(const QString& transactionId);
+    // A payment tile itself: the order back on the order screen for changes.
+    void lbPaymentItemClick(QListWidgetItem* item);
+
+private:
+    void BuildPaymentOverlay();
+    void LoadData(bool showLoading);
+    void ShowModel(const TDashboardModel::TChanges& changes);
+    void FillOrderList();
+    void FillPaymentList();
+    void FillPopularDishes();
+    void FillOutOfStock();
+    void ApplySearch(QListWidget* list, const QString& text);
+    void LoadDetail(const QString& transactionId, bool moveOrder);
+    void ShowOrderForPayment(TRecordSet& header);
+    void MoveOrderToOrderScreen(TRecordSet& header);
+    void BeginOrder(const TNewOrderDialog::TChoice& choice);
+
+    TDashboardModel FModel;
+    TCartModel* FCart;
+    TBackgroundTask* FTask;      // reloads
+    TBackgroundTask* FOrderTask; // an order's detail
+    TFPayment* FPayment;
+    std::unique_ptr<TDetailOrder> FDetailOrder;
+    std::unique_ptr<TRecordSet> FTransactionDetail;
+    QString FUpdateTable = QStringLiteral("1");
+    bool FIsFirstLoad = true;
+    bool FLoadFailed = false; // said once per outage
+    // The revision each tile was last drawn at, by key.
+    QHash<QString, int> FDrawn;
+};
