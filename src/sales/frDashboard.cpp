@@ -21,6 +21,7 @@
 #include "shell/WidgetHelpers.h"
 #include "shell/frListMenu.h"
 
+#include <QCheckBox>
 #include <QDateTime>
 #include <QFrame>
 #include <QGridLayout>
@@ -29,8 +30,12 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QRegion>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <utility>
 
 using namespace OrderTiles;
 
@@ -40,7 +45,7 @@ constexpr int ViewWidth = 830;
 constexpr int PositionRole = Qt::UserRole + 10;
 constexpr int KeyRole = Qt::UserRole + 11;
 constexpr int OrderTileHeight = 76;
-constexpr int PaymentTileHeight = 76;
+constexpr int PaymentTileHeight = 88;
 constexpr int DishTileHeight = 56;
 
 // A tile whose place in its list is the model's: sorting puts the tiles in the model's order and
@@ -114,7 +119,8 @@ void SetBarColor(QWidget* tile, const QString& name, quint32 color)
 
 TFDashboard::TFDashboard(QWidget* parent, TCartModel* cart)
     : TFrame(parent), FCart(cart), FTask(new TBackgroundTask(this)), FOrderTask(new TBackgroundTask(this)),
-      FDetailOrder(std::make_unique<TDetailOrder>()), FTransactionDetail(std::make_unique<TRecordSet>())
+      FPictureTask(new TBackgroundTask(this)), FDetailOrder(std::make_unique<TDetailOrder>()),
+      FTransactionDetail(std::make_unique<TRecordSet>())
 {
     setObjectName(QStringLiteral("FDashboard"));
     setAttribute(Qt::WA_StyledBackground, true);
@@ -179,6 +185,7 @@ TFDashboard::TFDashboard(QWidget* parent, TCartModel* cart)
     connect(edOLSearch, &QLineEdit::textChanged, this, &TFDashboard::edOLSearchTyping);
     connect(edPSearch, &QLineEdit::textChanged, this, &TFDashboard::edPSearchTyping);
     connect(lbPayment, &QListWidget::itemClicked, this, &TFDashboard::lbPaymentItemClick);
+    connect(lbOrderList, &QListWidget::itemClicked, this, &TFDashboard::lbOrderListItemClick);
 
     QVBoxLayout* body = nullptr;
     QFrame* popular = Card(view, QStringLiteral("loPopularDishes"), tr("Popular Dishes"), &body);
@@ -200,6 +207,12 @@ TFDashboard::TFDashboard(QWidget* parent, TCartModel* cart)
     loViewNewOrder = new TNewOrderDialog(this);
     connect(loViewNewOrder, &TNewOrderDialog::Processed, this, &TFDashboard::BeginOrder);
     BuildPaymentOverlay();
+    BuildStatusPanel();
+
+    connect(FTask, &TBackgroundTask::Finished, this, [this] {
+        if (FPendingUpdate)
+            std::exchange(FPendingUpdate, {})();
+    });
 
     tiLoad = new QTimer(this);
     tiLoad->setInterval(ReloadMs);
@@ -211,6 +224,44 @@ TFDashboard::~TFDashboard()
     // The work of both helpers fills this screen's record sets: it ends before they go.
     FTask->Wait();
     FOrderTask->Wait();
+    FPictureTask->Wait();
+}
+
+void TFDashboard::BuildStatusPanel()
+{
+    loButtonOrderListChangeStatus = new TOverlayCard(this, QStringLiteral("Rectangle9"));
+    loButtonOrderListChangeStatus->setObjectName(QStringLiteral("loButtonOrderListChangeStatus"));
+    Rectangle9 = loButtonOrderListChangeStatus->Veil();
+    loButtonOrderListChangeStatus->OnVeilTap([this] { Rectangle9Click(); });
+    auto* panel = new QFrame(loButtonOrderListChangeStatus);
+    panel->setObjectName(QStringLiteral("loStatusPanel"));
+    auto* column = new QVBoxLayout(panel);
+    column->setContentsMargins(24, 20, 24, 20);
+    column->setSpacing(6);
+    column->addWidget(MakeLabel(panel, QStringLiteral("lblStatusTitle"), tr("Change Status"), 20, true));
+    for (const QString& progress :
+         {tr("Queue"), tr("In Progress"), tr("Cancelled"), tr("Ready"), tr("Complete")}) {
+        auto* radio = new QRadioButton(progress, panel);
+        radio->setObjectName(QStringLiteral("rb") + QString(progress).remove(QLatin1Char(' ')));
+        radio->setMinimumHeight(44);
+        rbStatus << radio;
+        column->addWidget(radio);
+    }
+    rbComplete = rbStatus.last();
+    connect(rbComplete, &QRadioButton::toggled, this, &TFDashboard::rbCompleteChange);
+    cbAvailable = new QCheckBox(tr("Set Table Available"), panel);
+    cbAvailable->setObjectName(QStringLiteral("cbAvailable"));
+    cbAvailable->setMinimumHeight(44);
+    cbAvailable->hide();
+    column->addWidget(cbAvailable);
+    btnUpdateOrderProgress = HelperWidget::MakeButton(panel, QStringLiteral("btnUpdateOrderProgress"),
+                                                      tr("Update"), QStringLiteral("btnMain"));
+    connect(btnUpdateOrderProgress, &QPushButton::clicked, this, &TFDashboard::btnUpdateOrderProgressClick);
+    column->addWidget(btnUpdateOrderProgress);
+    loButtonOrderListChangeStatus->SetCardWidth(360, 16);
+    loButtonOrderListChangeStatus->SetCard(panel);
+    loButtonOrderListChangeStatus->FillHost(this);
+    loButtonOrderListChangeStatus->hide();
 }
 
 void TFDashboard::BuildPaymentOverlay()
@@ -258,6 +309,10 @@ void TFDashboard::Show()
 
 void TFDashboard::Back()
 {
+    if (loButtonOrderListChangeStatus->isVisible()) {
+        Rectangle9Click();
+        return;
+    }
     if (loViewNewOrder->Back())
         return;
     if (loPayment->isVisible()) {
@@ -303,6 +358,9 @@ void TFDashboard::LoadData(bool showLoading)
                        FLoadFailed = false;
                        reply->First();
                        ShowModel(FModel.Apply(*reply));
+                       // One pass over the dishes' pictures at a time.
+                       if (!FPictureTask->IsBusy() && lbPopularDishes->count() > 0)
+                           FetchPictures(FPictureTask, lbPopularDishes);
                    };
                });
 }
@@ -380,7 +438,17 @@ void TFDashboard::FillOrderList()
             grid->setColumnStretch(1, 1);
             row->addLayout(grid, 1);
             tile->setProperty("tag", state.TransactionID);
-            return tile;
+            tile->setFixedHeight(OrderTileHeight);
+            // The tile and, while it is open, its action bar under it.
+            auto* host = new QWidget();
+            host->setObjectName(QStringLiteral("loOrderTileHost"));
+            host->setProperty("tag", state.TransactionID);
+            auto* stack = new QVBoxLayout(host);
+            stack->setContentsMargins(0, 0, 0, 8);
+            stack->setSpacing(6);
+            stack->addWidget(tile);
+            stack->addStretch(1);
+            return host;
         });
         item->setData(PositionRole, i);
         item->setText(state.SearchText);
@@ -414,21 +482,29 @@ void TFDashboard::FillPaymentList()
             auto* row = new QHBoxLayout(tile);
             row->setContentsMargins(8, 8, 8, 8);
             row->addWidget(ColorBar(tile, QStringLiteral("reTPColor")));
+            // Two lines: who and how far, then the invoice beside the button; long texts give way.
             auto* grid = new QGridLayout();
+            grid->setVerticalSpacing(2);
+            const auto shrinking = [](QLabel* label) {
+                label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+                return label;
+            };
             grid->addWidget(MakeLabel(tile, QStringLiteral("lblTPTable"), QString(), 18, true), 0, 0, 2, 1);
-            grid->addWidget(MakeLabel(tile, QStringLiteral("lblTPCustomer"), QString(), 15, true), 0, 1);
-            grid->addWidget(MakeLabel(tile, QStringLiteral("lblTPInvoice"), QString(), 12, false), 1, 1);
+            grid->addWidget(shrinking(MakeLabel(tile, QStringLiteral("lblTPCustomer"), QString(), 15, true)),
+                            0, 1);
             grid->addWidget(MakeLabel(tile, QStringLiteral("lblTPDescription"), QString(), 13, true), 0, 2,
                             Qt::AlignRight);
-            grid->setColumnMinimumWidth(0, 56);
-            grid->setColumnStretch(1, 1);
-            row->addLayout(grid, 1);
+            grid->addWidget(shrinking(MakeLabel(tile, QStringLiteral("lblTPInvoice"), QString(), 12, false)),
+                            1, 1);
             QPushButton* pay = HelperWidget::MakeButton(tile, QStringLiteral("btnTPPayment"), tr("Payment"),
                                                         QStringLiteral("btnMain"));
             pay->setFixedHeight(44);
             const QString id = state.TransactionID;
             connect(pay, &QPushButton::clicked, this, [this, id] { btnTPPaymentClick(id); });
-            row->addWidget(pay);
+            grid->addWidget(pay, 1, 2);
+            grid->setColumnMinimumWidth(0, 56);
+            grid->setColumnStretch(1, 1);
+            row->addLayout(grid, 1);
             tile->setProperty("tag", id);
             return tile;
         });
@@ -465,6 +541,7 @@ void TFDashboard::FillPopularDishes()
             auto* picture = new QLabel(tile);
             picture->setObjectName(QStringLiteral("reTIImage"));
             picture->setFixedSize(40, 40);
+            picture->setMask(QRegion(0, 0, 40, 40, QRegion::Ellipse));
             row->addWidget(picture);
             auto* texts = new QVBoxLayout();
             texts->addWidget(MakeLabel(tile, QStringLiteral("lblTPDItemName"), QString(), 14, true));
@@ -515,6 +592,155 @@ void TFDashboard::edOLSearchTyping()
 void TFDashboard::edPSearchTyping()
 {
     ApplySearch(lbPayment, edPSearch->text());
+}
+
+// --- an order's tile: its action bar and the status panel ---
+
+void TFDashboard::CloseOpenTile()
+{
+    if (!FOpenTile)
+        return;
+    delete FActionBar;
+    FActionBar = nullptr;
+    FOpenTile->setSizeHint(QSize(FOpenTile->sizeHint().width(), OrderTileHeight + 8));
+    FOpenTile = nullptr;
+}
+
+void TFDashboard::lbOrderListItemClick(QListWidgetItem* item)
+{
+    if (!item)
+        return;
+    const bool wasOpen = item == FOpenTile;
+    CloseOpenTile();
+    if (wasOpen)
+        return;
+    loButtonOrderListChangeStatus->hide();
+    QWidget* host = lbOrderList->itemWidget(item);
+    if (!host)
+        return;
+    FOpenTile = item;
+    FActionBar = new QWidget(host);
+    FActionBar->setObjectName(QStringLiteral("loButtonOrderList"));
+    auto* row = new QHBoxLayout(FActionBar);
+    row->setContentsMargins(0, 0, 0, 0);
+    QPushButton* print = HelperWidget::MakeButton(FActionBar, QStringLiteral("btnPrintReceipt"),
+                                                  tr("Print Receipt"), QStringLiteral("btnGray"));
+    QPushButton* change = HelperWidget::MakeButton(FActionBar, QStringLiteral("btnChangeStatus"),
+                                                   tr("Change Status"), QStringLiteral("btnMain"));
+    connect(print, &QPushButton::clicked, this, &TFDashboard::btnPrintReceiptClick);
+    connect(change, &QPushButton::clicked, this, &TFDashboard::btnChangeStatusClick);
+    row->addWidget(print, 1);
+    row->addWidget(change, 1);
+    qobject_cast<QVBoxLayout*>(host->layout())->insertWidget(1, FActionBar);
+    const QLabel* progress = Part(host, QStringLiteral("lblTOStatus"));
+    ShowPrintReceipt(progress ? progress->text() : QString());
+    item->setSizeHint(QSize(item->sizeHint().width(), OrderTileHeight + 8 + 6 + 48));
+    lbOrderList->scrollToItem(item);
+}
+
+void TFDashboard::ShowPrintReceipt(const QString& progress)
+{
+    if (!FActionBar)
+        return;
+    const bool done = progress == QLatin1String("Ready") || progress == QLatin1String("Complete");
+    if (auto* print = FActionBar->findChild<QPushButton*>(QStringLiteral("btnPrintReceipt")))
+        print->setVisible(done);
+}
+
+void TFDashboard::CheckProgress(const QString& progress)
+{
+    for (QRadioButton* radio : std::as_const(rbStatus))
+        if (radio->text().compare(progress, Qt::CaseInsensitive) == 0) {
+            radio->setChecked(true);
+            return;
+        }
+}
+
+QString TFDashboard::GetCheckedProgress() const
+{
+    for (QRadioButton* radio : rbStatus)
+        if (radio->isChecked())
+            return radio->text();
+    return {};
+}
+
+void TFDashboard::btnChangeStatusClick()
+{
+    if (!FOpenTile)
+        return;
+    QWidget* host = lbOrderList->itemWidget(FOpenTile);
+    cbAvailable->setChecked(false);
+    // Nothing checked until the tile's progress is found among the choices.
+    for (QRadioButton* radio : std::as_const(rbStatus))
+        radio->setAutoExclusive(false), radio->setChecked(false), radio->setAutoExclusive(true);
+    const QLabel* progress = Part(host, QStringLiteral("lblTOStatus"));
+    CheckProgress(progress ? progress->text() : QString());
+    rbCompleteChange();
+    btnUpdateOrderProgress->setProperty("hint", host ? host->property("tag") : QVariant());
+    loButtonOrderListChangeStatus->show();
+    loButtonOrderListChangeStatus->raise();
+}
+
+void TFDashboard::rbCompleteChange()
+{
+    cbAvailable->setChecked(false);
+    cbAvailable->setVisible(rbComplete->isChecked());
+}
+
+void TFDashboard::Rectangle9Click()
+{
+    loButtonOrderListChangeStatus->hide();
+}
+
+void TFDashboard::btnUpdateOrderProgressClick()
+{
+    const QString transactionId = btnUpdateOrderProgress->property("hint").toString();
+    if (transactionId.isEmpty()) {
+        HelperFunction::ShowToastMessage(tr("Invalid input"), TTypeMessage::Information);
+        return;
+    }
+    RunProgressUpdate(transactionId, GetCheckedProgress(),
+                      cbAvailable->isVisible() && cbAvailable->isChecked());
+}
+
+void TFDashboard::RunProgressUpdate(const QString& transactionId, const QString& progress, bool freeTable)
+{
+    // The update and the reload after it run on the reload's helper, so that no two loads overlap;
+    // pressed during a reload, it goes right after it.
+    if (FTask->IsBusy()) {
+        FPendingUpdate = [this, transactionId, progress, freeTable] {
+            RunProgressUpdate(transactionId, progress, freeTable);
+        };
+        return;
+    }
+    const ServerApi api = ServerApi::Configured();
+    const QDate today = QDate::currentDate();
+    FTask->Run(
+        {tr("Update data")},
+        [this, api, transactionId, progress, freeTable, today](TTaskContext&) -> TBackgroundTask::TUiStep {
+            TRecordSet result;
+            if (!api.TransactionUpdateOrderProgress(result, transactionId, progress, freeTable))
+                throw ETaskError(TOrdersFlow::ReplyMessage(result));
+            auto reply = std::make_shared<TRecordSet>();
+            const bool reloaded = api.TransactionGetDashboard(*reply, today);
+            return [this, reply, reloaded, progress] {
+                if (reloaded) {
+                    reply->First();
+                    ShowModel(FModel.Apply(*reply));
+                }
+                loButtonOrderListChangeStatus->hide();
+                ShowPrintReceipt(progress);
+            };
+        });
+}
+
+void TFDashboard::btnPrintReceiptClick()
+{
+    if (!FOpenTile)
+        return;
+    FUpdateTable = QStringLiteral("0");
+    if (QWidget* host = lbOrderList->itemWidget(FOpenTile))
+        LoadDetail(host->property("tag").toString(), false);
 }
 
 // --- an order's detail: payment here, or changes on the order screen ---

@@ -13,9 +13,12 @@
 #include <QHash>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
+class QCheckBox;
 class QLabel;
+class QRadioButton;
 class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
@@ -57,6 +60,13 @@ public:
     QLineEdit* edPSearch;
     QListWidget* lbPopularDishes;
     QListWidget* lbOutOfStock;
+    // The status panel of an opened order tile.
+    TOverlayCard* loButtonOrderListChangeStatus;
+    QFrame* Rectangle9;
+    QList<QRadioButton*> rbStatus; // Queue, In Progress, Cancelled, Ready, Complete
+    QRadioButton* rbComplete;
+    QCheckBox* cbAvailable;
+    QPushButton* btnUpdateOrderProgress; // property "hint": the order's transaction id
     TNewOrderDialog* loViewNewOrder;
     TOverlayCard* loPayment;
     QTimer* tiLoad;
@@ -71,9 +81,29 @@ public slots:
     void btnTPPaymentClick(const QString& transactionId);
     // A payment tile itself: the order back on the order screen for changes.
     void lbPaymentItemClick(QListWidgetItem* item);
+    // An order tile: opens its action bar ("Change Status", and "Print Receipt" once the order is
+    // ready or complete), or closes it.
+    void lbOrderListItemClick(QListWidgetItem* item);
+    void btnChangeStatusClick();
+    void btnPrintReceiptClick();
+    void btnUpdateOrderProgressClick();
+    void rbCompleteChange();
+    void Rectangle9Click();
+
+public:
+    // The opened order tile, or nullptr.
+    QListWidgetItem* OpenTile() const { return FOpenTile; }
+    // The action bar under the opened tile, or nullptr.
+    QWidget* ActionBar() const { return FActionBar; }
 
 private:
     void BuildPaymentOverlay();
+    void BuildStatusPanel();
+    void CloseOpenTile();
+    QString GetCheckedProgress() const;
+    void CheckProgress(const QString& progress);
+    void ShowPrintReceipt(const QString& progress);
+    void RunProgressUpdate(const QString& transactionId, const QString& progress, bool freeTable);
     void LoadData(bool showLoading);
     void ShowModel(const TDashboardModel::TChanges& changes);
     void FillOrderList();
@@ -90,6 +120,11 @@ private:
     TCartModel* FCart;
     TBackgroundTask* FTask;      // reloads
     TBackgroundTask* FOrderTask; // an order's detail
+    TBackgroundTask* FPictureTask;
+    QListWidgetItem* FOpenTile = nullptr;
+    // An "Update" pressed while a reload ran: it goes when the reload is over.
+    std::function<void()> FPendingUpdate;
+    QWidget* FActionBar = nullptr;
     TFPayment* FPayment;
     std::unique_ptr<TDetailOrder> FDetailOrder;
     std::unique_ptr<TRecordSet> FTransactionDetail;

@@ -483,43 +483,7 @@ void TFOrders::DownloadImage(QListWidget* grid)
             FPicturesPending.append(grid);
         return;
     }
-    const QList<TPictureJob> jobs = PictureJobs(grid);
-    const ServerApi api = ServerApi::Configured();
-    QPointer<QListWidget> target(grid);
-    FPictureTask->Run(
-        {QString(), false,
-         [](const QString& error) { HelperFunction::ShowToastMessage(error, TTypeMessage::Information); }},
-        [api, jobs, target](TTaskContext& context) -> TBackgroundTask::TUiStep {
-            // Missing pictures are fetched, and every picture read and fitted, in parallel and off
-            // the UI thread; the UI thread only puts them on their tiles.
-            struct TDone {
-                QImage Picture;
-                QString Error;
-            };
-            const QList<TDone> done =
-                QtConcurrent::blockingMapped(jobs, [&api, &context](const TPictureJob& job) -> TDone {
-                    TDone result;
-                    if (context.IsCancelled())
-                        return result;
-                    if (!job.ImageName.isEmpty())
-                        api.DownloadItemPicture(job.ImageName);
-                    result.Picture = FitPicture(job, &result.Error);
-                    return result;
-                });
-            auto pictures = std::make_shared<QHash<QString, QImage>>();
-            QStringList errors;
-            for (qsizetype i = 0; i < jobs.size(); ++i) {
-                pictures->insert(jobs[i].ImageName, done[i].Picture);
-                if (!done[i].Error.isEmpty() && !errors.contains(done[i].Error))
-                    errors << done[i].Error;
-            }
-            return [target, pictures, errors] {
-                if (target)
-                    ShowPictures(target, *pictures);
-                for (const QString& error : errors)
-                    HelperFunction::ShowToastMessage(error, TTypeMessage::Information);
-            };
-        });
+    FetchPictures(FPictureTask, grid);
 }
 
 void TFOrders::SetItemColumns()
