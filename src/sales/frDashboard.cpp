@@ -16,6 +16,7 @@
 #include "shell/BackgroundTask.h"
 #include "shell/OrvControlFrame.h"
 #include "shell/OverlayCard.h"
+#include "shell/RowButtons.h"
 #include "shell/ShellGlobals.h"
 #include "shell/StyleBook.h"
 #include "shell/WidgetHelpers.h"
@@ -241,7 +242,7 @@ void TFDashboard::BuildStatusPanel()
     column->addWidget(MakeLabel(panel, QStringLiteral("lblStatusTitle"), tr("Change Status"), 20, true));
     for (const QString& progress :
          {tr("Queue"), tr("In Progress"), tr("Cancelled"), tr("Ready"), tr("Complete")}) {
-        auto* radio = new QRadioButton(progress, panel);
+        auto* radio = new TRowRadioButton(progress, panel);
         radio->setObjectName(QStringLiteral("rb") + QString(progress).remove(QLatin1Char(' ')));
         radio->setMinimumHeight(44);
         rbStatus << radio;
@@ -249,7 +250,7 @@ void TFDashboard::BuildStatusPanel()
     }
     rbComplete = rbStatus.last();
     connect(rbComplete, &QRadioButton::toggled, this, &TFDashboard::rbCompleteChange);
-    cbAvailable = new QCheckBox(tr("Set Table Available"), panel);
+    cbAvailable = new TRowCheckBox(tr("Set Table Available"), panel);
     cbAvailable->setObjectName(QStringLiteral("cbAvailable"));
     cbAvailable->setMinimumHeight(44);
     cbAvailable->hide();
@@ -833,6 +834,7 @@ void TFDashboard::MoveOrderToOrderScreen(TRecordSet& header)
         return;
     }
     Globals::Frame->GoFrame(QStringLiteral("ORDERS"));
+    orders->loNewOrder->hide();
 }
 
 // --- a new order ---
@@ -847,6 +849,7 @@ void TFDashboard::BeginOrder(const TNewOrderDialog::TChoice& choice)
     auto* orders = Globals::Frame ? Globals::Frame->GetFrame<TFOrders>() : nullptr;
     if (!orders)
         return;
-    orders->BeginOrder(choice);
+    // Shown first: showing an empty order screen puts its "New Order" cover up.
     Globals::Frame->GoFrame(QStringLiteral("ORDERS"));
+    orders->BeginOrder(choice);
 }
