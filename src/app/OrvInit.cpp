@@ -10,6 +10,7 @@
 #include "printing/PrintGlobals.h"
 #include "printing/frSettingPrinter.h"
 #include "sales/CartModel.h"
+#include "sales/frDashboard.h"
 #include "sales/frLogin.h"
 #include "sales/frOrders.h"
 #include "shell/BackgroundTask.h"
@@ -116,7 +117,8 @@ void TInitControls::InitFrame(TFMain* form)
     frame->RegisterClassesFrame({Screen<TFLoading>()}, {QStringLiteral("LOADING")});
     const QList<QPair<TFrameFactory, QString>> screens = {
         {Screen<TFLogin>(), QStringLiteral("LOGIN")},
-        {Scaffold(QStringLiteral("FDashboard"), QObject::tr("Dashboard")), QStringLiteral("DASHBOARD")},
+        {[](QWidget* parent) -> TFrame* { return new TFDashboard(parent, SharedCart); },
+         QStringLiteral("DASHBOARD")},
         {Screen<TFMenu>(), QStringLiteral("MENU")},
         {[](QWidget* parent) -> TFrame* { return new TFOrders(parent, SharedCart); },
          QStringLiteral("ORDERS")},

@@ -238,9 +238,17 @@ void TDashboardModel::ApplyDishes(TRecordSet& rows, TChanges& changes)
         changed |= Assign(tile.ImageName, Text(rows, "image_name"));
         changed |= Assign(tile.ItemName, Text(rows, "item_name"));
         changed |= Assign(tile.TotalText, QStringLiteral("Orders: ") + total);
-        changed |= Assign(tile.Rank, GlobalFunction::CreateNumber(QString::number(index + 1), 2));
         changed |= SetVisible(tile, true);
         if (changed) {
+            ++tile.Revision;
+            changes.Dishes = true;
+        }
+    }
+    // Ranks follow the places the dishes end up in: a dish moved down by another keeps no stale
+    // rank, so no two dishes ever show the same one.
+    for (int i = 0; i < FDishes.size(); ++i) {
+        TDishTileState& tile = FDishes[i];
+        if (Assign(tile.Rank, GlobalFunction::CreateNumber(QString::number(i + 1), 2))) {
             ++tile.Revision;
             changes.Dishes = true;
         }

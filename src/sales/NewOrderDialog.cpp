@@ -9,6 +9,7 @@
 #include "shell/BackgroundTask.h"
 #include "shell/HelperEditText.h"
 #include "shell/IconCache.h"
+#include "shell/RowButtons.h"
 #include "shell/StyleBook.h"
 #include "shell/WidgetHelpers.h"
 
@@ -65,7 +66,7 @@ TNewOrderDialog::TNewOrderDialog(QWidget* host)
     edName->setFixedHeight(48);
     form->addWidget(edName);
 
-    swDineIn = new QCheckBox(tr("Dine In"), rePanelNewOrder);
+    swDineIn = new TRowCheckBox(tr("Dine In"), rePanelNewOrder);
     swDineIn->setObjectName(QStringLiteral("swDineIn"));
     swDineIn->setMinimumHeight(44);
     swDineIn->setChecked(true);

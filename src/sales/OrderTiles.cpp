@@ -1,19 +1,26 @@
 #include "sales/OrderTiles.h"
 
 #include "foundation/HelperFormat.h"
+#include "foundation/HelperFunction.h"
 #include "foundation/OrvGlobalFunc.h"
 #include "foundation/PictureFit.h"
+#include "server/ServerApi.h"
+#include "shell/BackgroundTask.h"
 #include "shell/StyleBook.h"
 
 #include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QListWidget>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <QtConcurrent>
+
 #include <algorithm>
+#include <memory>
 
 namespace OrderTiles
 {
@@ -151,9 +158,13 @@ QLabel* TilePicture(QListWidget* grid, QListWidgetItem* item)
 
 QSize PictureBox(QLabel* picture, QListWidgetItem* item)
 {
-    // The tile may not be laid out yet (a page not shown): its width follows from the item's.
+    // A picture of fixed size keeps it; otherwise the tile may not be laid out yet (a page not
+    // shown) and the width follows from the item's.
+    if (picture->minimumSize() == picture->maximumSize())
+        return picture->minimumSize();
     const int width = picture->width() > 0 ? picture->width() : item->sizeHint().width() - 24;
-    return {std::max(40, width), ItemPictureHeight};
+    const int height = picture->minimumHeight() > 0 ? picture->minimumHeight() : ItemPictureHeight;
+    return {std::max(40, width), height};
 }
 } // namespace
 
@@ -187,6 +198,45 @@ void ShowPictures(QListWidget* grid, const QHash<QString, QImage>& pictures)
             pixmap = pixmaps.insert(found.key(), QPixmap::fromImage(*found));
         picture->setPixmap(*pixmap);
     }
+}
+
+bool FetchPictures(TBackgroundTask* task, QListWidget* grid)
+{
+    const QList<TPictureJob> jobs = PictureJobs(grid);
+    const ServerApi api = ServerApi::Configured();
+    QPointer<QListWidget> target(grid);
+    return task->Run(
+        {QString(), false,
+         [](const QString& error) { HelperFunction::ShowToastMessage(error, TTypeMessage::Information); }},
+        [api, jobs, target](TTaskContext& context) -> TBackgroundTask::TUiStep {
+            struct TDone {
+                QImage Picture;
+                QString Error;
+            };
+            const QList<TDone> done =
+                QtConcurrent::blockingMapped(jobs, [&api, &context](const TPictureJob& job) -> TDone {
+                    TDone result;
+                    if (context.IsCancelled())
+                        return result;
+                    if (!job.ImageName.trimmed().isEmpty())
+                        api.DownloadItemPicture(job.ImageName);
+                    result.Picture = FitPicture(job, &result.Error);
+                    return result;
+                });
+            auto pictures = std::make_shared<QHash<QString, QImage>>();
+            QStringList errors;
+            for (qsizetype i = 0; i < jobs.size(); ++i) {
+                pictures->insert(jobs[i].ImageName, done[i].Picture);
+                if (!done[i].Error.isEmpty() && !errors.contains(done[i].Error))
+                    errors << done[i].Error;
+            }
+            return [target, pictures, errors] {
+                if (target)
+                    ShowPictures(target, *pictures);
+                for (const QString& error : errors)
+                    HelperFunction::ShowToastMessage(error, TTypeMessage::Information);
+            };
+        });
 }
 
 } // namespace OrderTiles

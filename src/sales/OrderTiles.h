@@ -18,6 +18,7 @@ class QLabel;
 class QListWidget;
 class QListWidgetItem;
 class QWidget;
+class TBackgroundTask;
 
 namespace OrderTiles
 {
@@ -65,5 +66,9 @@ QList<TPictureJob> PictureJobs(QListWidget* grid);
 QImage FitPicture(const TPictureJob& job, QString* error = nullptr);
 // Puts fitted pictures (by image name) on the grid's tiles.
 void ShowPictures(QListWidget* grid, const QHash<QString, QImage>& pictures);
+// Fetches the grid's missing pictures, then reads and fits them all, in parallel on the thread
+// pool, as quiet work of `task`; the UI thread only puts them on the tiles. Errors become
+// Information toasts. False when the task was busy (nothing started).
+bool FetchPictures(TBackgroundTask* task, QListWidget* grid);
 
 } // namespace OrderTiles

@@ -483,43 +483,7 @@ void TFOrders::DownloadImage(QListWidget* grid)
             FPicturesPending.append(grid);
         return;
     }
-    const QList<TPictureJob> jobs = PictureJobs(grid);
-    const ServerApi api = ServerApi::Configured();
-    QPointer<QListWidget> target(grid);
-    FPictureTask->Run(
-        {QString(), false,
-         [](const QString& error) { HelperFunction::ShowToastMessage(error, TTypeMessage::Information); }},
-        [api, jobs, target](TTaskContext& context) -> TBackgroundTask::TUiStep {
-            // Missing pictures are fetched, and every picture read and fitted, in parallel and off
-            // the UI thread; the UI thread only puts them on their tiles.
-            struct TDone {
-                QImage Picture;
-                QString Error;
-            };
-            const QList<TDone> done =
-                QtConcurrent::blockingMapped(jobs, [&api, &context](const TPictureJob& job) -> TDone {
-                    TDone result;
-                    if (context.IsCancelled())
-                        return result;
-                    if (!job.ImageName.isEmpty())
-                        api.DownloadItemPicture(job.ImageName);
-                    result.Picture = FitPicture(job, &result.Error);
-                    return result;
-                });
-            auto pictures = std::make_shared<QHash<QString, QImage>>();
-            QStringList errors;
-            for (qsizetype i = 0; i < jobs.size(); ++i) {
-                pictures->insert(jobs[i].ImageName, done[i].Picture);
-                if (!done[i].Error.isEmpty() && !errors.contains(done[i].Error))
-                    errors << done[i].Error;
-            }
-            return [target, pictures, errors] {
-                if (target)
-                    ShowPictures(target, *pictures);
-                for (const QString& error : errors)
-                    HelperFunction::ShowToastMessage(error, TTypeMessage::Information);
-            };
-        });
+    FetchPictures(FPictureTask, grid);
 }
 
 void TFOrders::SetItemColumns()
@@ -576,6 +540,30 @@ void TFOrders::BeginOrder(const TNewOrderDialog::TChoice& choice)
     lblTable->setProperty("hint", choice.DineIn ? choice.TableID : QString());
     FCart->SetOrderType(choice.DineIn ? QStringLiteral("Dine In") : QStringLiteral("Take Away"));
     loNewOrder->hide();
+}
+
+bool TFOrders::ShowLoadedOrder(TRecordSet& header, TRecordSet& lines, QString& error)
+{
+    const TLoadedOrder loaded = FCart->LoadOrder(header, lines);
+    if (!loaded.Ok) {
+        error = loaded.Error;
+        return false;
+    }
+    const QDateTime created = ProcessFormat::TextToDateTime(loaded.Created);
+    lblCustomer->setText(loaded.CustomerName);
+    lblDate->setText(created.isValid()
+                         ? ProcessFormat::FormatDateTime(QStringLiteral("dddd, dd mmm yyyy"), created)
+                         : loaded.Created);
+    lblInvoice->setText(loaded.Invoice);
+    lblTable->setText(loaded.TableNumber);
+    lblTable->setProperty("hint", loaded.TableID);
+    FLastSelectedGrid = nullptr;
+    FLastSelectedRow = -1;
+    RedrawCart();
+    CalculateTotal();
+    ShowCartJSON();
+    loNewOrder->hide();
+    return true;
 }
 
 // --- totals, sending and cancelling ---

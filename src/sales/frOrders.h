@@ -56,6 +56,9 @@ public:
     // header's customer, date, a new invoice number and the table; the cover goes. The cart and
     // transaction id stay as they are.
     void BeginOrder(const TNewOrderDialog::TChoice& choice);
+    // An existing order (the dashboard's, for changes) replaces the cart and fills the header;
+    // false with `error` when a line cannot be read (the cart is then as it was).
+    bool ShowLoadedOrder(TRecordSet& header, TRecordSet& lines, QString& error);
 
     TCartModel& Cart() const { return *FCart; }
     // Appends the view of one cart entry to the order column.

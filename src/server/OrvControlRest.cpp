@@ -9,9 +9,12 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QMimeDatabase>
+#include <QScopeGuard>
 #include <QUrl>
 
+
 #include <curl/curl.h>
+#include <openssl/crypto.h>
 
 #include <mutex>
 
@@ -142,6 +145,11 @@ void TRequestAPI::Execute(bool clearRootElement)
     FStatusCode = 0;
     FContent.clear();
 
+    // Requests run on pooled worker threads. OpenSSL (under libcurl) keeps per-thread state that
+    // it frees when the thread ends, unless its own exit clean-up has already run: a worker
+    // ending at program exit would leak it. Freed after every request instead (declared before
+    // the handle, so it runs after the handle is gone).
+    const auto releaseThreadState = qScopeGuard([] { OPENSSL_thread_stop(); });
     CurlEasy curl(curl_easy_init());
     if (!curl)
         throw ERestError(Tr("REST request failed: %1").arg(Tr("cannot create an HTTP client")));

@@ -136,6 +136,15 @@ TEST(DashboardModel, PopularDishesAreRankedByOrdersAndOutOfStockOnlyGrows)
     EXPECT_EQ(model.Dishes()[1].ItemID, "c");
     EXPECT_EQ(model.Dishes()[1].Rank, "02");
     EXPECT_EQ(model.Dishes()[1].TotalText, "Orders: 30");
+    EXPECT_EQ(model.Dishes()[2].Rank, "03");
+
+    // Dishes with as many orders as each other still get ranks of their own.
+    reply.Dishes = {Dish("a", 50), Dish("c", 30), Dish("b", 30)};
+    Apply(model, reply);
+    QStringList ranks;
+    for (const TDishTileState& dish : model.Dishes())
+        ranks << dish.Rank;
+    EXPECT_EQ(ranks, QStringList({"01", "02", "03"}));
 
     reply.OutOfStock = {{{"item_name", "Es Campur"}}};
     Apply(model, reply);

@@ -1,0 +1,136 @@
+#pragma once
+
+// The dashboard: the day's figures, the order list, the orders still to be paid, the popular
+// dishes and the dishes out of stock, reloaded quietly every three seconds while it is shown. The
+// lists follow a TDashboardModel: tiles are made once per order or dish and redrawn only when
+// their state changed. From here the staff take payment for an order (the hosted payment frame),
+// move an unpaid order back to the order screen, and begin a new order.
+
+#include "sales/DashboardModel.h"
+#include "sales/NewOrderDialog.h"
+#include "shell/TFrame.h"
+
+#include <QHash>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QLabel;
+class QRadioButton;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QPushButton;
+class QTimer;
+class TBackgroundTask;
+class TCartModel;
+class TDetailOrder;
+class TFPayment;
+class TOverlayCard;
+class TRecordSet;
+
+class TFDashboard : public TFrame
+{
+    Q_OBJECT
+public:
+    // `cart`: the program's cart, into which an order moved back to the order screen is loaded.
+    explicit TFDashboard(QWidget* parent = nullptr, TCartModel* cart = nullptr);
+    ~TFDashboard() override;
+
+    void Show() override;
+    void Back() override;
+
+    const TDashboardModel& Model() const { return FModel; }
+    TFPayment* PaymentForm() const { return FPayment; }
+    TBackgroundTask* Task() const { return FTask; }
+    // How often the shown dashboard reloads; tests shorten it.
+    static inline int ReloadMs = 3000;
+
+    QLabel* lblTitle;
+    QLabel* lblDate;
+    QPushButton* btnAddOrder;
+    QLabel* lblNewOrder;
+    QLabel* lblTotalOrder;
+    QLabel* lblItemOrder;
+    QListWidget* lbOrderList;
+    QLineEdit* edOLSearch;
+    QListWidget* lbPayment;
+    QLineEdit* edPSearch;
+    QListWidget* lbPopularDishes;
+    QListWidget* lbOutOfStock;
+    // The status panel of an opened order tile.
+    TOverlayCard* loButtonOrderListChangeStatus;
+    QFrame* Rectangle9;
+    QList<QRadioButton*> rbStatus; // Queue, In Progress, Cancelled, Ready, Complete
+    QRadioButton* rbComplete;
+    QCheckBox* cbAvailable;
+    QPushButton* btnUpdateOrderProgress; // property "hint": the order's transaction id
+    TNewOrderDialog* loViewNewOrder;
+    TOverlayCard* loPayment;
+    QTimer* tiLoad;
+
+public slots:
+    void btnAddOrderClick();
+    void tiLoadTimer();
+    void edOLSearchTyping();
+    void edPSearchTyping();
+    void rePaymentClick();
+    // The "Payment" button of a payment tile: the order in the payment overlay.
+    void btnTPPaymentClick(const QString& transactionId);
+    // A payment tile itself: the order back on the order screen for changes.
+    void lbPaymentItemClick(QListWidgetItem* item);
+    // An order tile: opens its action bar ("Change Status", and "Print Receipt" once the order is
+    // ready or complete), or closes it.
+    void lbOrderListItemClick(QListWidgetItem* item);
+    void btnChangeStatusClick();
+    void btnPrintReceiptClick();
+    void btnUpdateOrderProgressClick();
+    void rbCompleteChange();
+    void Rectangle9Click();
+
+public:
+    // The opened order tile, or nullptr.
+    QListWidgetItem* OpenTile() const { return FOpenTile; }
+    // The action bar under the opened tile, or nullptr.
+    QWidget* ActionBar() const { return FActionBar; }
+
+private:
+    void BuildPaymentOverlay();
+    void BuildStatusPanel();
+    void CloseOpenTile();
+    QString GetCheckedProgress() const;
+    void CheckProgress(const QString& progress);
+    void ShowPrintReceipt(const QString& progress);
+    void RunProgressUpdate(const QString& transactionId, const QString& progress, bool freeTable);
+    void LoadData(bool showLoading);
+    void ShowModel(const TDashboardModel::TChanges& changes);
+    void FillOrderList();
+    void FillPaymentList();
+    void FillPopularDishes();
+    void FillOutOfStock();
+    void ApplySearch(QListWidget* list, const QString& text);
+    void LoadDetail(const QString& transactionId, bool moveOrder);
+    void ShowOrderForPayment(TRecordSet& header);
+    void MoveOrderToOrderScreen(TRecordSet& header);
+    void BeginOrder(const TNewOrderDialog::TChoice& choice);
+
+    TDashboardModel FModel;
+    TCartModel* FCart;
+    TBackgroundTask* FTask;      // reloads
+    TBackgroundTask* FOrderTask; // an order's detail
+    TBackgroundTask* FPictureTask;
+    QListWidgetItem* FOpenTile = nullptr;
+    // An "Update" pressed while a reload ran: it goes when the reload is over.
+    std::function<void()> FPendingUpdate;
+    QWidget* FActionBar = nullptr;
+    TFPayment* FPayment;
+    std::unique_ptr<TDetailOrder> FDetailOrder;
+    std::unique_ptr<TRecordSet> FTransactionDetail;
+    QString FUpdateTable = QStringLiteral("1");
+    bool FIsFirstLoad = true;
+    bool FLoadFailed = false; // said once per outage
+    // The revision each tile was last drawn at, by key.
+    QHash<QString, int> FDrawn;
+};

@@ -1,0 +1,255 @@
+// The dashboard against the seeded back-office on the offscreen platform: paying an order from its
+// payment tile, an order's progress changed from its tile (and its table set free), an order moved
+// back to the order screen, a new order begun here, search across reloads, and reloads while the
+// server is away.
+
+#include "ScreenHarness.h"
+#include "foundation/OrvGlobalFunc.h"
+#include "foundation/OrvGlobalVariable.h"
+#include "foundation/RecordSet.h"
+#include "sales/CartModel.h"
+#include "sales/NewOrderDialog.h"
+#include "sales/frDashboard.h"
+#include "sales/frOrders.h"
+#include "sales/frPayment.h"
+#include "server/ServerApi.h"
+#include "shell/OrvControlFormMessage.h"
+#include "shell/OverlayCard.h"
+#include "shell/SlidingStack.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+
+#include <nlohmann/json.hpp>
+
+namespace
+{
+
+class DashboardTest : public ScreenTest
+{
+protected:
+    void SetUp() override
+    {
+        ScreenTest::SetUp();
+        GlobalFunction::CreateBaseDirectory();
+        TSlidingStack::DurationMs = 0;
+        TFPayment::SendPauseMs = 20;
+        Server = std::make_unique<BackofficeServer>();
+        ASSERT_TRUE(Server->Running()) << Server->Output().toStdString();
+        Server->ApplyToConfig();
+        SignedIn();
+        Register<TFDashboard>(QStringLiteral("DASHBOARD"));
+        Register<TFOrders>(QStringLiteral("ORDERS"));
+        Dashboard = Screen<TFDashboard>(QStringLiteral("DASHBOARD"));
+        ASSERT_NE(Dashboard, nullptr);
+        Go(QStringLiteral("DASHBOARD"));
+        ASSERT_TRUE(WaitForTasks());
+        ASSERT_TRUE(Capture->Errors().isEmpty()) << Capture->Errors().front().Text.toStdString();
+    }
+    void TearDown() override
+    {
+        Dashboard->tiLoad->stop();
+        WaitForTasks();
+        Server.reset();
+        TFPayment::SendPauseMs = 1000;
+        TSlidingStack::DurationMs = 220;
+        ScreenTest::TearDown();
+    }
+
+    void Reload()
+    {
+        Dashboard->tiLoadTimer();
+        ASSERT_TRUE(WaitForTasks());
+    }
+    static void Tap(QListWidget* list, QListWidgetItem* item)
+    {
+        ASSERT_NE(item, nullptr);
+        list->scrollToItem(item);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+    }
+    // The tile of `list` whose label `labelName` reads `text`.
+    static QListWidgetItem* TileOf(QListWidget* list, const char* labelName, const QString& text)
+    {
+        for (int i = 0; i < list->count(); ++i)
+            if (const QWidget* tile = list->itemWidget(list->item(i)))
+                if (const auto* label = tile->findChild<QLabel*>(labelName); label && label->text() == text)
+                    return list->item(i);
+        return nullptr;
+    }
+    QString IdOf(QListWidget* list, QListWidgetItem* item) const
+    {
+        return list->itemWidget(item)->property("tag").toString();
+    }
+    nlohmann::json Stored(const QString& transactionId)
+    {
+        TRecordSet detail;
+        if (!ServerApi::Configured().TransactionGetTransactionDetail(detail, transactionId))
+            return {};
+        return nlohmann::json::parse(detail.FieldByName("transaction").AsString().toStdString());
+    }
+    QString TableStatus(const QString& number)
+    {
+        TRecordSet tables;
+        ServerApi::Configured().TableGetData(tables);
+        for (tables.First(); !tables.Eof(); tables.Next())
+            if (tables.FieldByName("table_number").AsString() == number)
+                return tables.FieldByName("status").AsString();
+        return {};
+    }
+    static void Unreachable() { Globals::ConfigApp->Server().Host = QStringLiteral("http://127.0.0.1:1/"); }
+
+    std::unique_ptr<BackofficeServer> Server;
+    TFDashboard* Dashboard = nullptr;
+};
+
+TEST_F(DashboardTest, APaidOrderLeavesThePaymentListAndStaysInTheOrderList)
+{
+    EXPECT_NE(Dashboard->lblTotalOrder->text(), "0");
+    QListWidgetItem* payment = TileOf(Dashboard->lbPayment, "lblTPCustomer", "Dewi");
+    ASSERT_NE(payment, nullptr);
+    ASSERT_FALSE(payment->isHidden());
+    const QString id = IdOf(Dashboard->lbPayment, payment);
+    EXPECT_EQ(TileOf(Dashboard->lbPayment, "lblTPCustomer", "Budi")->isHidden(), true); // paid in the seed
+
+    // "Payment" on a pending order opens the overlay on the methods.
+    auto* button = Dashboard->lbPayment->itemWidget(payment)->findChild<QPushButton*>("btnTPPayment");
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(WaitForTasks());
+    ASSERT_TRUE(Dashboard->loPayment->isVisible());
+    TFPayment* frame = Dashboard->PaymentForm();
+    EXPECT_EQ(frame->CurrentPage(), TFPayment::PageMethod);
+    EXPECT_EQ(frame->TransactionID, id);
+    const auto cash = frame->lbPaymentMethod->findItems("Cash", Qt::MatchExactly);
+    ASSERT_EQ(cash.size(), 1);
+    Tap(frame->lbPaymentMethod, cash.front());
+    QTest::mouseClick(frame->btnPay, Qt::LeftButton);
+    ASSERT_TRUE(WaitForTasks());
+    EXPECT_EQ(frame->CurrentPage(), TFPayment::PageReceipt);
+    EXPECT_EQ(Stored(id).at("status"), "Paid");
+
+    Reload();
+    EXPECT_TRUE(payment->isHidden());
+    QListWidgetItem* order = TileOf(Dashboard->lbOrderList, "lblTOCustomer", "Dewi");
+    ASSERT_NE(order, nullptr);
+    EXPECT_FALSE(order->isHidden());
+
+    // A paid order's "Payment" opens on its receipt.
+    QTest::mouseClick(Dashboard->loPayment->Veil(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_FALSE(Dashboard->loPayment->isVisible());
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(WaitForTasks());
+    EXPECT_EQ(frame->CurrentPage(), TFPayment::PageReceipt);
+    EXPECT_TRUE(Capture->Errors().isEmpty());
+}
+
+TEST_F(DashboardTest, ProgressChangesFromTheTileAndCompleteCanFreeTheTable)
+{
+    QListWidgetItem* tile = TileOf(Dashboard->lbOrderList, "lblTOCustomer", "Tono");
+    ASSERT_NE(tile, nullptr);
+    const QString id = IdOf(Dashboard->lbOrderList, tile);
+    const QString table = Dashboard->lbOrderList->itemWidget(tile)->findChild<QLabel*>("lblTOTable")->text();
+    ASSERT_EQ(TableStatus(table), "Occupied");
+
+    Tap(Dashboard->lbOrderList, tile);
+    ASSERT_EQ(Dashboard->OpenTile(), tile);
+    auto* print = Dashboard->ActionBar()->findChild<QPushButton*>("btnPrintReceipt");
+    auto* change = Dashboard->ActionBar()->findChild<QPushButton*>("btnChangeStatus");
+    EXPECT_FALSE(print->isVisible()); // "Queue": nothing to print yet
+    QTest::mouseClick(change, Qt::LeftButton);
+    ASSERT_TRUE(Dashboard->loButtonOrderListChangeStatus->isVisible());
+    EXPECT_TRUE(Dashboard->rbStatus.front()->isChecked());
+    EXPECT_FALSE(Dashboard->cbAvailable->isVisible());
+    QTest::mouseClick(Dashboard->rbComplete, Qt::LeftButton);
+    ASSERT_TRUE(Dashboard->cbAvailable->isVisible());
+    QTest::mouseClick(Dashboard->cbAvailable, Qt::LeftButton);
+    QTest::mouseClick(Dashboard->btnUpdateOrderProgress, Qt::LeftButton);
+    ASSERT_TRUE(WaitForTasks());
+
+    EXPECT_FALSE(Dashboard->loButtonOrderListChangeStatus->isVisible());
+    EXPECT_EQ(Stored(id).at("order_progress"), "Complete");
+    EXPECT_EQ(TableStatus(table), "Available");
+    EXPECT_TRUE(print->isVisible());
+    EXPECT_EQ(Dashboard->lbOrderList->itemWidget(tile)->findChild<QLabel*>("lblTOStatus")->text(),
+              "Complete");
+    // The tile stays open across reloads; a second tap closes it.
+    Reload();
+    EXPECT_EQ(Dashboard->OpenTile(), tile);
+    Tap(Dashboard->lbOrderList, tile);
+    EXPECT_EQ(Dashboard->OpenTile(), nullptr);
+    EXPECT_TRUE(Capture->Errors().isEmpty());
+}
+
+TEST_F(DashboardTest, APaymentTileMovesTheOrderToTheOrderScreen)
+{
+    QListWidgetItem* payment = TileOf(Dashboard->lbPayment, "lblTPCustomer", "Maya");
+    ASSERT_NE(payment, nullptr);
+    const QString invoice =
+        Dashboard->lbPayment->itemWidget(payment)->findChild<QLabel*>("lblTPInvoice")->text();
+    Tap(Dashboard->lbPayment, payment);
+    ASSERT_TRUE(WaitForTasks());
+    ASSERT_EQ(Frame->FrameAliasNow(), "ORDERS");
+    auto* orders = Screen<TFOrders>(QStringLiteral("ORDERS"));
+    EXPECT_FALSE(orders->loNewOrder->isVisible());
+    EXPECT_EQ(orders->lblCustomer->text(), "Maya");
+    EXPECT_EQ(orders->lblInvoice->text(), invoice);
+    EXPECT_GT(orders->lbCart->count(), 0);
+    EXPECT_NE(orders->lblTotal->property("hint").toString().toDouble(), 0.0);
+    EXPECT_EQ(orders->Cart().TransactionID(), IdOf(Dashboard->lbPayment, payment));
+}
+
+TEST_F(DashboardTest, ANewOrderBeginsOnTheOrderScreen)
+{
+    QTest::mouseClick(Dashboard->btnAddOrder, Qt::LeftButton);
+    TNewOrderDialog* dialog = Dashboard->loViewNewOrder;
+    ASSERT_TRUE(dialog->isVisible());
+    QTest::mouseClick(dialog->btnNewOrder, Qt::LeftButton);
+    EXPECT_EQ(Capture->Count(CapturedMessage::Toast, "Name Empty!"), 1);
+    dialog->edName->setText("Intan");
+    dialog->swDineIn->setChecked(false);
+    QTest::mouseClick(dialog->btnNewOrder, Qt::LeftButton);
+    ASSERT_EQ(Frame->FrameAliasNow(), "ORDERS");
+    auto* orders = Screen<TFOrders>(QStringLiteral("ORDERS"));
+    EXPECT_EQ(orders->lblCustomer->text(), "Intan");
+    EXPECT_FALSE(orders->loNewOrder->isVisible());
+    EXPECT_EQ(orders->Cart().OrderType(), "Take Away");
+}
+
+TEST_F(DashboardTest, SearchesSurviveReloadsAndAnOutageIsToldOnce)
+{
+    QTest::keyClicks(Dashboard->edOLSearch, "tono");
+    const auto visible = [](QListWidget* list) {
+        int count = 0;
+        for (int i = 0; i < list->count(); ++i)
+            count += list->item(i)->isHidden() ? 0 : 1;
+        return count;
+    };
+    EXPECT_EQ(visible(Dashboard->lbOrderList), 1);
+    Reload();
+    EXPECT_EQ(visible(Dashboard->lbOrderList), 1);
+
+    const QString total = Dashboard->lblTotalOrder->text();
+    Unreachable();
+    for (int i = 0; i < 3; ++i)
+        Reload();
+    EXPECT_EQ(Capture->Errors().size(), 1);
+    EXPECT_EQ(Dashboard->lblTotalOrder->text(), total);
+    EXPECT_EQ(visible(Dashboard->lbOrderList), 1);
+
+    // Back again: the next reload shows what changed meanwhile.
+    Server->ApplyToConfig();
+    QListWidgetItem* tile = TileOf(Dashboard->lbOrderList, "lblTOCustomer", "Tono");
+    TRecordSet result;
+    ASSERT_TRUE(ServerApi::Configured().TransactionUpdateOrderProgress(
+        result, IdOf(Dashboard->lbOrderList, tile), "Ready", false));
+    Reload();
+    EXPECT_EQ(Dashboard->lbOrderList->itemWidget(tile)->findChild<QLabel*>("lblTOStatus")->text(), "Ready");
+    EXPECT_EQ(Capture->Errors().size(), 1);
+}
+
+} // namespace
