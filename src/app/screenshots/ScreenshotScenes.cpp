@@ -18,6 +18,7 @@
 #include "sales/frLogin.h"
 #include "sales/frOrders.h"
 #include "sales/frPayment.h"
+#include "sales/frTable.h"
 #include "shell/BackgroundTask.h"
 #include "shell/OrvControlFormMessage.h"
 #include "shell/OrvControlFrame.h"
@@ -467,6 +468,41 @@ void AddDashboard(QList<TScreenshotScene>& scenes)
                    false, true});
 }
 
+void AddTables(QList<TScreenshotScene>& scenes)
+{
+    const auto open = [](TScreenshotStage& stage) {
+        stage.Go(QStringLiteral("TABLE"));
+        auto* tables = qobject_cast<TFTable*>(Globals::Frame->LastControl());
+        stage.WaitFor([tables] { return !tables->Task()->IsBusy() && tables->lbData->count() > 0; });
+        return tables;
+    };
+    scenes.append({QStringLiteral("tables"),
+                   [open](TScreenshotStage& stage) {
+                       TFTable* tables = open(stage);
+                       tables->lbDataItemClick(tables->lbData->item(1));
+                       stage.Wait(200);
+                   },
+                   false, true});
+    scenes.append({QStringLiteral("tables-status"),
+                   [open](TScreenshotStage& stage) {
+                       TFTable* tables = open(stage);
+                       tables->lbDataItemClick(tables->lbData->item(2));
+                       tables->btnChangeStatusClick();
+                       stage.Wait(200);
+                   },
+                   false, true});
+    scenes.append({QStringLiteral("tables-input"),
+                   [open](TScreenshotStage& stage) {
+                       TFTable* tables = open(stage);
+                       tables->btnAddClick();
+                       tables->edTableNumber->setText(QStringLiteral("C1"));
+                       stage.Wait(200);
+                       stage.Save();
+                       tables->reInputClick();
+                   },
+                   false, true});
+}
+
 } // namespace
 
 QList<TScreenshotScene> ScreenshotScenes()
@@ -475,6 +511,7 @@ QList<TScreenshotScene> ScreenshotScenes()
 
     AddOrders(scenes);
     AddDashboard(scenes);
+    AddTables(scenes);
     scenes.append({QStringLiteral("splash"),
                    [](TScreenshotStage& stage) {
                        if (Globals::Frame->FrameAliasNow() != QLatin1String("LOADING"))
