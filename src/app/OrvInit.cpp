@@ -13,6 +13,7 @@
 #include "sales/frDashboard.h"
 #include "sales/frLogin.h"
 #include "sales/frOrders.h"
+#include "sales/frTable.h"
 #include "shell/BackgroundTask.h"
 #include "shell/OrvControlFormMessage.h"
 #include "shell/OrvControlFrame.h"
@@ -122,7 +123,7 @@ void TInitControls::InitFrame(TFMain* form)
         {Screen<TFMenu>(), QStringLiteral("MENU")},
         {[](QWidget* parent) -> TFrame* { return new TFOrders(parent, SharedCart); },
          QStringLiteral("ORDERS")},
-        {Scaffold(QStringLiteral("FTable"), QObject::tr("Table")), QStringLiteral("TABLE")},
+        {Screen<TFTable>(), QStringLiteral("TABLE")},
         {Screen<TFAccounting>(), QStringLiteral("ACCOUNTING")},
         {Screen<TFSettings>(), QStringLiteral("SETTINGS")},
         {Scaffold(QStringLiteral("FTransactionHistory"), QObject::tr("Transaction History")),

@@ -40,17 +40,22 @@ template <class T> int IndexOfKey(const QList<T>& tiles, const QString& key)
     return -1;
 }
 
-// Newest first: the tile goes to the top when it is not older than the tile there now. A date
-// that cannot be read counts as now.
-template <class T> bool MoveToTopWhenNewest(QList<T>& tiles, int index, const QDateTime& now)
+QDateTime CreatedAt(const QString& text, const QDateTime& now)
+{
+    const QDateTime at = ProcessFormat::TextToDateTime(text);
+    return at.isValid() ? at : now;
+}
+
+// Newest first: a new tile goes to the top when it is not older than the tile there now (a date
+// that cannot be read counts as now). A tile seen before moves only when it is newer than the top:
+// tiles of one second would otherwise swap places at every reload.
+template <class T> bool MoveToTopWhenNewest(QList<T>& tiles, int index, bool isNew)
 {
     if (index <= 0)
         return false;
-    const auto read = [&now](const QString& text) {
-        const QDateTime at = ProcessFormat::TextToDateTime(text);
-        return at.isValid() ? at : now;
-    };
-    if (read(tiles[index].Created) < read(tiles.front().Created))
+    const QDateTime& at = tiles[index].CreatedAt;
+    const QDateTime& top = tiles.front().CreatedAt;
+    if (isNew ? at < top : at <= top)
         return false;
     tiles.move(index, 0);
     return true;
@@ -117,11 +122,13 @@ void TDashboardModel::ApplyOrders(TRecordSet& rows, const QDateTime& now, TChang
         const QString name = DisplayName(Text(rows, "customer_name"));
         const QString key = QStringLiteral("orderlist") + id;
         int index = IndexOfKey(FOrders, key);
-        if (index < 0) {
+        const bool isNew = index < 0;
+        if (isNew) {
             TOrderTileState tile;
             tile.Key = key;
             tile.TransactionID = id;
             tile.Created = Text(rows, "cdt");
+            tile.CreatedAt = CreatedAt(tile.Created, now);
             tile.SearchText = Text(rows, "invoice") + QLatin1Char(' ') + name + Text(rows, "table_number") +
                               QLatin1Char(' ') + name + Text(rows, "customer_name") + QLatin1Char(' ') +
                               name + Text(rows, "order_progress") + QLatin1Char(' ') + name +
@@ -130,7 +137,7 @@ void TDashboardModel::ApplyOrders(TRecordSet& rows, const QDateTime& now, TChang
             index = FOrders.size() - 1;
             changes.Orders = changes.OrdersMoved = true;
         }
-        if (MoveToTopWhenNewest(FOrders, index, now)) {
+        if (MoveToTopWhenNewest(FOrders, index, isNew)) {
             index = 0;
             changes.OrdersMoved = true;
         }
@@ -164,17 +171,19 @@ void TDashboardModel::ApplyPayments(TRecordSet& rows, const QDateTime& now, TCha
         const QString name = DisplayName(Text(rows, "customer_name"));
         const QString key = QStringLiteral("payment") + id;
         int index = IndexOfKey(FPayments, key);
-        if (index < 0) {
+        const bool isNew = index < 0;
+        if (isNew) {
             TPaymentTileState tile;
             tile.Key = key;
             tile.TransactionID = id;
             tile.Created = Text(rows, "cdt");
+            tile.CreatedAt = CreatedAt(tile.Created, now);
             tile.SearchText = Text(rows, "invoice") + QLatin1Char(' ') + name + Text(rows, "table_number");
             FPayments.append(tile);
             index = FPayments.size() - 1;
             changes.Payments = changes.PaymentsMoved = true;
         }
-        if (MoveToTopWhenNewest(FPayments, index, now)) {
+        if (MoveToTopWhenNewest(FPayments, index, isNew)) {
             index = 0;
             changes.PaymentsMoved = true;
         }

@@ -19,6 +19,7 @@ class TRecordSet;
 struct TOrderTileState {
     QString Key; // "orderlist" + transaction_id
     QString TransactionID, Created, SearchText, Status;
+    QDateTime CreatedAt; // Created read once
     QString Table, Customer, TotalItems, Progress, Description;
     quint32 Color = 0;
     bool Visible = true; // among the first 75
@@ -28,6 +29,7 @@ struct TOrderTileState {
 struct TPaymentTileState {
     QString Key; // "payment" + transaction_id
     QString TransactionID, Created, SearchText, Status;
+    QDateTime CreatedAt;
     QString Table, Customer, Invoice, Description;
     quint32 Color = 0;
     bool Visible = true; // among the first 75 and neither paid nor cancelled

@@ -5,6 +5,7 @@
 #include "foundation/RecordSet.h"
 #include "sales/OrderTiles.h"
 #include "sales/OrdersFlow.h"
+#include "sales/TableTiles.h"
 #include "server/ServerApi.h"
 #include "shell/BackgroundTask.h"
 #include "shell/HelperEditText.h"
@@ -30,9 +31,6 @@ using namespace OrderTiles;
 
 namespace
 {
-constexpr int TempTableWidth = 145;
-constexpr int TempTableHeight = 169;
-constexpr int TablePictureSide = 72;
 constexpr int TablePickerWidth = 798;
 constexpr int TablePickerHeight = 598;
 } // namespace
@@ -151,13 +149,8 @@ void TNewOrderDialog::btnChooseTableClick()
 void TNewOrderDialog::SetTableGridColumns()
 {
     PlaceTablePicker();
-    const int width = lbData->viewport()->width() > 0 ? lbData->viewport()->width() : reTable->width() - 40;
-    const int columns = TOrdersFlow::ColumnCount(width, TempTableWidth);
-    const QSize tile(std::max(TempTableWidth, (width - ScrollBarRoom(lbData) - 2) / columns),
-                     TempTableHeight + 8);
-    lbData->setGridSize(tile);
-    for (int i = 0; i < lbData->count(); ++i)
-        lbData->item(i)->setSizeHint(tile);
+    TableTiles::SetColumns(lbData, lbData->viewport()->width() > 0 ? lbData->viewport()->width()
+                                                                   : reTable->width() - 40);
 }
 
 void TNewOrderDialog::LoadTable()
@@ -186,97 +179,36 @@ void TNewOrderDialog::ShowTables()
 {
     lbData->clear();
     lbData->setUpdatesEnabled(false);
-    const QString tablePicture = GlobalFunction::LoadFile(QStringLiteral("table.png"));
     int row = 0;
     TRecordSet& data = *FTables;
-    for (data.First(); !data.Eof(); data.Next(), ++row) {
-        const QString number = TOrdersFlow::FieldText(data, "table_number");
-        const QString status = TOrdersFlow::FieldText(data, "status");
-        QFrame* tile = MakeTile(QStringLiteral("loTemp"));
-        tile->setFixedSize(TempTableWidth, TempTableHeight);
-        tile->setProperty("hint", TOrdersFlow::FieldText(data, "table_id"));
-        auto* column = new QVBoxLayout(tile);
-        column->setContentsMargins(8, 8, 8, 8);
-        column->setSpacing(4);
-        auto* picture = new QLabel(tile);
-        picture->setObjectName(QStringLiteral("imgTemp"));
-        picture->setAlignment(Qt::AlignCenter);
-        picture->setFixedHeight(TablePictureSide);
-        if (QFileInfo::exists(tablePicture))
-            picture->setPixmap(IconCache::Pixmap(tablePicture, TablePictureSide, devicePixelRatioF()));
-        column->addWidget(picture);
-        QLabel* numberLabel = MakeLabel(tile, QStringLiteral("lblTempTableNumber"), number, 20, true);
-        numberLabel->setAlignment(Qt::AlignCenter);
-        column->addWidget(numberLabel);
-        auto* statusRow = new QHBoxLayout();
-        statusRow->addStretch(1);
-        auto* disc = new QFrame(tile);
-        disc->setObjectName(QStringLiteral("ciTempStatus"));
-        disc->setFixedSize(12, 12);
-        disc->setProperty("status", status);
-        StyleBook::SetStyleProperty(disc, "status", status);
-        statusRow->addWidget(disc);
-        statusRow->addWidget(MakeLabel(tile, QStringLiteral("lblTempStatus"), status, 13, false));
-        statusRow->addStretch(1);
-        column->addLayout(statusRow);
-
-        auto* item = new QListWidgetItem(lbData);
-        item->setData(RowRole, row);
-        item->setData(StatusRole, status);
-        item->setText(QStringLiteral(" ") + number + QStringLiteral(" ") + status);
-        item->setForeground(Qt::transparent);
-        auto* host = new QWidget(lbData);
-        host->setAttribute(Qt::WA_TransparentForMouseEvents);
-        auto* centre = new QHBoxLayout(host);
-        centre->setContentsMargins(0, 4, 0, 4);
-        centre->addWidget(tile, 0, Qt::AlignHCenter | Qt::AlignTop);
-        lbData->setItemWidget(item, host);
-    }
+    for (data.First(); !data.Eof(); data.Next(), ++row)
+        TableTiles::AddTableTile(lbData, row, TOrdersFlow::FieldText(data, "table_number"),
+                                 TOrdersFlow::FieldText(data, "status"),
+                                 TOrdersFlow::FieldText(data, "table_id"));
     lbData->setUpdatesEnabled(true);
     reTable->show();
     PlaceTablePicker();
     SetTableGridColumns();
 }
 
-void TNewOrderDialog::MarkTable(QListWidgetItem* item, bool chosen)
-{
-    QFrame* tile = item ? FindTileLayout(lbData, item) : nullptr;
-    if (!tile)
-        return;
-    const QString picture =
-        GlobalFunction::LoadFile(chosen ? QStringLiteral("table_orange.png") : QStringLiteral("table.png"));
-    auto* image = tile->findChild<QLabel*>(QStringLiteral("imgTemp"));
-    if (image && QFileInfo::exists(picture)) {
-        image->setPixmap(IconCache::Pixmap(picture, TablePictureSide, devicePixelRatioF()));
-        StyleBook::SetStyleProperty(tile, "chosen", false);
-    } else {
-        StyleBook::SetStyleProperty(tile, "chosen", chosen);
-    }
-}
-
 void TNewOrderDialog::lbDataItemClick(QListWidgetItem* item)
 {
     if (!item)
         return;
-    MarkTable(FActiveListBoxTable, false);
+    TableTiles::MarkTable(lbData, FActiveListBoxTable, false);
     FActiveListBoxTable = item;
-    MarkTable(item, true);
-    btnAddTable->setEnabled(TOrdersFlow::TableSelectable(item->data(StatusRole).toString()));
+    TableTiles::MarkTable(lbData, item, true);
+    btnAddTable->setEnabled(TOrdersFlow::TableSelectable(TableTiles::StatusOf(item)));
 }
 
 void TNewOrderDialog::btnAddTableClick()
 {
     if (!FActiveListBoxTable)
         return;
-    QFrame* tile = FindTileLayout(lbData, FActiveListBoxTable);
-    if (!tile)
-        return;
-    auto* number = tile->findChild<QLabel*>(QStringLiteral("lblTempTableNumber"));
-    btnChooseTable->setText(number ? number->text() : QString());
-    btnChooseTable->setProperty("hint", tile->property("hint"));
+    btnChooseTable->setText(TableTiles::NumberOf(lbData, FActiveListBoxTable));
+    btnChooseTable->setProperty("hint", TableTiles::IdOf(lbData, FActiveListBoxTable));
     reTable->hide();
 }
-
 TNewOrderDialog::~TNewOrderDialog()
 {
     // The table load fills this dialog's record set: it ends before the dialog goes.

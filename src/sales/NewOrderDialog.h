@@ -76,7 +76,6 @@ private:
     void SetTableGridColumns();
     void LoadTable();
     void ShowTables();
-    void MarkTable(QListWidgetItem* item, bool chosen);
 
     std::shared_ptr<TRecordSet> FTables;
     TBackgroundTask* FTask;

@@ -79,6 +79,10 @@ QFrame* FindTileLayout(QListWidget* list, QListWidgetItem* item)
     QWidget* host = list->itemWidget(item);
     if (!host)
         return nullptr;
+    // The item's widget is the tile itself, or holds it.
+    if (auto* tile = qobject_cast<QFrame*>(host);
+        tile && tile->property(StyleBook::StyleProperty).toString() == QLatin1String("loTemp"))
+        return tile;
     for (QFrame* frame : host->findChildren<QFrame*>())
         if (frame->property(StyleBook::StyleProperty).toString() == QLatin1String("loTemp"))
             return frame;

@@ -358,10 +358,13 @@ void TFDashboard::LoadData(bool showLoading)
                    return [this, reply] {
                        FLoadFailed = false;
                        reply->First();
-                       ShowModel(FModel.Apply(*reply));
-                       // One pass over the dishes' pictures at a time.
-                       if (!FPictureTask->IsBusy() && lbPopularDishes->count() > 0)
-                           FetchPictures(FPictureTask, lbPopularDishes);
+                       const TDashboardModel::TChanges changes = FModel.Apply(*reply);
+                       ShowModel(changes);
+                       // Pictures when the dishes changed (one pass at a time); a pass that was
+                       // busy is made up at the next change.
+                       FDishPicturesStale |= changes.Dishes;
+                       if (FDishPicturesStale && !FPictureTask->IsBusy() && lbPopularDishes->count() > 0)
+                           FDishPicturesStale = !FetchPictures(FPictureTask, lbPopularDishes);
                    };
                });
 }

@@ -131,6 +131,7 @@ private:
     QString FUpdateTable = QStringLiteral("1");
     bool FIsFirstLoad = true;
     bool FLoadFailed = false; // said once per outage
+    bool FDishPicturesStale = false;
     // The revision each tile was last drawn at, by key.
     QHash<QString, int> FDrawn;
 };

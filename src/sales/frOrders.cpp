@@ -524,6 +524,13 @@ void TFOrders::btnAddOrderClick()
     loViewNewOrder->OpenNew();
 }
 
+void TFOrders::OpenNewOrderAt(const QString& tableNumber, const QString& tableId)
+{
+    ClearOrder();
+    loViewNewOrder->swDineIn->setChecked(true);
+    loViewNewOrder->OpenFor(QString(), tableNumber, tableId);
+}
+
 void TFOrders::lblTableClick()
 {
     loViewNewOrder->OpenFor(lblCustomer->text(), lblTable->text(), lblTable->property("hint").toString());

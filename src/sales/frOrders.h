@@ -56,6 +56,9 @@ public:
     // header's customer, date, a new invoice number and the table; the cover goes. The cart and
     // transaction id stay as they are.
     void BeginOrder(const TNewOrderDialog::TChoice& choice);
+    // A new order at a table chosen elsewhere (the table screen's "Place Order"): the customer
+    // dialog opens with the table filled in.
+    void OpenNewOrderAt(const QString& tableNumber, const QString& tableId);
     // An existing order (the dashboard's, for changes) replaces the cart and fills the header;
     // false with `error` when a line cannot be read (the cart is then as it was).
     bool ShowLoadedOrder(TRecordSet& header, TRecordSet& lines, QString& error);

@@ -185,6 +185,22 @@ TEST_F(DashboardTest, ProgressChangesFromTheTileAndCompleteCanFreeTheTable)
     EXPECT_TRUE(Capture->Errors().isEmpty());
 }
 
+TEST_F(DashboardTest, ControlsTakeAFinger)
+{
+    for (const QSize size : {QSize(1024, 768), QSize(1920, 1080)}) {
+        SCOPED_TRACE(size.width());
+        Host->resize(size);
+        ExpectFingerSized(Dashboard, 6);
+        QListWidgetItem* tile = TileOf(Dashboard->lbOrderList, "lblTOCustomer", "Maya");
+        Tap(Dashboard->lbOrderList, tile);
+        ExpectFingerSized(Dashboard->ActionBar(), 2);
+        QTest::mouseClick(Dashboard->ActionBar()->findChild<QPushButton*>("btnChangeStatus"), Qt::LeftButton);
+        ExpectFingerSized(Dashboard->loButtonOrderListChangeStatus, 6);
+        Dashboard->Back();
+        Tap(Dashboard->lbOrderList, tile);
+    }
+}
+
 TEST_F(DashboardTest, APaymentTileMovesTheOrderToTheOrderScreen)
 {
     QListWidgetItem* payment = TileOf(Dashboard->lbPayment, "lblTPCustomer", "Maya");

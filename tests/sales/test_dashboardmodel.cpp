@@ -103,25 +103,34 @@ TEST(DashboardModel, AReloadThatChangesNothingRedrawsNothing)
 {
     TDashboardModel model;
     Reply reply;
-    reply.Orders = {Order("t1", "2026-12-16 09:00:00", "Pending")};
+    // Orders of the same second among them: they keep their places from one reload to the next.
+    reply.Orders = {Order("t1", "2026-12-16 09:00:00", "Pending"),
+                    Order("t0", "2026-12-16 09:00:00", "Pending")};
     reply.Dishes = {Dish("a", 5)};
     reply.OutOfStock = {{{"item_name", "Es Campur"}}};
     const auto first = Apply(model, reply);
     EXPECT_TRUE(first.Orders && first.Payments && first.Dishes && first.OutOfStock && first.Figures);
     const int revision = model.Orders()[0].Revision;
 
+    const QStringList order = Ids(model.Orders());
     const auto again = Apply(model, reply);
+    EXPECT_EQ(Ids(model.Orders()), order);
     EXPECT_FALSE(again.Figures || again.Orders || again.OrdersMoved || again.Payments ||
                  again.PaymentsMoved || again.Dishes || again.DishesMoved || again.OutOfStock);
     EXPECT_EQ(model.Orders()[0].Revision, revision);
 
     // A changed progress touches that tile only.
-    reply.Orders[0]["order_progress"] = "Ready";
+    const int other = model.Orders()[1].Revision;
+    const std::string top = model.Orders()[0].TransactionID.toStdString();
+    for (auto& order : reply.Orders)
+        if (order["transaction_id"] == top)
+            order["order_progress"] = "Ready";
     const auto changed = Apply(model, reply);
     EXPECT_TRUE(changed.Orders);
     EXPECT_FALSE(changed.OrdersMoved || changed.Dishes);
     EXPECT_EQ(model.Orders()[0].Progress, "Ready");
     EXPECT_EQ(model.Orders()[0].Revision, revision + 1);
+    EXPECT_EQ(model.Orders()[1].Revision, other);
 }
 
 TEST(DashboardModel, PopularDishesAreRankedByOrdersAndOutOfStockOnlyGrows)

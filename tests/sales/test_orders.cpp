@@ -616,20 +616,7 @@ TEST_F(OrdersTest, AtBothTillSizesControlsTakeAFingerAndTilesShowNameAndPrice)
 {
     const auto measure = [this](const char* where) {
         SCOPED_TRACE(where);
-        QApplication::processEvents();
-        int measured = 0;
-        for (QWidget* widget : Orders->findChildren<QWidget*>()) {
-            if (!widget->isVisible())
-                continue;
-            const auto* edit = qobject_cast<QLineEdit*>(widget);
-            if (!qobject_cast<QAbstractButton*>(widget) && !(edit && !edit->isReadOnly()))
-                continue;
-            ++measured;
-            EXPECT_GE(widget->width(), 44) << widget->objectName().toStdString();
-            EXPECT_GE(widget->height(), 44) << widget->objectName().toStdString();
-        }
-        // The walk found the screen's controls (a hidden host would pass any size).
-        EXPECT_GE(measured, 4);
+        ExpectFingerSized(Orders, 4);
     };
     Open();
     BeginOrder("Sekar", false);

@@ -14,9 +14,11 @@
 #include "sales/DetailOrder.h"
 #include "sales/NewOrderDialog.h"
 #include "sales/ProductPopup.h"
+#include "sales/frDashboard.h"
 #include "sales/frLogin.h"
 #include "sales/frOrders.h"
 #include "sales/frPayment.h"
+#include "sales/frTable.h"
 #include "shell/BackgroundTask.h"
 #include "shell/OrvControlFormMessage.h"
 #include "shell/OrvControlFrame.h"
@@ -34,10 +36,12 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTcpServer>
 #include <QTest>
@@ -408,6 +412,97 @@ void AddOrders(QList<TScreenshotScene>& scenes)
                        false, true});
 }
 
+TFDashboard* OpenDashboard(TScreenshotStage& stage)
+{
+    stage.Go(QStringLiteral("DASHBOARD"));
+    auto* dashboard = qobject_cast<TFDashboard*>(Globals::Frame->LastControl());
+    stage.WaitFor(
+        [dashboard] { return !dashboard->Task()->IsBusy() && dashboard->lbOrderList->count() > 0; });
+    stage.Wait(600); // the dishes' pictures
+    return dashboard;
+}
+
+// The order tile of `customer` opened, with its action bar.
+void OpenOrderTile(TFDashboard* dashboard, const QString& customer)
+{
+    QListWidget* list = dashboard->lbOrderList;
+    for (int i = 0; i < list->count(); ++i)
+        if (auto* name = list->itemWidget(list->item(i))->findChild<QLabel*>(QStringLiteral("lblTOCustomer"));
+            name && name->text() == customer) {
+            if (dashboard->OpenTile() != list->item(i))
+                dashboard->lbOrderListItemClick(list->item(i));
+            return;
+        }
+}
+
+void AddDashboard(QList<TScreenshotScene>& scenes)
+{
+    scenes.append({QStringLiteral("dashboard"),
+                   [](TScreenshotStage& stage) {
+                       TFDashboard* dashboard = OpenDashboard(stage);
+                       if (dashboard->OpenTile())
+                           dashboard->lbOrderListItemClick(dashboard->OpenTile());
+                   },
+                   false, true});
+    scenes.append({QStringLiteral("dashboard-order-open"),
+                   [](TScreenshotStage& stage) {
+                       TFDashboard* dashboard = OpenDashboard(stage);
+                       OpenOrderTile(dashboard, QStringLiteral("Maya"));
+                       stage.Wait(200);
+                       stage.Save();
+                       dashboard->lbOrderListItemClick(dashboard->OpenTile());
+                   },
+                   false, true});
+    scenes.append({QStringLiteral("dashboard-status"),
+                   [](TScreenshotStage& stage) {
+                       TFDashboard* dashboard = OpenDashboard(stage);
+                       OpenOrderTile(dashboard, QStringLiteral("Maya"));
+                       dashboard->btnChangeStatusClick();
+                       dashboard->rbComplete->setChecked(true);
+                       dashboard->cbAvailable->setChecked(true);
+                       stage.Wait(200);
+                       stage.Save();
+                       dashboard->Rectangle9Click();
+                       dashboard->lbOrderListItemClick(dashboard->OpenTile());
+                   },
+                   false, true});
+}
+
+void AddTables(QList<TScreenshotScene>& scenes)
+{
+    const auto open = [](TScreenshotStage& stage) {
+        stage.Go(QStringLiteral("TABLE"));
+        auto* tables = qobject_cast<TFTable*>(Globals::Frame->LastControl());
+        stage.WaitFor([tables] { return !tables->Task()->IsBusy() && tables->lbData->count() > 0; });
+        return tables;
+    };
+    scenes.append({QStringLiteral("tables"),
+                   [open](TScreenshotStage& stage) {
+                       TFTable* tables = open(stage);
+                       tables->lbDataItemClick(tables->lbData->item(1));
+                       stage.Wait(200);
+                   },
+                   false, true});
+    scenes.append({QStringLiteral("tables-status"),
+                   [open](TScreenshotStage& stage) {
+                       TFTable* tables = open(stage);
+                       tables->lbDataItemClick(tables->lbData->item(2));
+                       tables->btnChangeStatusClick();
+                       stage.Wait(200);
+                   },
+                   false, true});
+    scenes.append({QStringLiteral("tables-input"),
+                   [open](TScreenshotStage& stage) {
+                       TFTable* tables = open(stage);
+                       tables->btnAddClick();
+                       tables->edTableNumber->setText(QStringLiteral("C1"));
+                       stage.Wait(200);
+                       stage.Save();
+                       tables->reInputClick();
+                   },
+                   false, true});
+}
+
 } // namespace
 
 QList<TScreenshotScene> ScreenshotScenes()
@@ -415,6 +510,8 @@ QList<TScreenshotScene> ScreenshotScenes()
     QList<TScreenshotScene> scenes;
 
     AddOrders(scenes);
+    AddDashboard(scenes);
+    AddTables(scenes);
     scenes.append({QStringLiteral("splash"),
                    [](TScreenshotStage& stage) {
                        if (Globals::Frame->FrameAliasNow() != QLatin1String("LOADING"))

@@ -1,4 +1,7 @@
 #include "ScreenHarness.h"
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
 
 #include "server/OrvControlRest.h"
 #include "shell/BackgroundTask.h"
@@ -138,6 +141,23 @@ void ScreenTest::Go(const QString& alias)
 {
     Frame->GoFrame(alias);
     ASSERT_EQ(Frame->FrameAliasNow(), alias);
+}
+
+void ScreenTest::ExpectFingerSized(QWidget* root, int atLeast)
+{
+    QApplication::processEvents();
+    int measured = 0;
+    for (QWidget* widget : root->findChildren<QWidget*>()) {
+        if (!widget->isVisible())
+            continue;
+        const auto* edit = qobject_cast<QLineEdit*>(widget);
+        if (!qobject_cast<QAbstractButton*>(widget) && !(edit && !edit->isReadOnly()))
+            continue;
+        ++measured;
+        EXPECT_GE(widget->width(), 44) << widget->objectName().toStdString();
+        EXPECT_GE(widget->height(), 44) << widget->objectName().toStdString();
+    }
+    EXPECT_GE(measured, atLeast);
 }
 
 bool ScreenTest::WaitForTasks(int timeoutMs)

@@ -76,6 +76,9 @@ protected:
 
     // Waits for every background task to end (they never outlive a test).
     static bool WaitForTasks(int timeoutMs = 30000);
+    // Every visible button and editable line edit under `root` is at least 44 x 44 px; at least
+    // `atLeast` of them were measured (a hidden screen would pass any size).
+    static void ExpectFingerSized(QWidget* root, int atLeast = 1);
 
     std::unique_ptr<ScopedTimeouts> Timeouts = std::make_unique<ScopedTimeouts>(5000, 300);
     std::unique_ptr<NavigatingCapture> Capture = std::make_unique<NavigatingCapture>();
