@@ -14,6 +14,7 @@
 #include "sales/frLogin.h"
 #include "sales/frOrders.h"
 #include "sales/frTable.h"
+#include "sales/frTransactionHistory.h"
 #include "shell/BackgroundTask.h"
 #include "shell/OrvControlFormMessage.h"
 #include "shell/OrvControlFrame.h"
@@ -126,8 +127,7 @@ void TInitControls::InitFrame(TFMain* form)
         {Screen<TFTable>(), QStringLiteral("TABLE")},
         {Screen<TFAccounting>(), QStringLiteral("ACCOUNTING")},
         {Screen<TFSettings>(), QStringLiteral("SETTINGS")},
-        {Scaffold(QStringLiteral("FTransactionHistory"), QObject::tr("Transaction History")),
-         QStringLiteral("TRANSACTIONHISTORY")},
+        {Screen<TFTransactionHistory>(), QStringLiteral("TRANSACTIONHISTORY")},
         {Scaffold(QStringLiteral("FCategory"), QObject::tr("Category")), QStringLiteral("CATEGORY")},
         {Scaffold(QStringLiteral("FProduct"), QObject::tr("Product")), QStringLiteral("PRODUCT")},
         {Scaffold(QStringLiteral("FModClass"), QObject::tr("Modifier Class")),

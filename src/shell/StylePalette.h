@@ -70,6 +70,16 @@ inline constexpr TNamedColor Colors[] = {
     {"ClassOpen", 0xFFBB3300}, // a modifier class still to choose from
     {"ClassDone", 0xFF28A3B3},
 
+    // Transaction history: status badges (fill, text)
+    {"BadgeCancelled", 0xFFFDE1E1},
+    {"BadgeCancelledText", 0xFFB03A3A},
+    {"BadgeUnpaid", 0xFFFCF5E3},
+    {"BadgeUnpaidText", 0xFF7A6E0C},
+    {"BadgePaid", 0xFFDAF6CA},
+    {"BadgePaidText", 0xFF2E6E4B},
+    {"BadgePending", 0xFFBCBFC2},
+    {"BadgePendingText", 0xFF1F2A44},
+
     // Sign-in backdrop
     {"LoginGlowWarm", 0xFFFFF3DA},
     {"LoginGlowMid", 0xFFF7F2E8},
@@ -173,6 +183,10 @@ inline constexpr TContrastPair ContrastPairs[] = {
     {"InkStrong", "CalendarAccent", {}, false, -1, "picker header, weekday names, selected day"},
     {"Ink", "ChosenTile", {}, false, -1, "order screen: chosen tiles and chips"},
     {"InkMuted", "Card", {}, false, -1, "order screen: tile captions"},
+    {"BadgeCancelledText", "BadgeCancelled", {}, false, -1, "history: Cancelled badge"},
+    {"BadgeUnpaidText", "BadgeUnpaid", {}, false, -1, "history: Unpaid badge"},
+    {"BadgePaidText", "BadgePaid", {}, false, -1, "history: Paid badge"},
+    {"BadgePendingText", "BadgePending", {}, false, -1, "history: Pending badge"},
 };
 
 } // namespace StylePalette

@@ -19,6 +19,7 @@
 #include "sales/frOrders.h"
 #include "sales/frPayment.h"
 #include "sales/frTable.h"
+#include "sales/frTransactionHistory.h"
 #include "shell/BackgroundTask.h"
 #include "shell/OrvControlFormMessage.h"
 #include "shell/OrvControlFrame.h"
@@ -488,6 +489,14 @@ void AddTables(QList<TScreenshotScene>& scenes)
                        TFTable* tables = open(stage);
                        tables->lbDataItemClick(tables->lbData->item(2));
                        tables->btnChangeStatusClick();
+                       stage.Wait(200);
+                   },
+                   false, true});
+    scenes.append({QStringLiteral("history"),
+                   [](TScreenshotStage& stage) {
+                       stage.Go(QStringLiteral("TRANSACTIONHISTORY"));
+                       auto* history = qobject_cast<TFTransactionHistory*>(Globals::Frame->LastControl());
+                       stage.WaitFor([history] { return !history->Task()->IsBusy(); });
                        stage.Wait(200);
                    },
                    false, true});

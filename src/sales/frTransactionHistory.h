@@ -1,0 +1,72 @@
+#pragma once
+
+// The transaction history: the restaurant's transactions between two dates, newest first, narrowed
+// by a keyword; rows arrive in batches as the list is scrolled. Tapping a row opens the payment
+// frame over the list: on the methods for an unpaid transaction, on the receipt for any other
+// (a receipt can always be printed again).
+
+#include "shell/TFrame.h"
+
+#include <QDate>
+
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QPushButton;
+class TBackgroundTask;
+class TDetailOrder;
+class TFPayment;
+class TOverlayCard;
+class TRecordSet;
+
+class TFTransactionHistory : public TFrame
+{
+    Q_OBJECT
+public:
+    explicit TFTransactionHistory(QWidget* parent = nullptr);
+    ~TFTransactionHistory() override;
+
+    void Show() override;
+    void Back() override;
+
+    TRecordSet& QTransaction() const { return *FTransactions; }
+    TFPayment* PaymentForm() const { return FPayment; }
+    TBackgroundTask* Task() const { return FTask; }
+    QDate StartDate() const { return FStart; }
+    QDate EndDate() const { return FEnd; }
+    void SetDates(const QDate& start, const QDate& end);
+
+    QLabel* lblTitle;
+    QLabel* lblDate;
+    QLineEdit* edSearch;
+    QPushButton* dtStart;
+    QPushButton* dtEnd;
+    QPushButton* btnReloadData;
+    QListWidget* lbData;
+    TOverlayCard* loPayment;
+
+public slots:
+    void btnReloadDataClick();
+    void lbDataItemClick(QListWidgetItem* item);
+    void lbDataViewportPositionChange();
+    void rePaymentClick();
+
+private:
+    void BuildPaymentOverlay();
+    void LoadData();
+    void FillData(int total);
+    void AddTransactionRow();
+    void LoadDetail(int row);
+    void PickDate(QPushButton* button);
+
+    std::shared_ptr<TRecordSet> FTransactions;
+    std::unique_ptr<TRecordSet> FTransactionDetail;
+    std::unique_ptr<TDetailOrder> FDetailOrder;
+    TFPayment* FPayment;
+    TBackgroundTask* FTask;
+    QDate FStart = QDate::currentDate();
+    QDate FEnd = QDate::currentDate();
+};
