@@ -10,6 +10,7 @@
 #include "sales/DetailOrder.h"
 #include "sales/OrderTiles.h"
 #include "sales/OrdersFlow.h"
+#include "sales/PaymentFlow.h"
 #include "sales/frOrders.h"
 #include "sales/frPayment.h"
 #include "server/ServerApi.h"
@@ -788,40 +789,9 @@ void TFDashboard::LoadDetail(const QString& transactionId, bool moveOrder)
 
 void TFDashboard::ShowOrderForPayment(TRecordSet& header)
 {
-    const auto text = [&header](const char* field) { return TOrdersFlow::FieldText(header, field); };
-    const auto number = [&text](const char* field) {
-        double value = 0;
-        return ProcessFormat::TextToFloat(text(field), value) ? value : 0.0;
-    };
-    FPayment->SetDefaultValuePaymentMethod();
-    FPayment->SetAmounts(HelperFormat::Currency(number("total_amount"), true), text("total_amount"),
-                         HelperFormat::Currency(number("tax_amount"), true), text("tax_amount"),
-                         HelperFormat::Currency(number("grand_amount"), true), text("grand_amount"));
-    FPayment->UpdateTable = FUpdateTable;
-    FPayment->TransactionID = text("transaction_id");
-    FPayment->OrderType = text("order_type");
-    FPayment->OrderProgress = text("order_progress");
-    TDetailOrder& order = *FDetailOrder;
-    order.ClearStrings();
-    order.RestoID = Globals::ConfigApp ? Globals::ConfigApp->Server().RestoID : QString();
-    order.UserID = text("user_id");
-    order.CustomerID = text("customer_id");
-    order.CustomerName = text("customer_name");
-    order.TableID = text("table_id");
-    order.TableNumber = text("table_number");
-    order.Invoice = text("invoice");
-    order.TransactionType = text("transaction_type");
-    order.Status = text("status");
-    order.TotalAmount = number("total_amount");
-    order.DiscountAmount = number("discount_amount");
-    order.TaxAmount = number("tax_amount");
-    order.GrandAmount = number("grand_amount");
-    FPayment->LDataset = FTransactionDetail.get();
     FPayment->DetailOrder = FDetailOrder.get();
-    FPayment->TransInvoice = order.Invoice;
-    const bool toPay = order.Status == QLatin1String("Unpaid") || order.Status == QLatin1String("Pending");
-    FPayment->GenerateInvoice();
-    FPayment->ShowPage(toPay ? TFPayment::PageMethod : TFPayment::PageReceipt);
+    FPayment->OpenStoredOrder(header, *FTransactionDetail, FUpdateTable,
+                              TPaymentFlow::OpensOnMethodPage(TOrdersFlow::FieldText(header, "status")));
     loPayment->show();
     loPayment->raise();
 }

@@ -366,6 +366,49 @@ void TFPayment::btnPayClick(QPushButton* sender)
         Wait(false);
 }
 
+void TFPayment::OpenStoredOrder(TRecordSet& header, TRecordSet& lines, const QString& updateTable,
+                                bool methodPage)
+{
+    const auto text = [&header](const char* field) {
+        const QString name = QString::fromLatin1(field);
+        return header.HasField(name) ? header.FieldByName(name).AsString() : QString();
+    };
+    const auto number = [&text](const char* field) {
+        double value = 0;
+        return ProcessFormat::TextToFloat(text(field), value) ? value : 0.0;
+    };
+    SetDefaultValuePaymentMethod();
+    SetAmounts(HelperFormat::Currency(number("total_amount"), true), text("total_amount"),
+               HelperFormat::Currency(number("tax_amount"), true), text("tax_amount"),
+               HelperFormat::Currency(number("grand_amount"), true), text("grand_amount"));
+    UpdateTable = updateTable;
+    // The order's own id: a payment from here updates that order and never stores a second one.
+    TransactionID = text("transaction_id");
+    OrderType = text("order_type");
+    OrderProgress = text("order_progress");
+    if (DetailOrder) {
+        TDetailOrder& order = *DetailOrder;
+        order.ClearStrings();
+        order.RestoID = Globals::ConfigApp ? Globals::ConfigApp->Server().RestoID : QString();
+        order.UserID = text("user_id");
+        order.CustomerID = text("customer_id");
+        order.CustomerName = text("customer_name");
+        order.TableID = text("table_id");
+        order.TableNumber = text("table_number");
+        order.Invoice = text("invoice");
+        order.TransactionType = text("transaction_type");
+        order.Status = text("status");
+        order.TotalAmount = number("total_amount");
+        order.DiscountAmount = number("discount_amount");
+        order.TaxAmount = number("tax_amount");
+        order.GrandAmount = number("grand_amount");
+    }
+    LDataset = &lines;
+    TransInvoice = text("invoice");
+    GenerateInvoice();
+    ShowPage(methodPage ? PageMethod : PageReceipt);
+}
+
 // --- the receipt ---
 
 void TFPayment::GenerateInvoice()

@@ -60,6 +60,10 @@ public:
     TNameValueList PrepareOrder(const QString& status);
     // Posts a prepared body; on failure `message` says why (never empty).
     static bool PostOrder(const ServerApi& api, const TNameValueList& body, QString& message);
+    // A stored order opened for payment or for its receipt (dashboard, history): amounts, header,
+    // id, type and progress from `header` (the order's header row), `lines` as the order's lines,
+    // the receipt built; the methods page when `methodPage`, else the receipt page.
+    void OpenStoredOrder(TRecordSet& header, TRecordSet& lines, const QString& updateTable, bool methodPage);
     // Shows `page` at once, without sliding (hosts opening the frame).
     void ShowPage(TPage page);
     int CurrentPage() const;

@@ -359,45 +359,12 @@ void TFTransactionHistory::LoadDetail(int row)
                 throw ETaskError(TOrdersFlow::ReplyMessage(*reply));
             return [this, rows, row, reply] {
                 rows->SetRecNo(row);
-                const auto text = [&rows](const char* field) { return TOrdersFlow::FieldText(*rows, field); };
-                const auto number = [&text](const char* field) {
-                    double value = 0;
-                    return ProcessFormat::TextToFloat(text(field), value) ? value : 0.0;
-                };
-                FPayment->SetDefaultValuePaymentMethod();
-                FPayment->SetAmounts(HelperFormat::Currency(number("total_amount"), true),
-                                     text("total_amount"), HelperFormat::Currency(number("tax_amount"), true),
-                                     text("tax_amount"), HelperFormat::Currency(number("grand_amount"), true),
-                                     text("grand_amount"));
-                TDetailOrder& order = *FDetailOrder;
-                order.ClearStrings();
-                order.RestoID = Globals::ConfigApp ? Globals::ConfigApp->Server().RestoID : QString();
-                order.UserID = text("user_id");
-                order.CustomerID = text("customer_id");
-                order.TableID = text("table_id");
-                order.TableNumber = text("table_number");
-                order.Invoice = text("invoice");
-                order.TransactionType = text("transaction_type");
-                order.Status = text("status");
-                order.TotalAmount = number("total_amount");
-                order.DiscountAmount = number("discount_amount");
-                order.TaxAmount = number("tax_amount");
-                order.GrandAmount = number("grand_amount");
-                // Paying an unpaid order from here must update that order, not store a second one: the
-                // frame gets the order's id, type, progress and customer as the dashboard gives them.
-                order.CustomerName = text("customer_name");
-                FPayment->TransactionID = text("transaction_id");
-                FPayment->OrderType = text("order_type");
-                FPayment->OrderProgress = text("order_progress");
-                FPayment->UpdateTable = QStringLiteral("1");
                 reply->First();
                 LoadFromJSON(*FTransactionDetail, TOrdersFlow::FieldText(*reply, "transaction_detail"), true);
-                FPayment->LDataset = FTransactionDetail.get();
+                // Only an unpaid transaction is paid from here; any other shows its receipt.
                 FPayment->DetailOrder = FDetailOrder.get();
-                FPayment->TransInvoice = order.Invoice;
-                FPayment->GenerateInvoice();
-                FPayment->ShowPage(order.Status == QLatin1String("Unpaid") ? TFPayment::PageMethod
-                                                                           : TFPayment::PageReceipt);
+                FPayment->OpenStoredOrder(*rows, *FTransactionDetail, QStringLiteral("1"),
+                                          TOrdersFlow::FieldText(*rows, "status") == QLatin1String("Unpaid"));
                 loPayment->show();
                 loPayment->raise();
             };
