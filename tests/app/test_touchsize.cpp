@@ -10,6 +10,7 @@
 #include "foundation/OrvGlobalFunc.h"
 #include "printing/frSettingPrinter.h"
 #include "sales/frLogin.h"
+#include "shell/BackgroundTask.h"
 #include "shell/OrvControlFormMessage.h"
 #include "shell/OrvControlFrame.h"
 #include "shell/ShellGlobals.h"
@@ -75,6 +76,18 @@ protected:
     // What the last scene left: layers, frames, the open drawer.
     void Reset()
     {
+        // Work a scene started (a printer scan, a load) ends before the next scene: its overlay
+        // would otherwise take the sidebar away under the next one.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [] {
+                for (QWidget* widget : QApplication::allWidgets())
+                    for (TBackgroundTask* task :
+                         widget->findChildren<TBackgroundTask*>(Qt::FindDirectChildrenOnly))
+                        if (task->IsBusy())
+                            return false;
+                return true;
+            },
+            30000));
         Globals::MainHelper->ClosePopup();
         qDeleteAll(Form->findChildren<TFConfirmation*>());
         qDeleteAll(Form->findChildren<TFKeyboard*>());

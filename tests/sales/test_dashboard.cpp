@@ -110,7 +110,17 @@ protected:
 
 TEST_F(DashboardTest, APaidOrderLeavesThePaymentListAndStaysInTheOrderList)
 {
-    EXPECT_NE(Dashboard->lblTotalOrder->text(), "0");
+    // The figures are the day's orders as the back-office stores them.
+    TRecordSet today;
+    ASSERT_TRUE(
+        ServerApi::Configured().TransactionGetData(today, QDate::currentDate(), QDate::currentDate(), ""));
+    int waiting = 0;
+    for (today.First(); !today.Eof(); today.Next()) {
+        const QString status = today.FieldByName("status").AsString();
+        waiting += status == "Pending" || status == "Unpaid" ? 1 : 0;
+    }
+    EXPECT_EQ(Dashboard->lblTotalOrder->text().toInt(), today.RecordCount());
+    EXPECT_EQ(Dashboard->lblNewOrder->text().toInt(), waiting);
     QListWidgetItem* payment = TileOf(Dashboard->lbPayment, "lblTPCustomer", "Dewi");
     ASSERT_NE(payment, nullptr);
     ASSERT_FALSE(payment->isHidden());
@@ -135,6 +145,8 @@ TEST_F(DashboardTest, APaidOrderLeavesThePaymentListAndStaysInTheOrderList)
 
     Reload();
     EXPECT_TRUE(payment->isHidden());
+    EXPECT_EQ(Dashboard->lblNewOrder->text().toInt(), waiting - 1);
+    EXPECT_EQ(Dashboard->lblTotalOrder->text().toInt(), today.RecordCount());
     QListWidgetItem* order = TileOf(Dashboard->lbOrderList, "lblTOCustomer", "Dewi");
     ASSERT_NE(order, nullptr);
     EXPECT_FALSE(order->isHidden());
