@@ -310,7 +310,10 @@ void TFTransactionHistory::AddTransactionRow()
     money->addWidget(statusLabel, 0, Qt::AlignLeft);
     grid->addLayout(money, 0, 0);
     Column(row, grid, 1, QStringLiteral("lblTempInvoice"), 13, false)->setText(text("invoice"));
-    Column(row, grid, 2, QStringLiteral("lblTempPaymentMethod"), 13, false)->setText(text("payment_method"));
+    // A long method name ("Credit Card") wraps rather than losing its end.
+    QLabel* method = Column(row, grid, 2, QStringLiteral("lblTempPaymentMethod"), 13, false);
+    method->setText(text("payment_method"));
+    method->setWordWrap(true);
     Column(row, grid, 3, QStringLiteral("lblTempTransactionType"), 13, false)
         ->setText(text("transaction_type"));
     const QDateTime created = ProcessFormat::TextToDateTime(text("cdt"));
