@@ -6,6 +6,7 @@
 // from the client, request to parsed reply (target for the back-office: < 20 ms).
 // Usage: bench_dashboard [rounds]
 
+#include "BenchSupport.h"
 #include "TestSupport.h"
 #include "foundation/OrvGlobalFunc.h"
 #include "foundation/OrvGlobalVariable.h"
@@ -34,30 +35,11 @@
 namespace
 {
 
-double ThreadCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
-}
+using namespace BenchSupport;
 
 bool WaitIdle(TFDashboard& screen)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (screen.Task()->IsBusy()) {
-        if (clock.elapsed() > 30000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::usleep(200);
-    }
-    return true;
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    return WaitUntil([&] { return !screen.Task()->IsBusy(); });
 }
 
 // One pending order of `products` lines (each product one of ten dishes).

@@ -7,6 +7,7 @@
 //   the totals (target < 2 ms), and with the order column painted after it.
 // Usage: bench_orders [rounds]
 
+#include "BenchSupport.h"
 #include "TestSupport.h"
 #include "foundation/OrvGlobalFunc.h"
 #include "foundation/OrvGlobalVariable.h"
@@ -33,25 +34,7 @@
 namespace
 {
 
-double ThreadCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
-}
-
-bool WaitUntil(const std::function<bool()>& done, int ms = 30000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::usleep(200);
-    }
-    return true;
-}
+using namespace BenchSupport;
 
 bool Idle(TFOrders& screen)
 {
@@ -62,12 +45,6 @@ QListWidgetItem* Find(QListWidget* list, const QString& name)
 {
     const auto found = list->findItems(name, Qt::MatchExactly);
     return found.isEmpty() ? nullptr : found.front();
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 struct TOpening {

@@ -11,6 +11,7 @@
 #include "sales/OrderTiles.h"
 #include "sales/OrdersFlow.h"
 #include "sales/PaymentFlow.h"
+#include "sales/PaymentOverlay.h"
 #include "sales/frOrders.h"
 #include "sales/frPayment.h"
 #include "server/ServerApi.h"
@@ -268,16 +269,8 @@ void TFDashboard::BuildStatusPanel()
 
 void TFDashboard::BuildPaymentOverlay()
 {
-    loPayment = new TOverlayCard(this, QStringLiteral("rePayment"));
-    loPayment->setObjectName(QStringLiteral("loPayment"));
-    loPayment->OnVeilTap([this] { rePaymentClick(); });
-    auto* centre = new QFrame(loPayment);
-    centre->setObjectName(QStringLiteral("loPaymentCenter"));
-    centre->setMinimumHeight(600);
-    auto* holder = new QVBoxLayout(centre);
-    holder->setContentsMargins(0, 0, 0, 0);
-    FPayment = new TFPayment(centre);
-    holder->addWidget(FPayment);
+    loPayment = new TPaymentOverlay(this);
+    FPayment = loPayment->Payment();
     FPayment->LDataset = FTransactionDetail.get();
     FPayment->DetailOrder = FDetailOrder.get();
     // A payment from here shows at once on the lists.
@@ -285,10 +278,6 @@ void TFDashboard::BuildPaymentOverlay()
         if (!FTask->IsBusy())
             LoadData(false);
     };
-    loPayment->SetCardWidth(360, 16);
-    loPayment->SetCard(centre);
-    loPayment->FillHost(this);
-    loPayment->hide();
 }
 
 void TFDashboard::Show()
@@ -327,8 +316,7 @@ void TFDashboard::Back()
 
 void TFDashboard::rePaymentClick()
 {
-    if (!FPayment->IsWait)
-        loPayment->hide();
+    loPayment->Close();
 }
 
 void TFDashboard::tiLoadTimer()

@@ -29,6 +29,7 @@ class TCartModel;
 class TDetailOrder;
 class TFPayment;
 class TOverlayCard;
+class TPaymentOverlay;
 class TRecordSet;
 
 class TFDashboard : public TFrame
@@ -68,7 +69,7 @@ public:
     QCheckBox* cbAvailable;
     QPushButton* btnUpdateOrderProgress; // property "hint": the order's transaction id
     TNewOrderDialog* loViewNewOrder;
-    TOverlayCard* loPayment;
+    TPaymentOverlay* loPayment;
     QTimer* tiLoad;
 
 public slots:

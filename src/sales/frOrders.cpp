@@ -12,6 +12,7 @@
 #include "sales/DetailOrder.h"
 #include "sales/OrderTiles.h"
 #include "sales/OrdersFlow.h"
+#include "sales/PaymentOverlay.h"
 #include "sales/ProductPopup.h"
 #include "sales/frPayment.h"
 #include "server/ServerApi.h"
@@ -243,23 +244,11 @@ void TFOrders::BuildOrderColumn()
 
 void TFOrders::BuildPaymentOverlay()
 {
-    auto* layer = new TOverlayCard(this, QStringLiteral("rePayment"));
-    loPayment = layer;
-    loPayment->setObjectName(QStringLiteral("loPayment"));
-    rePayment = layer->Veil();
-    layer->OnVeilTap([this] { rePaymentClick(); });
-    loPaymentCenter = new QFrame(layer);
-    loPaymentCenter->setObjectName(QStringLiteral("loPaymentCenter"));
-    loPaymentCenter->setMinimumHeight(600);
-    auto* holder = new QVBoxLayout(loPaymentCenter);
-    holder->setContentsMargins(0, 0, 0, 0);
-    FPayment = new TFPayment(loPaymentCenter);
-    holder->addWidget(FPayment);
+    loPayment = new TPaymentOverlay(this);
+    rePayment = loPayment->Veil();
+    loPaymentCenter = loPayment->Centre();
+    FPayment = loPayment->Payment();
     FPayment->DetailOrder = FDetailOrder.get();
-    layer->SetCardWidth(360, 16);
-    layer->SetCard(loPaymentCenter);
-    layer->FillHost(this);
-    loPayment->hide();
 }
 
 bool TFOrders::eventFilter(QObject* watched, QEvent* event)
@@ -315,8 +304,7 @@ void TFOrders::Back()
             Globals::Frame->Back();
         return;
     }
-    if (!FPayment->IsWait)
-        loPayment->hide();
+    loPayment->Close();
 }
 
 void TFOrders::btnBackClick()
@@ -326,8 +314,7 @@ void TFOrders::btnBackClick()
 
 void TFOrders::rePaymentClick()
 {
-    if (!FPayment->IsWait)
-        loPayment->hide();
+    loPayment->Close();
 }
 
 // --- categories and products ---

@@ -35,6 +35,7 @@ class TFConfirmation;
 class TFKeyboard;
 class TFPayment;
 class TOverlayCard;
+class TPaymentOverlay;
 class TProductPopup;
 class TRecordSet;
 class TSlidingStack;
@@ -121,7 +122,7 @@ public:
     TProductPopup* loModifier;
 
     // Payment overlay
-    TOverlayCard* loPayment;
+    TPaymentOverlay* loPayment;
     QFrame* rePayment;
     QFrame* loPaymentCenter;
 

@@ -13,6 +13,7 @@
 #include "printing/ReceiptListView.h"
 #include "printing/frSettingPrinter.h"
 #include "sales/DetailOrder.h"
+#include "sales/OrdersFlow.h"
 #include "sales/PaymentFlow.h"
 #include "server/ServerApi.h"
 #include "shell/ActivityIndicator.h"
@@ -369,10 +370,7 @@ void TFPayment::btnPayClick(QPushButton* sender)
 void TFPayment::OpenStoredOrder(TRecordSet& header, TRecordSet& lines, const QString& updateTable,
                                 bool methodPage)
 {
-    const auto text = [&header](const char* field) {
-        const QString name = QString::fromLatin1(field);
-        return header.HasField(name) ? header.FieldByName(name).AsString() : QString();
-    };
+    const auto text = [&header](const char* field) { return TOrdersFlow::FieldText(header, field); };
     const auto number = [&text](const char* field) {
         double value = 0;
         return ProcessFormat::TextToFloat(text(field), value) ? value : 0.0;

@@ -10,6 +10,7 @@
 #include "sales/DetailOrder.h"
 #include "sales/OrderTiles.h"
 #include "sales/OrdersFlow.h"
+#include "sales/PaymentOverlay.h"
 #include "sales/frPayment.h"
 #include "server/ServerApi.h"
 #include "shell/BackgroundTask.h"
@@ -165,22 +166,10 @@ TFTransactionHistory::~TFTransactionHistory()
 
 void TFTransactionHistory::BuildPaymentOverlay()
 {
-    loPayment = new TOverlayCard(this, QStringLiteral("rePayment"));
-    loPayment->setObjectName(QStringLiteral("loPayment"));
-    loPayment->OnVeilTap([this] { rePaymentClick(); });
-    auto* centre = new QFrame(loPayment);
-    centre->setObjectName(QStringLiteral("loPaymentCenter"));
-    centre->setMinimumHeight(600);
-    auto* holder = new QVBoxLayout(centre);
-    holder->setContentsMargins(0, 0, 0, 0);
-    FPayment = new TFPayment(centre);
-    holder->addWidget(FPayment);
+    loPayment = new TPaymentOverlay(this);
+    FPayment = loPayment->Payment();
     FPayment->LDataset = FTransactionDetail.get();
     FPayment->DetailOrder = FDetailOrder.get();
-    loPayment->SetCardWidth(360, 16);
-    loPayment->SetCard(centre);
-    loPayment->FillHost(this);
-    loPayment->hide();
 }
 
 void TFTransactionHistory::SetDates(const QDate& start, const QDate& end)
@@ -233,8 +222,7 @@ void TFTransactionHistory::Back()
 
 void TFTransactionHistory::rePaymentClick()
 {
-    if (!FPayment->IsWait)
-        loPayment->hide();
+    loPayment->Close();
 }
 
 void TFTransactionHistory::btnReloadDataClick()

@@ -20,6 +20,7 @@ class TBackgroundTask;
 class TDetailOrder;
 class TFPayment;
 class TOverlayCard;
+class TPaymentOverlay;
 class TRecordSet;
 
 class TFTransactionHistory : public TFrame
@@ -46,7 +47,7 @@ public:
     QPushButton* dtEnd;
     QPushButton* btnReloadData;
     QListWidget* lbData;
-    TOverlayCard* loPayment;
+    TPaymentOverlay* loPayment;
 
 public slots:
     void btnReloadDataClick();

@@ -13,6 +13,7 @@
 #include "sales/ProductPopup.h"
 #include "sales/frLogin.h"
 #include "sales/frOrders.h"
+#include "sales/PaymentOverlay.h"
 #include "sales/frPayment.h"
 #include "server/ServerApi.h"
 #include "shell/BackgroundTask.h"

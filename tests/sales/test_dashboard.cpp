@@ -3,7 +3,7 @@
 // back to the order screen, a new order begun here, search across reloads, and reloads while the
 // server is away.
 
-#include "ScreenHarness.h"
+#include "SeededScreenTest.h"
 #include "foundation/OrvGlobalFunc.h"
 #include "foundation/OrvGlobalVariable.h"
 #include "foundation/RecordSet.h"
@@ -11,6 +11,7 @@
 #include "sales/NewOrderDialog.h"
 #include "sales/frDashboard.h"
 #include "sales/frOrders.h"
+#include "sales/PaymentOverlay.h"
 #include "sales/frPayment.h"
 #include "server/ServerApi.h"
 #include "shell/OrvControlFormMessage.h"
@@ -31,19 +32,14 @@
 namespace
 {
 
-class DashboardTest : public ScreenTest
+class DashboardTest : public SeededScreenTest
 {
 protected:
     void SetUp() override
     {
-        ScreenTest::SetUp();
-        GlobalFunction::CreateBaseDirectory();
-        TSlidingStack::DurationMs = 0;
-        TFPayment::SendPauseMs = 20;
-        Server = std::make_unique<BackofficeServer>();
-        ASSERT_TRUE(Server->Running()) << Server->Output().toStdString();
-        Server->ApplyToConfig();
-        SignedIn();
+        SeededScreenTest::SetUp();
+        if (HasFatalFailure())
+            return;
         Register<TFDashboard>(QStringLiteral("DASHBOARD"));
         Register<TFOrders>(QStringLiteral("ORDERS"));
         Dashboard = Screen<TFDashboard>(QStringLiteral("DASHBOARD"));
@@ -55,11 +51,7 @@ protected:
     void TearDown() override
     {
         Dashboard->tiLoad->stop();
-        WaitForTasks();
-        Server.reset();
-        TFPayment::SendPauseMs = 1000;
-        TSlidingStack::DurationMs = 220;
-        ScreenTest::TearDown();
+        SeededScreenTest::TearDown();
     }
 
     void Reload()
@@ -102,9 +94,7 @@ protected:
                 return tables.FieldByName("status").AsString();
         return {};
     }
-    static void Unreachable() { Globals::ConfigApp->Server().Host = QStringLiteral("http://127.0.0.1:1/"); }
 
-    std::unique_ptr<BackofficeServer> Server;
     TFDashboard* Dashboard = nullptr;
 };
 

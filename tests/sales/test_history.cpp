@@ -2,13 +2,14 @@
 // batches, the keyword, an unpaid transaction paid from here (the same order, not a second one) and
 // a paid one's receipt shown again.
 
-#include "ScreenHarness.h"
+#include "SeededScreenTest.h"
 #include "foundation/OrvGlobalFunc.h"
 #include "foundation/OrvGlobalVariable.h"
 #include "foundation/RecordSet.h"
 #include "sales/CartModel.h"
 #include "sales/DetailOrder.h"
 #include "sales/PaymentFlow.h"
+#include "sales/PaymentOverlay.h"
 #include "sales/frPayment.h"
 #include "sales/frTransactionHistory.h"
 #include "server/ServerApi.h"
@@ -28,30 +29,17 @@
 namespace
 {
 
-class HistoryTest : public ScreenTest
+class HistoryTest : public SeededScreenTest
 {
 protected:
     void SetUp() override
     {
-        ScreenTest::SetUp();
-        GlobalFunction::CreateBaseDirectory();
-        TSlidingStack::DurationMs = 0;
-        TFPayment::SendPauseMs = 20;
-        Server = std::make_unique<BackofficeServer>();
-        ASSERT_TRUE(Server->Running()) << Server->Output().toStdString();
-        Server->ApplyToConfig();
-        SignedIn();
+        SeededScreenTest::SetUp();
+        if (HasFatalFailure())
+            return;
         Register<TFMenu>(QStringLiteral("DASHBOARD"));
         Register<TFTransactionHistory>(QStringLiteral("TRANSACTIONHISTORY"));
         History = Screen<TFTransactionHistory>(QStringLiteral("TRANSACTIONHISTORY"));
-    }
-    void TearDown() override
-    {
-        WaitForTasks();
-        Server.reset();
-        TFPayment::SendPauseMs = 1000;
-        TSlidingStack::DurationMs = 220;
-        ScreenTest::TearDown();
     }
     void Open()
     {
@@ -104,7 +92,6 @@ protected:
         ASSERT_TRUE(WaitForTasks());
     }
 
-    std::unique_ptr<BackofficeServer> Server;
     TFTransactionHistory* History = nullptr;
 };
 

@@ -2,7 +2,7 @@
 // product pages, the search per page, the customer dialog with its table picker, and the small
 // rules behind them (invoice number, grid columns).
 
-#include "ScreenHarness.h"
+#include "SeededScreenTest.h"
 #include "foundation/OrvGlobalFunc.h"
 #include "foundation/OrvGlobalVariable.h"
 #include "foundation/RecordSet.h"
@@ -14,6 +14,7 @@
 #include "sales/OrdersFlow.h"
 #include "sales/ProductPopup.h"
 #include "sales/frOrders.h"
+#include "sales/PaymentOverlay.h"
 #include "sales/frPayment.h"
 #include "server/ServerApi.h"
 #include "shell/OrvControlFormMessage.h"
@@ -66,31 +67,18 @@ TEST(OrdersFlow, GridColumnsCountWholeTilesWithTheirGap)
 }
 
 // The order screen inside the real navigation, with a dashboard to go back to.
-class OrdersTest : public ScreenTest
+class OrdersTest : public SeededScreenTest
 {
 protected:
     void SetUp() override
     {
-        ScreenTest::SetUp();
-        GlobalFunction::CreateBaseDirectory();
-        TSlidingStack::DurationMs = 0;
-        TFPayment::SendPauseMs = 20;
-        Server = std::make_unique<BackofficeServer>();
-        ASSERT_TRUE(Server->Running()) << Server->Output().toStdString();
-        Server->ApplyToConfig();
-        SignedIn();
+        SeededScreenTest::SetUp();
+        if (HasFatalFailure())
+            return;
         Register<TFMenu>(QStringLiteral("DASHBOARD"));
         Register<TFOrders>(QStringLiteral("ORDERS"));
         Orders = Screen<TFOrders>(QStringLiteral("ORDERS"));
         ASSERT_NE(Orders, nullptr);
-    }
-    void TearDown() override
-    {
-        WaitForTasks();
-        Server.reset();
-        TFPayment::SendPauseMs = 1000;
-        TSlidingStack::DurationMs = 220;
-        ScreenTest::TearDown();
     }
 
     void Open()
@@ -218,11 +206,8 @@ protected:
                         row->findChild<QLabel*>("lblTMValue")->text();
         return rows;
     }
-    // The client talks to a port where nobody listens until ApplyToConfig() again.
-    static void Unreachable() { Globals::ConfigApp->Server().Host = QStringLiteral("http://127.0.0.1:1/"); }
     TFConfirmation* Confirmation() const { return Host->findChild<TFConfirmation*>(); }
 
-    std::unique_ptr<BackofficeServer> Server;
     TFOrders* Orders = nullptr;
 };
 

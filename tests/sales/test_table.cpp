@@ -2,7 +2,7 @@
 // choice, the search, status changes (leaving "Occupied" asks first), adding and editing a table,
 // "Place Order", and Back one panel at a time.
 
-#include "ScreenHarness.h"
+#include "SeededScreenTest.h"
 #include "foundation/OrvGlobalFunc.h"
 #include "foundation/OrvGlobalVariable.h"
 #include "foundation/RecordSet.h"
@@ -27,17 +27,14 @@
 namespace
 {
 
-class TableTest : public ScreenTest
+class TableTest : public SeededScreenTest
 {
 protected:
     void SetUp() override
     {
-        ScreenTest::SetUp();
-        GlobalFunction::CreateBaseDirectory();
-        Server = std::make_unique<BackofficeServer>();
-        ASSERT_TRUE(Server->Running()) << Server->Output().toStdString();
-        Server->ApplyToConfig();
-        SignedIn();
+        SeededScreenTest::SetUp();
+        if (HasFatalFailure())
+            return;
         Register<TFMenu>(QStringLiteral("DASHBOARD"));
         Register<TFTable>(QStringLiteral("TABLE"));
         Register<TFOrders>(QStringLiteral("ORDERS"));
@@ -46,12 +43,6 @@ protected:
         Go(QStringLiteral("TABLE"));
         ASSERT_TRUE(WaitForTasks());
         ASSERT_TRUE(Capture->Errors().isEmpty()) << Capture->Errors().front().Text.toStdString();
-    }
-    void TearDown() override
-    {
-        WaitForTasks();
-        Server.reset();
-        ScreenTest::TearDown();
     }
 
     QListWidgetItem* Tile(const QString& number) const
@@ -86,7 +77,6 @@ protected:
     }
     TFConfirmation* Confirmation() const { return Host->findChild<TFConfirmation*>(); }
 
-    std::unique_ptr<BackofficeServer> Server;
     TFTable* Tables = nullptr;
 };
 

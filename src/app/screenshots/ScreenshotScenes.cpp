@@ -17,6 +17,7 @@
 #include "sales/frDashboard.h"
 #include "sales/frLogin.h"
 #include "sales/frOrders.h"
+#include "sales/PaymentOverlay.h"
 #include "sales/frPayment.h"
 #include "sales/frTable.h"
 #include "sales/frTransactionHistory.h"
