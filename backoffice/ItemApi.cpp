@@ -1,9 +1,12 @@
 #include "ItemApi.h"
 
 #include "ApiError.h"
+#include "AssetFiles.h"
 #include "RequestBody.h"
 
 #include <nlohmann/json.hpp>
+
+#include <filesystem>
 
 namespace backoffice
 {
@@ -28,6 +31,29 @@ void CheckImageName(const std::string& imageName)
 {
     if (!imageName.empty() && !RequestBody::IsPlainFileName(imageName))
         throw ApiError::BadRequest("image_name must be a plain file name");
+}
+
+std::string PreviousImage(ApiContext& ctx, const std::string& itemId)
+{
+    auto st = ctx.Db().Prepare("SELECT image_name FROM items WHERE item_id = ?");
+    st.Bind(1, itemId);
+    return st.Step() ? st.Text(0) : std::string();
+}
+
+// A picture replaced on a product is removed once nothing names it any more: no product, no
+// modifier choice and no stored order line (an old order may still be shown with its picture).
+void DropUnusedPicture(ApiContext& ctx, const std::string& imageName)
+{
+    if (imageName.empty() || !RequestBody::IsPlainFileName(imageName))
+        return;
+    auto st = ctx.Db().Prepare("SELECT EXISTS (SELECT 1 FROM items WHERE image_name = ?1) "
+                               "OR EXISTS (SELECT 1 FROM modifier_choices WHERE image_name = ?1) "
+                               "OR EXISTS (SELECT 1 FROM transaction_lines WHERE image_name = ?1)");
+    st.Bind(1, imageName);
+    if (!st.Step() || st.Integer(0) != 0)
+        return;
+    std::error_code ec;
+    std::filesystem::remove(AssetFiles::PathFor(ctx.AssetsDir, "itemproducts", imageName), ec);
 }
 
 double CheckPrice(double price)
@@ -148,6 +174,7 @@ nlohmann::ordered_json ItemApi::UpdateData(ApiContext& ctx, const RequestBody& b
     if (body.Has("active"))
         active = body.Flag("active");
 
+    const std::string oldImageName = PreviousImage(ctx, id);
     TransactionScope tx(ctx.Db());
     ctx.Db()
         .Prepare("UPDATE items SET item_name = ?, description = ?, small_description = ?, price = ?, "
@@ -156,6 +183,8 @@ nlohmann::ordered_json ItemApi::UpdateData(ApiContext& ctx, const RequestBody& b
                  active ? 1 : 0, ApiSupport::NowUnix(), id)
         .Run();
     tx.Commit();
+    if (oldImageName != imageName)
+        DropUnusedPicture(ctx, oldImageName);
     return RowById(ctx, id);
 }
 

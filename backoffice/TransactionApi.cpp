@@ -225,7 +225,11 @@ ApiData TransactionApi::GetData(ApiContext& ctx, const RequestBody& body)
     const std::string end = body.TextOr("date_end").empty()
                                 ? std::string("9999-12-31 23:59:59")
                                 : ApiSupport::DayBound("date_end", body.Text("date_end"), true);
-    auto st = ctx.Db().Prepare(std::string(HeaderColumns) + R"SQL(
+    // Each row also answers "fieldname", the one field the modifier item and list screens draw all
+    // their labels from: the amount, which reads as money, as text and as a date alike.
+    std::string columns = HeaderColumns;
+    columns.insert(columns.rfind("FROM transactions t"), ", t.grand_amount AS fieldname\n    ");
+    auto st = ctx.Db().Prepare(columns + R"SQL(
         WHERE t.resto_id = ?1 AND t.cdt BETWEEN ?2 AND ?3
           AND (?4 = '' OR instr(lower(t.invoice), lower(?4)) > 0
                OR instr(lower(t.customer_name), lower(?4)) > 0

@@ -2,6 +2,12 @@
 
 #include "app/ShippedDefaults.h"
 #include "app/frMain.h"
+#include "catalogue/ProductPicture.h"
+#include "catalogue/frCategory.h"
+#include "catalogue/frModClass.h"
+#include "catalogue/frModItem.h"
+#include "catalogue/frModList.h"
+#include "catalogue/frProduct.h"
 #include "foundation/HelperFunction.h"
 #include "foundation/OrvGlobalFunc.h"
 #include "foundation/OrvGlobalVariable.h"
@@ -28,7 +34,9 @@
 #include "shell/frLoading.h"
 #include "shell/frPlaceholder.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -38,13 +46,6 @@ namespace
 
 // Routes HelperFunction to the presenter, navigation and sidebar for the whole run.
 TShellUserInterface ShellUserInterface;
-
-// A screen whose own work has not been built yet: a titled, empty frame in its place.
-TFrameFactory Scaffold(const QString& formName, const QString& title)
-{
-    return
-        [formName, title](QWidget* parent) -> TFrame* { return new TFPlaceholder(formName, title, parent); };
-}
 
 // The cart of the order being taken: owned here, handed to the screens that share it.
 TCartModel* SharedCart = nullptr;
@@ -73,6 +74,10 @@ QString TInitControls::InitFiles()
                                                                ? QObject::tr("a per-user folder")
                                                                : QDir::toNativeSeparators(choice.UserFolder));
     ShippedDefaults::Install();
+    // Product pictures are fetched again when next shown; a month-old copy may be of a product
+    // that is gone, and no device should keep those for ever.
+    ProductPicture::ExpireOld(QFileInfo(GlobalFunction::LoadFile(QStringLiteral("picture.jpg"))).absolutePath(),
+                              QDateTime::currentDateTime().addDays(-30));
     return QString();
 }
 
@@ -128,12 +133,11 @@ void TInitControls::InitFrame(TFMain* form)
         {Screen<TFAccounting>(), QStringLiteral("ACCOUNTING")},
         {Screen<TFSettings>(), QStringLiteral("SETTINGS")},
         {Screen<TFTransactionHistory>(), QStringLiteral("TRANSACTIONHISTORY")},
-        {Scaffold(QStringLiteral("FCategory"), QObject::tr("Category")), QStringLiteral("CATEGORY")},
-        {Scaffold(QStringLiteral("FProduct"), QObject::tr("Product")), QStringLiteral("PRODUCT")},
-        {Scaffold(QStringLiteral("FModClass"), QObject::tr("Modifier Class")),
-         QStringLiteral("MODIFIERCLASS")},
-        {Scaffold(QStringLiteral("FModItem"), QObject::tr("Modifier Item")), QStringLiteral("MODIFIERITEM")},
-        {Scaffold(QStringLiteral("FModList"), QObject::tr("Modifier List")), QStringLiteral("MODIFIERLIST")},
+        {Screen<TFCategory>(), QStringLiteral("CATEGORY")},
+        {Screen<TFProduct>(), QStringLiteral("PRODUCT")},
+        {Screen<TFModClass>(), QStringLiteral("MODIFIERCLASS")},
+        {Screen<TFModItem>(), QStringLiteral("MODIFIERITEM")},
+        {Screen<TFModList>(), QStringLiteral("MODIFIERLIST")},
         {Screen<TFAccount>(), QStringLiteral("ACCOUNT")},
         {Screen<TFFormatValue>(), QStringLiteral("FORMATVALUE")},
         {Screen<TFSettingPrinter>(), QStringLiteral("PRINTER")},

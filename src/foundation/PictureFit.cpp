@@ -49,6 +49,8 @@ void LoadPictureFit(QImage& bitmap, const QString& fileName, double width, doubl
     const int h = RoundHalfEven(height * scale);
 
     QImageReader reader(fileName);
+    // A phone photo stores its turn in EXIF; drawn as stored it would lie on its side.
+    reader.setAutoTransform(true);
     QImage picture = reader.read();
     if (picture.isNull())
         throw EPictureError(QCoreApplication::translate("PictureFit", "Cannot load picture %1: %2")
@@ -67,6 +69,24 @@ void LoadPictureFit(QImage& bitmap, const QString& fileName, double width, doubl
     painter.drawImage(QRectF(0, 0, w, h), picture, source);
     painter.end();
     bitmap = box;
+}
+
+QImage FitLocalPicture(const QString& imageName, QSize box, QString* error)
+{
+    QString file = imageName.isEmpty() ? QString() : GlobalFunction::LoadFile(imageName);
+    if (file.isEmpty() || !QFileInfo::exists(file))
+        file = GlobalFunction::LoadFile(QStringLiteral("imgnotfound.jpg"));
+    if (!QFileInfo::exists(file))
+        return {};
+    try {
+        QImage bitmap;
+        LoadPictureFit(bitmap, file, box.width(), box.height());
+        return bitmap;
+    } catch (const std::exception& e) {
+        if (error)
+            *error = QString::fromUtf8(e.what());
+        return {};
+    }
 }
 
 void LoadPictureFit(QImage& bitmap, const QString& fileName)

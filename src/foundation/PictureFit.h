@@ -5,6 +5,7 @@
 
 #include "foundation/KarvelError.h"
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 #include <stdexcept>
@@ -31,6 +32,10 @@ void LoadPictureFit(QImage& bitmap, const QString& fileName, double width, doubl
 // 150 × 150; a missing file shows the placeholder "imgnotfound.jpg" of the image folder, and a
 // missing placeholder leaves a transparent box.
 void LoadPictureFit(QImage& bitmap, const QString& fileName);
+// The picture `imageName` of the image folder fitted into `box`, or the placeholder
+// "imgnotfound.jpg" when there is no such file (or no name); a null picture when neither loads, with
+// `error` saying why when a file could not be read. Safe on any thread.
+QImage FitLocalPicture(const QString& imageName, QSize box, QString* error = nullptr);
 void ResizeToHeight(QImage& bitmap, int height);
 void ResizeToWidth(QImage& bitmap, int width);
 bool IsLandscape(const QImage& bitmap);

@@ -19,14 +19,7 @@ constexpr int ButtonSide = 44;
 
 QPushButton* EntryButton(QWidget* parent, const QString& name, const QString& icon, const QString& text)
 {
-    QPushButton* button = HelperWidget::MakeButton(parent, name, QString(), QStringLiteral("btnGray"));
-    button->setFixedSize(ButtonSide, ButtonSide);
-    button->setMinimumHeight(ButtonSide);
-    button->setIcon(QIcon(IconCache::Pixmap(icon, 20, parent->devicePixelRatioF())));
-    button->setIconSize(QSize(20, 20));
-    button->setToolTip(text);
-    button->setAccessibleName(text);
-    return button;
+    return HelperWidget::MakeIconButton(parent, name, icon, text, ButtonSide);
 }
 } // namespace
 

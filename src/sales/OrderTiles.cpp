@@ -7,6 +7,7 @@
 #include "server/ServerApi.h"
 #include "shell/BackgroundTask.h"
 #include "shell/StyleBook.h"
+#include "shell/WidgetHelpers.h"
 
 #include <QFileInfo>
 #include <QFrame>
@@ -27,13 +28,7 @@ namespace OrderTiles
 
 QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, int pixelSize, bool bold)
 {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    label->setFont(font);
-    return label;
+    return HelperWidget::MakeLabel(parent, name, text, pixelSize, bold);
 }
 
 QListWidget* MakeGrid(QWidget* parent, const QString& name)
@@ -91,20 +86,7 @@ QFrame* FindTileLayout(QListWidget* list, QListWidgetItem* item)
 
 QImage FitPicture(const TPictureJob& job, QString* error)
 {
-    QString file = job.ImageName.isEmpty() ? QString() : GlobalFunction::LoadFile(job.ImageName);
-    if (file.isEmpty() || !QFileInfo::exists(file))
-        file = GlobalFunction::LoadFile(QStringLiteral("imgnotfound.jpg"));
-    if (!QFileInfo::exists(file))
-        return {};
-    try {
-        QImage bitmap;
-        LoadPictureFit(bitmap, file, job.Box.width(), job.Box.height());
-        return bitmap;
-    } catch (const std::exception& e) {
-        if (error)
-            *error = QString::fromUtf8(e.what());
-        return {};
-    }
+    return FitLocalPicture(job.ImageName, job.Box, error);
 }
 
 QPixmap FittedPicture(const QString& imageName, QSize box, QString* error)

@@ -2,6 +2,7 @@
 
 #include "foundation/RecordSet.h"
 #include "shell/BackgroundTask.h"
+#include "shell/ReplyText.h"
 
 #include <algorithm>
 
@@ -30,16 +31,10 @@ bool TOrdersFlow::TableSelectable(const QString& status)
 
 QString TOrdersFlow::ReplyMessage(TRecordSet& reply)
 {
-    QString message;
-    if (reply.Active() && reply.HasField(QStringLiteral("messages")) && reply.RecordCount() > 0) {
-        reply.First();
-        message = reply.FieldByName(QStringLiteral("messages")).AsString().trimmed();
-    }
-    return message.isEmpty() ? TBackgroundTask::FallbackMessage() : message;
+    return ReplyText::Message(reply);
 }
 
 QString TOrdersFlow::FieldText(TRecordSet& data, const char* field)
 {
-    const QString name = QString::fromLatin1(field);
-    return data.HasField(name) ? data.FieldByName(name).AsString() : QString();
+    return ReplyText::Field(data, QString::fromLatin1(field));
 }

@@ -119,6 +119,11 @@ bool ServerApi::ModifierUpdateData(TRecordSet& data, TRecordSet& row, const TNam
                 [&] { return ApiBody::WholeRow(row, replaced); });
 }
 
+bool ServerApi::PostBody(TRecordSet& data, const QString& path, const TNameValueList& body) const
+{
+    return Call(data, path, [&] { return body; });
+}
+
 bool ServerApi::TableGetData(TRecordSet& data) const
 {
     return Call(data, QStringLiteral("Table/GetData"), [this] { return Body().RestoOnly(); });

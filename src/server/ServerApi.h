@@ -52,6 +52,10 @@ public:
                             const QString& max) const;
     bool ModifierUpdateData(TRecordSet& data, TRecordSet& row, const TNameValueList& replaced) const;
 
+    // Posts a body already made (a whole row built where the row lives) to `path`, for the
+    // management screens' update endpoints.
+    bool PostBody(TRecordSet& data, const QString& path, const TNameValueList& body) const;
+
     // Table
     bool TableGetData(TRecordSet& data) const;
     bool TableInsertData(TRecordSet& data, const QString& tableNumber, const QString& status) const;

@@ -70,6 +70,10 @@ inline constexpr TNamedColor Colors[] = {
     {"ClassOpen", 0xFFBB3300}, // a modifier class still to choose from
     {"ClassDone", 0xFF28A3B3},
 
+    // Switches: both tracks stand out 3:1 from a white row
+    {"SwitchOn", 0xFFC0620A},
+    {"SwitchOff", 0xFF858B92},
+
     // Transaction history: status badges (fill, text)
     {"BadgeCancelled", 0xFFFDE1E1},
     {"BadgeCancelledText", 0xFFB03A3A},

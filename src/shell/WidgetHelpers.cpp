@@ -1,8 +1,11 @@
 #include "shell/WidgetHelpers.h"
 
+#include "shell/IconCache.h"
 #include "shell/StyleBook.h"
 
 #include <QComboBox>
+#include <QIcon>
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTableWidget>
@@ -55,4 +58,29 @@ QPushButton* HelperWidget::MakeButton(QWidget* parent, const QString& name, cons
     button->setProperty(StyleBook::StyleProperty, style);
     button->setMinimumHeight(48);
     return button;
+}
+
+QPushButton* HelperWidget::MakeIconButton(QWidget* parent, const QString& name, const QString& icon,
+                                          const QString& text, int side)
+{
+    QPushButton* button = MakeButton(parent, name, QString(), QStringLiteral("btnGray"));
+    button->setFixedSize(side, side);
+    button->setMinimumHeight(side);
+    button->setIcon(QIcon(IconCache::Pixmap(icon, 20, parent ? parent->devicePixelRatioF() : 1.0)));
+    button->setIconSize(QSize(20, 20));
+    button->setToolTip(text);
+    button->setAccessibleName(text);
+    return button;
+}
+
+QLabel* HelperWidget::MakeLabel(QWidget* parent, const QString& name, const QString& text, int pixelSize,
+                                bool bold)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    QFont font = label->font();
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    label->setFont(font);
+    return label;
 }

@@ -2,6 +2,9 @@
 
 #include "BackofficeTestFixture.h"
 
+#include <filesystem>
+#include <fstream>
+
 using namespace backoffice::test;
 
 namespace
@@ -160,6 +163,46 @@ TEST_F(CatalogueApiTest, ProductInsertUpdateAndDelete)
     remove["active"] = "0";
     Ok("Item/UpdateData", remove);
     EXPECT_TRUE(ItemNamed("Es Kelapa").is_null());
+}
+
+TEST_F(CatalogueApiTest, AReplacedPictureGoesOnceNothingNamesIt)
+{
+    const std::filesystem::path folder = AssetsDir / "itemproducts";
+    std::filesystem::create_directories(folder);
+    const auto picture = [&](const std::string& name) {
+        std::ofstream(folder / name, std::ios::binary) << "jpeg";
+        return name;
+    };
+    const std::string shared = picture("5D8C3E2A-1111-4A2B-9C3D-000000000001.jpg");
+    const std::string own = picture("5D8C3E2A-1111-4A2B-9C3D-000000000002.jpg");
+    const auto product = [&](const std::string& name, const std::string& image) {
+        return Ok("Item/InsertData", {{"resto_id", Resto},
+                                      {"item_name", name},
+                                      {"description", "-"},
+                                      {"small_description", ""},
+                                      {"price", "1000"},
+                                      {"category_id", CategoryNamed("Drinks").at("category_id")},
+                                      {"image_name", image},
+                                      {"active", "1"}})[0];
+    };
+    const json first = product("Es A", shared);
+    product("Es B", shared);
+    const json third = product("Es C", own);
+
+    json edit = AsWholeRow(first);
+    edit["image_name"] = picture("5D8C3E2A-1111-4A2B-9C3D-000000000003.jpg");
+    const json moved = Ok("Item/UpdateData", edit)[0];
+    EXPECT_TRUE(std::filesystem::exists(folder / shared)) << "still the picture of Es B";
+
+    edit = AsWholeRow(third);
+    edit["image_name"] = "";
+    Ok("Item/UpdateData", edit);
+    EXPECT_FALSE(std::filesystem::exists(folder / own));
+    // An update that keeps the picture keeps its file.
+    edit = AsWholeRow(moved);
+    edit["price"] = "1500";
+    Ok("Item/UpdateData", edit);
+    EXPECT_TRUE(std::filesystem::exists(folder / moved.at("image_name").get<std::string>()));
 }
 
 TEST_F(CatalogueApiTest, ModifiersOfAProductInClassOrder)

@@ -460,6 +460,9 @@ TEST_F(TransactionApiTest, HistoryListByDateAndKeyword)
                               "table_number", "total_amount", "discount_amount", "tax_amount"})
         EXPECT_TRUE(rows[0].contains(field)) << field;
     EXPECT_GE(rows[0].at("cdt"), rows[1].at("cdt"));
+    // The modifier list screens draw every label from "fieldname": the amount, as a number.
+    EXPECT_EQ(rows[0].at("fieldname"), rows[0].at("grand_amount"));
+    EXPECT_TRUE(rows[0].at("fieldname").is_number());
 
     query["keyword"] = "maya";
     ASSERT_EQ(Ok("Transaction/GetData", query).size(), 1u);

@@ -3,7 +3,7 @@
 // back to the order screen, a new order begun here, search across reloads, and reloads while the
 // server is away.
 
-#include "SeededScreenTest.h"
+#include "SalesScreenTest.h"
 #include "foundation/OrvGlobalFunc.h"
 #include "foundation/OrvGlobalVariable.h"
 #include "foundation/RecordSet.h"
@@ -32,12 +32,12 @@
 namespace
 {
 
-class DashboardTest : public SeededScreenTest
+class DashboardTest : public SalesScreenTest
 {
 protected:
     void SetUp() override
     {
-        SeededScreenTest::SetUp();
+        SalesScreenTest::SetUp();
         if (HasFatalFailure())
             return;
         Register<TFDashboard>(QStringLiteral("DASHBOARD"));
@@ -51,7 +51,7 @@ protected:
     void TearDown() override
     {
         Dashboard->tiLoad->stop();
-        SeededScreenTest::TearDown();
+        SalesScreenTest::TearDown();
     }
 
     void Reload()

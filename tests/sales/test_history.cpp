@@ -2,7 +2,7 @@
 // batches, the keyword, an unpaid transaction paid from here (the same order, not a second one) and
 // a paid one's receipt shown again.
 
-#include "SeededScreenTest.h"
+#include "SalesScreenTest.h"
 #include "foundation/OrvGlobalFunc.h"
 #include "foundation/OrvGlobalVariable.h"
 #include "foundation/RecordSet.h"
@@ -29,12 +29,12 @@
 namespace
 {
 
-class HistoryTest : public SeededScreenTest
+class HistoryTest : public SalesScreenTest
 {
 protected:
     void SetUp() override
     {
-        SeededScreenTest::SetUp();
+        SalesScreenTest::SetUp();
         if (HasFatalFailure())
             return;
         Register<TFMenu>(QStringLiteral("DASHBOARD"));

@@ -2,7 +2,7 @@
 // product pages, the search per page, the customer dialog with its table picker, and the small
 // rules behind them (invoice number, grid columns).
 
-#include "SeededScreenTest.h"
+#include "SalesScreenTest.h"
 #include "foundation/OrvGlobalFunc.h"
 #include "foundation/OrvGlobalVariable.h"
 #include "foundation/RecordSet.h"
@@ -67,12 +67,12 @@ TEST(OrdersFlow, GridColumnsCountWholeTilesWithTheirGap)
 }
 
 // The order screen inside the real navigation, with a dashboard to go back to.
-class OrdersTest : public SeededScreenTest
+class OrdersTest : public SalesScreenTest
 {
 protected:
     void SetUp() override
     {
-        SeededScreenTest::SetUp();
+        SalesScreenTest::SetUp();
         if (HasFatalFailure())
             return;
         Register<TFMenu>(QStringLiteral("DASHBOARD"));

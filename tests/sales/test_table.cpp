@@ -2,7 +2,7 @@
 // choice, the search, status changes (leaving "Occupied" asks first), adding and editing a table,
 // "Place Order", and Back one panel at a time.
 
-#include "SeededScreenTest.h"
+#include "SalesScreenTest.h"
 #include "foundation/OrvGlobalFunc.h"
 #include "foundation/OrvGlobalVariable.h"
 #include "foundation/RecordSet.h"
@@ -27,12 +27,12 @@
 namespace
 {
 
-class TableTest : public SeededScreenTest
+class TableTest : public SalesScreenTest
 {
 protected:
     void SetUp() override
     {
-        SeededScreenTest::SetUp();
+        SalesScreenTest::SetUp();
         if (HasFatalFailure())
             return;
         Register<TFMenu>(QStringLiteral("DASHBOARD"));

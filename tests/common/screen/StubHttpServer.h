@@ -1,8 +1,9 @@
 #pragma once
 
 // A one-connection-at-a-time HTTP listener on 127.0.0.1 for the replies the real back-office never
-// gives: bodies that are not JSON, odd envelopes, server errors, a reply cut short, silence.
-// It records every request it reads.
+// gives: bodies that are not JSON, odd envelopes, server errors, a reply cut short, silence. It can
+// also pass each request on to a real back-office, to see what a screen sends. It records every
+// request it reads.
 
 #include <QByteArray>
 #include <QList>
@@ -27,7 +28,8 @@ public:
     enum class Mode {
         Answer,      // send the canned reply and close
         NeverAnswer, // read the request, keep the connection open, send nothing
-        CutShort     // announce the canned body's length plus 1000 bytes, send the body, close
+        CutShort,    // announce the canned body's length plus 1000 bytes, send the body, close
+        Forward      // pass the request to the forward port and its reply back, then close
     };
 
     StubHttpServer();
@@ -41,6 +43,11 @@ public:
     void SetReply(int status, const QByteArray& body,
                   const QByteArray& contentType = QByteArrayLiteral("application/json"));
     void SetMode(Mode mode);
+    // Forward mode: the loopback port the requests go on to.
+    void ForwardTo(int port);
+    // The recorded requests whose path ends with `endpoint` (for example "Item/GetData").
+    std::vector<RecordedRequest> RequestsTo(const QByteArray& endpoint) const;
+    void ClearRequests();
     std::vector<RecordedRequest> Requests() const;
 
     // A loopback port on which nothing listens: connecting is refused at once.
@@ -55,5 +62,6 @@ private:
     QByteArray FBody;
     QByteArray FContentType;
     Mode FMode = Mode::Answer;
+    int FForwardPort = 0;
     std::vector<RecordedRequest> FRequests;
 };

@@ -59,6 +59,26 @@ bool ReadRequest(QTcpSocket& socket, RecordedRequest& request)
     return true;
 }
 
+// Sends the request to the back-office on `port` for one exchange and returns its whole reply.
+QByteArray Exchange(const RecordedRequest& request, int port)
+{
+    QTcpSocket upstream;
+    upstream.connectToHost(QHostAddress::LocalHost, quint16(port));
+    if (!upstream.waitForConnected(5000))
+        return {};
+    QByteArray head = request.Method + ' ' + request.Path + " HTTP/1.1\r\n";
+    for (auto it = request.Headers.cbegin(); it != request.Headers.cend(); ++it)
+        if (it.key() != "connection" && it.key() != "expect" && it.key() != "content-length")
+            head += it.key() + ": " + it.value() + "\r\n";
+    head += "Content-Length: " + QByteArray::number(request.Body.size()) + "\r\nConnection: close\r\n\r\n";
+    upstream.write(head + request.Body);
+    QByteArray reply;
+    while (upstream.state() == QAbstractSocket::ConnectedState && upstream.waitForReadyRead(10000))
+        reply += upstream.readAll();
+    reply += upstream.readAll();
+    return reply;
+}
+
 } // namespace
 
 StubHttpServer::StubHttpServer()
@@ -83,11 +103,13 @@ StubHttpServer::StubHttpServer()
             const bool complete = ReadRequest(*socket, request);
             Mode mode;
             QByteArray reply;
+            int forwardPort = 0;
             {
                 std::lock_guard<std::mutex> lock(FMutex);
                 if (complete)
                     FRequests.push_back(request);
                 mode = FMode;
+                forwardPort = FForwardPort;
                 const qsizetype announced = FBody.size() + (mode == Mode::CutShort ? 1000 : 0);
                 reply = "HTTP/1.1 " + QByteArray::number(FStatus) + ' ' + ReasonPhrase(FStatus) +
                         "\r\nContent-Type: " + FContentType +
@@ -98,6 +120,8 @@ StubHttpServer::StubHttpServer()
                 held.push_back(std::move(socket));
                 continue;
             }
+            if (mode == Mode::Forward)
+                reply = complete ? Exchange(request, forwardPort) : QByteArray();
             socket->write(reply);
             socket->waitForBytesWritten(5000);
             socket->disconnectFromHost();
@@ -132,6 +156,29 @@ void StubHttpServer::SetMode(Mode mode)
 {
     std::lock_guard<std::mutex> lock(FMutex);
     FMode = mode;
+}
+
+void StubHttpServer::ForwardTo(int port)
+{
+    std::lock_guard<std::mutex> lock(FMutex);
+    FForwardPort = port;
+    FMode = Mode::Forward;
+}
+
+std::vector<RecordedRequest> StubHttpServer::RequestsTo(const QByteArray& endpoint) const
+{
+    std::lock_guard<std::mutex> lock(FMutex);
+    std::vector<RecordedRequest> found;
+    for (const RecordedRequest& request : FRequests)
+        if (request.Path.endsWith(endpoint))
+            found.push_back(request);
+    return found;
+}
+
+void StubHttpServer::ClearRequests()
+{
+    std::lock_guard<std::mutex> lock(FMutex);
+    FRequests.clear();
 }
 
 std::vector<RecordedRequest> StubHttpServer::Requests() const

@@ -1,12 +1,11 @@
 #pragma once
 
-// The sales screens' test ground: the harness's navigation and capture, signed in, against the
-// seeded demo back-office on 127.0.0.1, with slides off and the payment frame's pause short.
+// Screen tests against the seeded demo back-office on 127.0.0.1: the harness's navigation and
+// capture, signed in, with slides off.
 
 #include "ScreenHarness.h"
 #include "foundation/OrvGlobalFunc.h"
 #include "foundation/OrvGlobalVariable.h"
-#include "sales/frPayment.h"
 #include "shell/SlidingStack.h"
 
 #include <memory>
@@ -19,7 +18,6 @@ protected:
         ScreenTest::SetUp();
         GlobalFunction::CreateBaseDirectory();
         TSlidingStack::DurationMs = 0;
-        TFPayment::SendPauseMs = 20;
         Server = std::make_unique<BackofficeServer>();
         ASSERT_TRUE(Server->Running()) << Server->Output().toStdString();
         Server->ApplyToConfig();
@@ -29,7 +27,6 @@ protected:
     {
         WaitForTasks();
         Server.reset();
-        TFPayment::SendPauseMs = 1000;
         TSlidingStack::DurationMs = 220;
         ScreenTest::TearDown();
     }

@@ -1,0 +1,3 @@
+#include "catalogue/frModList.h"
+
+TFModList::TFModList(QWidget* parent) : TFModItem(QStringLiteral("FModList"), tr("Modifier List"), parent) {}
