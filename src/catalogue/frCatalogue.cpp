@@ -57,9 +57,12 @@ TFCatalogue::TFCatalogue(const TSetup& setup, QWidget* parent)
     outer->setContentsMargins(16, 16, 16, 16);
     auto* view = new QWidget(this);
     view->setObjectName(QStringLiteral("loView"));
+    // As wide as the screen allows up to the limit, then centred.
     if (setup.MaxViewWidth > 0)
         view->setMaximumWidth(setup.MaxViewWidth);
-    outer->addWidget(view, 1, setup.MaxViewWidth > 0 ? Qt::AlignHCenter : Qt::Alignment());
+    outer->addStretch(1);
+    outer->addWidget(view, 1000);
+    outer->addStretch(1);
     auto* rows = new QVBoxLayout(view);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(12);
@@ -93,7 +96,7 @@ void TFCatalogue::BuildHeader(QWidget* view, QVBoxLayout* rows)
     edSearch->setClearButtonEnabled(true);
     bar->addWidget(edSearch, 1);
     searchData = HelperWidget::MakeIconButton(view, QStringLiteral("searchData"),
-                                              QStringLiteral(":/icons/search.svg"), tr("Search"), 48);
+                                              QStringLiteral(":/icons/search.svg"), tr("Search"));
     bar->addWidget(searchData);
     if (FSetup.Searchable) {
         connect(searchData, &QPushButton::clicked, this, &TFCatalogue::searchDataClick);

@@ -84,7 +84,7 @@ TFProduct::TFProduct(QWidget* parent)
                    tr("Delete Item"),
                    ItemUpdatePath,
                    {{tr("ITEM NAME"), 4}, {tr("DESCRIPTION"), 4}, {tr("PRICE"), 2}, {tr("CATEGORY"), 2},
-                    {tr("OUT OF STOCK"), 2}},
+                    {tr("OUT OF STOCK"), 3}},
                    true,
                    1100},
                   parent),

@@ -64,6 +64,7 @@ QPushButton* HelperWidget::MakeIconButton(QWidget* parent, const QString& name, 
                                           const QString& text, int side)
 {
     QPushButton* button = MakeButton(parent, name, QString(), QStringLiteral("btnGray"));
+    button->setProperty("iconButton", true);
     button->setFixedSize(side, side);
     button->setMinimumHeight(side);
     button->setIcon(QIcon(IconCache::Pixmap(icon, 20, parent ? parent->devicePixelRatioF() : 1.0)));

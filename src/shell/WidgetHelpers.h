@@ -22,8 +22,8 @@ public:
     // A button with its object name and named style (btnMain, btnGray, ...), a finger high.
     static QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& text,
                                    const QString& style);
-    // A square gray button showing one icon (a resource path), a finger wide; `text` is what a
-    // screen reader and the tool tip say.
+    // A square gray button showing one icon (a resource path), a finger wide (the style keeps it
+    // at least 44 px high); `text` is what a screen reader and the tool tip say.
     static QPushButton* MakeIconButton(QWidget* parent, const QString& name, const QString& icon,
                                        const QString& text, int side = 44);
     // A label with its object name, in a font of that pixel size.

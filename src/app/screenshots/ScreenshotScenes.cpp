@@ -3,6 +3,10 @@
 #include "FakeBluetooth.h"
 #include "TestSupport.h"
 #include "app/frMain.h"
+#include "catalogue/frCategory.h"
+#include "catalogue/frModClass.h"
+#include "catalogue/frModItem.h"
+#include "catalogue/frProduct.h"
 #include "foundation/HelperFormat.h"
 #include "foundation/OrvGlobalVariable.h"
 #include "foundation/OrvHelperMemoryTable.h"
@@ -513,6 +517,40 @@ void AddTables(QList<TScreenshotScene>& scenes)
                    false, true});
 }
 
+// The menu screens with the demo's rows, and each input panel as an edit of the first row shows it.
+void AddCatalogue(QList<TScreenshotScene>& scenes)
+{
+    const QList<QPair<QString, QString>> screens = {{"category", "CATEGORY"},
+                                                    {"product", "PRODUCT"},
+                                                    {"modifierclass", "MODIFIERCLASS"},
+                                                    {"modifieritem", "MODIFIERITEM"},
+                                                    {"modifierlist", "MODIFIERLIST"}};
+    for (const auto& [name, alias] : screens) {
+        const auto open = [alias](TScreenshotStage& stage) {
+            stage.Go(alias);
+            auto* screen = qobject_cast<TFCatalogue*>(Globals::Frame->LastControl());
+            stage.WaitFor([screen] { return !screen->IsLoadData() && screen->lbData->count() > 0; });
+            if (auto* product = qobject_cast<TFProduct*>(screen))
+                stage.WaitFor([product] { return !product->PictureTask()->IsBusy(); });
+            stage.Wait(200);
+            return screen;
+        };
+        scenes.append({name, [open](TScreenshotStage& stage) { open(stage); }, false, true});
+        if (alias == QLatin1String("MODIFIERITEM") || alias == QLatin1String("MODIFIERLIST"))
+            continue;
+        scenes.append({name + QStringLiteral("-input"),
+                       [open](TScreenshotStage& stage) {
+                           TFCatalogue* screen = open(stage);
+                           screen->btnTCEditClick(1);
+                           stage.WaitFor([screen] { return !screen->IsLoadData(); });
+                           stage.Wait(200);
+                           stage.Save();
+                           screen->reInputClick();
+                       },
+                       false, true});
+    }
+}
+
 } // namespace
 
 QList<TScreenshotScene> ScreenshotScenes()
@@ -522,6 +560,7 @@ QList<TScreenshotScene> ScreenshotScenes()
     AddOrders(scenes);
     AddDashboard(scenes);
     AddTables(scenes);
+    AddCatalogue(scenes);
     scenes.append({QStringLiteral("splash"),
                    [](TScreenshotStage& stage) {
                        if (Globals::Frame->FrameAliasNow() != QLatin1String("LOADING"))

@@ -162,6 +162,11 @@ void ScreenTest::ExpectFingerSized(QWidget* root, int atLeast)
 
 bool ScreenTest::WaitForTasks(int timeoutMs)
 {
+    return WaitForAllTasks(timeoutMs);
+}
+
+bool WaitForAllTasks(int timeoutMs)
+{
     return QTest::qWaitFor(
         [] {
             bool busy = false;

@@ -53,6 +53,9 @@ private:
     int FRequest, FUpload, FDownload, FCancelOffer;
 };
 
+// Waits for every background task of every widget to end; false after `timeoutMs`.
+bool WaitForAllTasks(int timeoutMs = 30000);
+
 class ScreenTest : public WorkDirTest
 {
 protected:
