@@ -2,6 +2,7 @@
 
 #include "app/ShippedDefaults.h"
 #include "app/frMain.h"
+#include "catalogue/CategoryChoice.h"
 #include "catalogue/ProductPicture.h"
 #include "catalogue/frCategory.h"
 #include "catalogue/frModClass.h"
@@ -49,6 +50,8 @@ TShellUserInterface ShellUserInterface;
 
 // The cart of the order being taken: owned here, handed to the screens that share it.
 TCartModel* SharedCart = nullptr;
+// The product screen's category choice, which the category and modifier class screens forget.
+std::shared_ptr<TCategoryChoice> SharedCategories;
 
 // Frees a global object if it exists and marks it gone.
 template <class T> void Release(T*& object)
@@ -76,8 +79,9 @@ QString TInitControls::InitFiles()
     ShippedDefaults::Install();
     // Product pictures are fetched again when next shown; a month-old copy may be of a product
     // that is gone, and no device should keep those for ever.
-    ProductPicture::ExpireOld(QFileInfo(GlobalFunction::LoadFile(QStringLiteral("picture.jpg"))).absolutePath(),
-                              QDateTime::currentDateTime().addDays(-30));
+    ProductPicture::ExpireOld(
+        QFileInfo(GlobalFunction::LoadFile(QStringLiteral("picture.jpg"))).absolutePath(),
+        QDateTime::currentDateTime().addDays(-30));
     return QString();
 }
 
@@ -87,6 +91,7 @@ void TInitControls::InitFunction(TFMain* form)
     InitKeyboard(form);
     InitToastMessage(form);
     SharedCart = new TCartModel();
+    SharedCategories = std::make_shared<TCategoryChoice>();
     InitFrame(form);
     InitSidebar(form);
     Globals::Log = new TLogClient();
@@ -133,9 +138,12 @@ void TInitControls::InitFrame(TFMain* form)
         {Screen<TFAccounting>(), QStringLiteral("ACCOUNTING")},
         {Screen<TFSettings>(), QStringLiteral("SETTINGS")},
         {Screen<TFTransactionHistory>(), QStringLiteral("TRANSACTIONHISTORY")},
-        {Screen<TFCategory>(), QStringLiteral("CATEGORY")},
-        {Screen<TFProduct>(), QStringLiteral("PRODUCT")},
-        {Screen<TFModClass>(), QStringLiteral("MODIFIERCLASS")},
+        {[](QWidget* parent) -> TFrame* { return new TFCategory(parent, SharedCategories); },
+         QStringLiteral("CATEGORY")},
+        {[](QWidget* parent) -> TFrame* { return new TFProduct(parent, SharedCategories); },
+         QStringLiteral("PRODUCT")},
+        {[](QWidget* parent) -> TFrame* { return new TFModClass(parent, SharedCategories); },
+         QStringLiteral("MODIFIERCLASS")},
         {Screen<TFModItem>(), QStringLiteral("MODIFIERITEM")},
         {Screen<TFModList>(), QStringLiteral("MODIFIERLIST")},
         {Screen<TFAccount>(), QStringLiteral("ACCOUNT")},
@@ -185,6 +193,7 @@ void TInitControls::ReleaseVariable()
     Release(Globals::Printer);
     Release(Globals::Frame);
     Release(SharedCart); // after the screens that use it
+    SharedCategories.reset();
     Release(Globals::PushNotif);
     Release(Globals::MainHelper);
     Release(Globals::Sidebar);

@@ -34,7 +34,8 @@ void SetError(QString* error, const QString& text)
 QString SizeText(qint64 bytes)
 {
     if (bytes >= 1024 * 1024)
-        return Tr("%1 MB").arg(QString::number(double(bytes) / (1024.0 * 1024.0), 'f', bytes % (1024 * 1024) == 0 ? 0 : 1));
+        return Tr("%1 MB").arg(
+            QString::number(double(bytes) / (1024.0 * 1024.0), 'f', bytes % (1024 * 1024) == 0 ? 0 : 1));
     if (bytes >= 1024)
         return Tr("%1 KB").arg(bytes / 1024);
     return Tr("%1 bytes").arg(bytes);
@@ -115,7 +116,8 @@ bool CheckUpload(const QString& path, QString* error)
 {
     const QFileInfo file(path);
     if (!file.isFile()) {
-        SetError(error, Tr("The picture %1 is missing on this device. Choose it again.").arg(file.fileName()));
+        SetError(error,
+                 Tr("The picture %1 is missing on this device. Choose it again.").arg(file.fileName()));
         return false;
     }
     const qint64 limit = MaxUploadBytes;

@@ -164,7 +164,8 @@ void TFCatalogue::BuildInputPanel()
     column->setContentsMargins(28, 20, 28, 24);
     column->setSpacing(8);
     auto* head = new QHBoxLayout();
-    lblInputTitle = HelperWidget::MakeLabel(panel, QStringLiteral("lblInputTitle"), tr("Input Data"), 22, true);
+    lblInputTitle =
+        HelperWidget::MakeLabel(panel, QStringLiteral("lblInputTitle"), tr("Input Data"), 22, true);
     head->addWidget(lblInputTitle, 1);
     btnCloseInput = HelperWidget::MakeIconButton(panel, QStringLiteral("btnCloseInput"),
                                                  QStringLiteral(":/icons/close.svg"), tr("Close"));
@@ -175,8 +176,8 @@ void TFCatalogue::BuildInputPanel()
     FInputForm->setSpacing(6);
     column->addLayout(FInputForm);
     column->addSpacing(8);
-    btnProcess =
-        HelperWidget::MakeButton(panel, QStringLiteral("btnProcess"), tr("Process"), QStringLiteral("btnMain"));
+    btnProcess = HelperWidget::MakeButton(panel, QStringLiteral("btnProcess"), tr("Process"),
+                                          QStringLiteral("btnMain"));
     connect(btnProcess, &QPushButton::clicked, this, &TFCatalogue::btnProcessClick);
     column->addWidget(btnProcess);
     loInput->SetCardWidth(460, 16);
@@ -329,12 +330,12 @@ QFrame* TFCatalogue::MakeRow(int recNo)
     if (withButtons) {
         auto* icons = new QHBoxLayout();
         icons->setSpacing(8);
-        QPushButton* edit = HelperWidget::MakeIconButton(row, QStringLiteral("btnTCEdit"),
-                                                         QStringLiteral(":/icons/ant-design_edit-filled.svg"),
-                                                         tr("Edit"));
+        QPushButton* edit =
+            HelperWidget::MakeIconButton(row, QStringLiteral("btnTCEdit"),
+                                         QStringLiteral(":/icons/ant-design_edit-filled.svg"), tr("Edit"));
         QPushButton* remove = HelperWidget::MakeIconButton(
-            row, QStringLiteral("btnTCDelete"), QStringLiteral(":/icons/material-symbols-light_delete-rounded.svg"),
-            tr("Delete"));
+            row, QStringLiteral("btnTCDelete"),
+            QStringLiteral(":/icons/material-symbols-light_delete-rounded.svg"), tr("Delete"));
         connect(edit, &QPushButton::clicked, this, [this, recNo] { btnTCEditClick(recNo); });
         connect(remove, &QPushButton::clicked, this, [this, recNo] { btnTCDeleteClick(recNo); });
         icons->addWidget(edit);
@@ -371,7 +372,8 @@ QLabel* TFCatalogue::ColumnLabel(QFrame* row, QGridLayout* grid, int column, con
 QString TFCatalogue::CreatedText(const QString& cdt)
 {
     const QDateTime created = ProcessFormat::TextToDateTime(cdt);
-    return created.isValid() ? ProcessFormat::FormatDateTime(QStringLiteral("dddd, dd mmm yyyy"), created) : cdt;
+    return created.isValid() ? ProcessFormat::FormatDateTime(QStringLiteral("dddd, dd mmm yyyy"), created)
+                             : cdt;
 }
 
 // --- the input panel ---
@@ -450,28 +452,29 @@ bool TFCatalogue::RunSave(const QString& overlay, TSave save)
     const ServerApi api = ServerApi::Configured();
     const QString keyword = edSearch->text();
     const TExtraLoad extra = ExtraLoad();
-    return FTask->Run({overlay}, [this, api, keyword, save, extra](TTaskContext&) -> TBackgroundTask::TUiStep {
-        TRecordSet reply;
-        if (!save(api, reply))
-            throw ETaskError(ReplyText::Message(reply));
-        // Saved: the list comes again as the server now has it.
-        auto rows = std::make_shared<TRecordSet>();
-        const bool loaded = LoadRows(api, keyword, *rows);
-        const QString loadError = loaded ? QString() : ReplyText::Message(*rows);
-        TBackgroundTask::TUiStep more = loaded && extra ? extra(api, *rows) : TBackgroundTask::TUiStep();
-        return [this, rows, loaded, loadError, more] {
-            ShowRows(loaded ? rows : std::make_shared<TRecordSet>());
-            if (more)
-                more();
-            if (loInput)
-                loInput->hide();
-            FIsInsert = true;
-            ClearInput();
-            Changed();
-            if (!loaded)
-                HelperFunction::ShowToastMessage(loadError, TTypeMessage::Error);
-        };
-    });
+    return FTask->Run(
+        {overlay}, [this, api, keyword, save, extra](TTaskContext&) -> TBackgroundTask::TUiStep {
+            TRecordSet reply;
+            if (!save(api, reply))
+                throw ETaskError(ReplyText::Message(reply));
+            // Saved: the list comes again as the server now has it.
+            auto rows = std::make_shared<TRecordSet>();
+            const bool loaded = LoadRows(api, keyword, *rows);
+            const QString loadError = loaded ? QString() : ReplyText::Message(*rows);
+            TBackgroundTask::TUiStep more = loaded && extra ? extra(api, *rows) : TBackgroundTask::TUiStep();
+            return [this, rows, loaded, loadError, more] {
+                ShowRows(loaded ? rows : std::make_shared<TRecordSet>());
+                if (more)
+                    more();
+                if (loInput)
+                    loInput->hide();
+                FIsInsert = true;
+                ClearInput();
+                Changed();
+                if (!loaded)
+                    HelperFunction::ShowToastMessage(loadError, TTypeMessage::Error);
+            };
+        });
 }
 
 // --- delete ---
@@ -504,6 +507,7 @@ void TFCatalogue::Delete(int recNo)
     // A soft delete: the whole row with "active" off; a Boolean field travels as "0" as well.
     const TNameValueList body = ApiBody::WholeRow(*FData, {QStringLiteral("active=0")});
     const QString path = FSetup.UpdatePath;
-    RunSave(tr("Delete Data"),
-            [path, body](const ServerApi& api, TRecordSet& reply) { return api.PostBody(reply, path, body); });
+    RunSave(tr("Delete Data"), [path, body](const ServerApi& api, TRecordSet& reply) {
+        return api.PostBody(reply, path, body);
+    });
 }

@@ -1,38 +1,31 @@
 #include "catalogue/frCategory.h"
 
 #include "catalogue/CatalogueChecks.h"
-#include "catalogue/frProduct.h"
+#include "catalogue/CategoryChoice.h"
 #include "foundation/RecordSet.h"
 #include "server/ServerApi.h"
-#include "shell/OrvControlFrame.h"
 #include "shell/ReplyText.h"
-#include "shell/ShellGlobals.h"
 
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 
-TFCategory::TFCategory(QWidget* parent)
-    : TFCatalogue({QStringLiteral("FCategory"),
-                   tr("Category"),
-                   tr("Find category..."),
-                   tr("Add Category"),
-                   tr("Load Category"),
-                   tr("Delete Category"),
-                   QStringLiteral("Category/UpdateData"),
-                   {{tr("CATEGORY NAME"), 4}, {tr("TOTAL ITEM"), 2}, {tr("CATEGORY INDEX"), 2}, {tr("CREATED"), 3}}},
-                  parent)
+TFCategory::TFCategory(QWidget* parent, std::shared_ptr<TCategoryChoice> categories)
+    : TFCatalogue(
+          {QStringLiteral("FCategory"),
+           tr("Category"),
+           tr("Find category..."),
+           tr("Add Category"),
+           tr("Load Category"),
+           tr("Delete Category"),
+           QStringLiteral("Category/UpdateData"),
+           {{tr("CATEGORY NAME"), 4}, {tr("TOTAL ITEM"), 2}, {tr("CATEGORY INDEX"), 2}, {tr("CREATED"), 3}}},
+          parent),
+      DatasetProductCategory(std::move(categories))
 {
     edName = AddInputEdit(QStringLiteral("edName"), tr("Category Name"), tr("Seafood, Steak"), false);
     edName->setMaxLength(100);
     edIndex = AddInputEdit(QStringLiteral("edIndex"), tr("Category Index"), tr("0"), true);
-}
-
-void TFCategory::PrepareShow()
-{
-    if (Globals::Frame)
-        DatasetProductCategory = qobject_cast<TFProduct*>(Globals::Frame->GetFrame(QStringLiteral("PRODUCT")));
-    TFCatalogue::PrepareShow();
 }
 
 bool TFCategory::LoadRows(const ServerApi& api, const QString& keyword, TRecordSet& rows) const
@@ -42,8 +35,11 @@ bool TFCategory::LoadRows(const ServerApi& api, const QString& keyword, TRecordS
 
 bool TFCategory::AddRow(QFrame* row, QGridLayout* grid, TRecordSet& data)
 {
-    const auto text = [&data](const char* field) { return ReplyText::Field(data, QString::fromLatin1(field)); };
-    ColumnLabel(row, grid, 0, QStringLiteral("lblTempCategoryName"), text("category_name"), true)->setWordWrap(true);
+    const auto text = [&data](const char* field) {
+        return ReplyText::Field(data, QString::fromLatin1(field));
+    };
+    ColumnLabel(row, grid, 0, QStringLiteral("lblTempCategoryName"), text("category_name"), true)
+        ->setWordWrap(true);
     ColumnLabel(row, grid, 1, QStringLiteral("lblTempTotalItem"), text("total_item") + tr(" Item"));
     ColumnLabel(row, grid, 2, QStringLiteral("lblTempIndex"), text("category_index"));
     ColumnLabel(row, grid, 3, QStringLiteral("lblTempCreated"), CreatedText(text("cdt")))->setWordWrap(true);
@@ -78,11 +74,12 @@ bool TFCategory::Insert()
 
 TNameValueList TFCategory::Replaced() const
 {
-    return {QStringLiteral("category_name=") + edName->text(), QStringLiteral("category_index=") + edIndex->text()};
+    return {QStringLiteral("category_name=") + edName->text(),
+            QStringLiteral("category_index=") + edIndex->text()};
 }
 
 void TFCategory::Changed()
 {
     if (DatasetProductCategory)
-        DatasetProductCategory->ForgetCategories();
+        DatasetProductCategory->Forget();
 }

@@ -4,13 +4,14 @@
 
 #include "catalogue/frCatalogue.h"
 
-class TFProduct;
+class TCategoryChoice;
 
 class TFCategory : public TFCatalogue
 {
     Q_OBJECT
 public:
-    explicit TFCategory(QWidget* parent = nullptr);
+    // `categories`: the product screen's category choice, forgotten after every change here.
+    explicit TFCategory(QWidget* parent = nullptr, std::shared_ptr<TCategoryChoice> categories = {});
 
     QLineEdit* edName;
     QLineEdit* edIndex;
@@ -24,9 +25,7 @@ protected:
     bool Insert() override;
     TNameValueList Replaced() const override;
     void Changed() override;
-    void PrepareShow() override;
 
 private:
-    // The product screen, whose category choice is emptied after every change here.
-    QPointer<TFProduct> DatasetProductCategory;
+    std::shared_ptr<TCategoryChoice> DatasetProductCategory;
 };

@@ -1,18 +1,16 @@
 #include "catalogue/frModClass.h"
 
 #include "catalogue/CatalogueChecks.h"
-#include "catalogue/frProduct.h"
+#include "catalogue/CategoryChoice.h"
 #include "foundation/RecordSet.h"
 #include "server/ServerApi.h"
-#include "shell/OrvControlFrame.h"
 #include "shell/ReplyText.h"
-#include "shell/ShellGlobals.h"
 
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 
-TFModClass::TFModClass(QWidget* parent)
+TFModClass::TFModClass(QWidget* parent, std::shared_ptr<TCategoryChoice> categories)
     : TFCatalogue({QStringLiteral("FModClass"),
                    tr("Modifier Class"),
                    tr("Find modifier class..."),
@@ -21,19 +19,13 @@ TFModClass::TFModClass(QWidget* parent)
                    tr("Delete Category"),
                    QStringLiteral("Modifier/UpdateData"),
                    {{tr("MODIFIER CLASS"), 4}, {tr("MIN"), 1}, {tr("MAX"), 1}, {tr("CREATED"), 3}}},
-                  parent)
+                  parent),
+      DatasetProductCategory(std::move(categories))
 {
     edName = AddInputEdit(QStringLiteral("edName"), tr("Modifier Class"), tr("Seafood, Steak"), false);
     edName->setMaxLength(100);
     edMin = AddInputEdit(QStringLiteral("edMin"), tr("Min"), tr("0"), true);
     edMax = AddInputEdit(QStringLiteral("edMax"), tr("Max"), tr("0"), true);
-}
-
-void TFModClass::PrepareShow()
-{
-    if (Globals::Frame)
-        DatasetProductCategory = qobject_cast<TFProduct*>(Globals::Frame->GetFrame(QStringLiteral("PRODUCT")));
-    TFCatalogue::PrepareShow();
 }
 
 bool TFModClass::LoadRows(const ServerApi& api, const QString& keyword, TRecordSet& rows) const
@@ -43,7 +35,9 @@ bool TFModClass::LoadRows(const ServerApi& api, const QString& keyword, TRecordS
 
 bool TFModClass::AddRow(QFrame* row, QGridLayout* grid, TRecordSet& data)
 {
-    const auto text = [&data](const char* field) { return ReplyText::Field(data, QString::fromLatin1(field)); };
+    const auto text = [&data](const char* field) {
+        return ReplyText::Field(data, QString::fromLatin1(field));
+    };
     ColumnLabel(row, grid, 0, QStringLiteral("lblTempName"), text("description"), true)->setWordWrap(true);
     ColumnLabel(row, grid, 1, QStringLiteral("lblTempMin"), text("min"));
     ColumnLabel(row, grid, 2, QStringLiteral("lblTempMax"), text("max"));
@@ -89,5 +83,5 @@ TNameValueList TFModClass::Replaced() const
 void TFModClass::Changed()
 {
     if (DatasetProductCategory)
-        DatasetProductCategory->ForgetCategories();
+        DatasetProductCategory->Forget();
 }

@@ -5,13 +5,14 @@
 
 #include "catalogue/frCatalogue.h"
 
-class TFProduct;
+class TCategoryChoice;
 
 class TFModClass : public TFCatalogue
 {
     Q_OBJECT
 public:
-    explicit TFModClass(QWidget* parent = nullptr);
+    // `categories`: the product screen's category choice, forgotten after every change here.
+    explicit TFModClass(QWidget* parent = nullptr, std::shared_ptr<TCategoryChoice> categories = {});
 
     QLineEdit* edName;
     QLineEdit* edMin;
@@ -26,8 +27,7 @@ protected:
     bool Insert() override;
     TNameValueList Replaced() const override;
     void Changed() override;
-    void PrepareShow() override;
 
 private:
-    QPointer<TFProduct> DatasetProductCategory;
+    std::shared_ptr<TCategoryChoice> DatasetProductCategory;
 };

@@ -23,7 +23,8 @@ QString DateText(const QString& text)
 {
     double days = 0;
     if (ProcessFormat::TextToFloat(text, days)) {
-        const QDateTime date = QDateTime(QDate(1899, 12, 30), QTime(0, 0)).addMSecs(qint64(days * 86400000.0));
+        const QDateTime date =
+            QDateTime(QDate(1899, 12, 30), QTime(0, 0)).addMSecs(qint64(days * 86400000.0));
         if (date.isValid() && date.date().year() <= 9999)
             return ProcessFormat::FormatDateTime(QStringLiteral("dddd, dd mmm yyyy"), date);
         return text;
@@ -42,11 +43,16 @@ TFModItem::TFModItem(const QString& objectName, const QString& title, QWidget* p
                    tr("Load Transaction"),
                    QString(),
                    QString(),
-                   {{tr("AMOUNT"), 3}, {tr("INVOICE NUMBER"), 4}, {tr("PAYMENT"), 2}, {tr("TYPE"), 2}, {tr("CREATED"), 3}},
+                   {{tr("AMOUNT"), 3},
+                    {tr("INVOICE NUMBER"), 4},
+                    {tr("PAYMENT"), 2},
+                    {tr("TYPE"), 2},
+                    {tr("CREATED"), 3}},
                    false},
                   parent)
 {
-    btnReloadData = HelperWidget::MakeButton(this, QStringLiteral("btnReloadData"), tr("Load"), QStringLiteral("btnMain"));
+    btnReloadData = HelperWidget::MakeButton(this, QStringLiteral("btnReloadData"), tr("Load"),
+                                             QStringLiteral("btnMain"));
     btnReloadData->setMinimumWidth(96);
     SearchBar()->addWidget(btnReloadData);
 }

@@ -1,6 +1,7 @@
 #include "catalogue/frProduct.h"
 
 #include "catalogue/CatalogueChecks.h"
+#include "catalogue/CategoryChoice.h"
 #include "catalogue/ProductPicture.h"
 #include "foundation/HelperFormat.h"
 #include "foundation/HelperFunction.h"
@@ -75,7 +76,7 @@ void TurnBack(QPointer<TToggleSwitch> toggle, bool checked)
 }
 } // namespace
 
-TFProduct::TFProduct(QWidget* parent)
+TFProduct::TFProduct(QWidget* parent, std::shared_ptr<TCategoryChoice> categories)
     : TFCatalogue({QStringLiteral("FProduct"),
                    tr("Product"),
                    tr("Find product..."),
@@ -83,12 +84,16 @@ TFProduct::TFProduct(QWidget* parent)
                    tr("Load Item"),
                    tr("Delete Item"),
                    ItemUpdatePath,
-                   {{tr("ITEM NAME"), 4}, {tr("DESCRIPTION"), 4}, {tr("PRICE"), 2}, {tr("CATEGORY"), 2},
+                   {{tr("ITEM NAME"), 4},
+                    {tr("DESCRIPTION"), 4},
+                    {tr("PRICE"), 2},
+                    {tr("CATEGORY"), 2},
                     {tr("OUT OF STOCK"), 3}},
                    true,
                    1100},
                   parent),
-      FCategory(std::make_shared<TRecordSet>()), FPictureTask(new TBackgroundTask(this))
+      FCategory(categories ? std::move(categories) : std::make_shared<TCategoryChoice>()),
+      FPictureTask(new TBackgroundTask(this))
 {
     QWidget* card = loInput->Card();
     auto* pictureRow = new QHBoxLayout();
@@ -114,7 +119,8 @@ TFProduct::TFProduct(QWidget* parent)
     memDescription->setFixedHeight(76);
     InputForm()->addWidget(memDescription);
     edPrice = AddInputEdit(QStringLiteral("edPrice"), tr("Price"), tr("0"), false);
-    edPrice->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]{0,15}")), edPrice));
+    edPrice->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]{0,15}")), edPrice));
     edPrice->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     AddInputCaption(QStringLiteral("lblCategory"), tr("Category"));
     cbCategory = new QComboBox(card);
@@ -137,11 +143,6 @@ TFProduct::TFProduct(QWidget* parent)
 TFProduct::~TFProduct()
 {
     FPictureTask->Wait();
-}
-
-TFProduct* TFProduct::FromNavigation()
-{
-    return Globals::Frame ? qobject_cast<TFProduct*>(Globals::Frame->GetFrame(QStringLiteral("PRODUCT"))) : nullptr;
 }
 
 // --- search ---
@@ -177,7 +178,8 @@ TFCatalogue::TExtraLoad TFProduct::ExtraLoad()
         return {};
     return [this, categories, whole](const ServerApi& api, TRecordSet& rows) -> TBackgroundTask::TUiStep {
         // Pictures that no product names any more go; the whole list shows which are named.
-        if (whole && rows.Active() && rows.RecordCount() < WholeListLimit && rows.HasField(QStringLiteral("image_name"))) {
+        if (whole && rows.Active() && rows.RecordCount() < WholeListLimit &&
+            rows.HasField(QStringLiteral("image_name"))) {
             QSet<QString> used;
             for (rows.First(); !rows.Eof(); rows.Next())
                 used.insert(rows.FieldByName(QStringLiteral("image_name")).AsString());
@@ -187,14 +189,19 @@ TFCatalogue::TExtraLoad TFProduct::ExtraLoad()
     };
 }
 
+TRecordSet& TFProduct::QCategory() const
+{
+    return FCategory->Rows();
+}
+
 bool TFProduct::CategoriesMissing() const
 {
-    return !FCategory->Active() || FCategory->IsEmpty();
+    return FCategory->Missing();
 }
 
 void TFProduct::ForgetCategories()
 {
-    FCategory = std::make_shared<TRecordSet>();
+    FCategory->Forget();
 }
 
 TBackgroundTask::TUiStep TFProduct::LoadCategory(const ServerApi& api, const QString& keyword)
@@ -209,12 +216,12 @@ TBackgroundTask::TUiStep TFProduct::LoadCategory(const ServerApi& api, const QSt
 
 void TFProduct::ShowCategories(std::shared_ptr<TRecordSet> rows)
 {
-    FCategory = std::move(rows);
+    FCategory->Set(std::move(rows));
     const QSignalBlocker quiet(cbCategory);
     cbCategory->setUpdatesEnabled(false);
     cbCategory->clear();
     cbCategory->addItem(tr("Choose Category"));
-    TRecordSet& data = *FCategory;
+    TRecordSet& data = FCategory->Rows();
     for (data.First(); !data.Eof(); data.Next())
         cbCategory->addItem(ReplyText::Field(data, QStringLiteral("category_name")),
                             ReplyText::Field(data, QStringLiteral("category_id")));
@@ -248,7 +255,9 @@ QString TFProduct::ChosenCategoryId() const
 
 bool TFProduct::AddRow(QFrame* row, QGridLayout* grid, TRecordSet& data)
 {
-    const auto text = [&data](const char* field) { return ReplyText::Field(data, QString::fromLatin1(field)); };
+    const auto text = [&data](const char* field) {
+        return ReplyText::Field(data, QString::fromLatin1(field));
+    };
     const int recNo = data.RecNo();
 
     auto* name = new QHBoxLayout();
@@ -258,21 +267,24 @@ bool TFProduct::AddRow(QFrame* row, QGridLayout* grid, TRecordSet& data)
     picture->setFixedSize(RowPictureSide, RowPictureSide);
     picture->setProperty("hint", text("image_name"));
     name->addWidget(picture);
-    QLabel* itemName = HelperWidget::MakeLabel(row, QStringLiteral("lblTempItemName"), text("item_name"), 14, true);
+    QLabel* itemName =
+        HelperWidget::MakeLabel(row, QStringLiteral("lblTempItemName"), text("item_name"), 14, true);
     itemName->setWordWrap(true);
     itemName->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     name->addWidget(itemName, 1);
     grid->addLayout(name, 0, 0);
     FPendingPictures.append({QPointer<QLabel>(picture), text("image_name")});
 
-    QLabel* description = ColumnLabel(row, grid, 1, QStringLiteral("lblTempDescription"), text("description"));
+    QLabel* description =
+        ColumnLabel(row, grid, 1, QStringLiteral("lblTempDescription"), text("description"));
     description->setWordWrap(true);
     description->setMaximumHeight(Setup().RowHeight - 8);
     double price = 0;
     ProcessFormat::TextToFloat(text("price"), price);
     ColumnLabel(row, grid, 2, QStringLiteral("lblTempPrice"), HelperFormat::Currency(price, false));
     ColumnLabel(row, grid, 3, QStringLiteral("lblTempCategory"), text("category_name"))->setWordWrap(true);
-    QLabel* created = HelperWidget::MakeLabel(row, QStringLiteral("lblTempCreated"), CreatedText(text("cdt")), 12, false);
+    QLabel* created =
+        HelperWidget::MakeLabel(row, QStringLiteral("lblTempCreated"), CreatedText(text("cdt")), 12, false);
     created->hide();
 
     auto* toggle = new TToggleSwitch(row);
@@ -308,27 +320,30 @@ void TFProduct::DownloadImage()
         return;
     const ServerApi api = ServerApi::Configured();
     FPictureTask->Run(
-        {QString(), false, [](const QString& error) { HelperFunction::ShowToastMessage(error, TTypeMessage::Information); }},
+        {QString(), false,
+         [](const QString& error) { HelperFunction::ShowToastMessage(error, TTypeMessage::Information); }},
         [api, names, boxes](TTaskContext& context) -> TBackgroundTask::TUiStep {
             struct TDone {
                 QImage Picture;
                 QString Error;
             };
             // Each picture is fetched (when missing) and fitted on its own pool thread.
-            const QList<TDone> done = QtConcurrent::blockingMapped(names, [&api, &context](const QString& name) {
-                TDone result;
-                if (context.IsCancelled())
+            const QList<TDone> done =
+                QtConcurrent::blockingMapped(names, [&api, &context](const QString& name) {
+                    TDone result;
+                    if (context.IsCancelled())
+                        return result;
+                    try {
+                        if (!name.trimmed().isEmpty())
+                            api.DownloadItemPicture(name);
+                    } catch (const std::exception& e) {
+                        result.Error = QString::fromUtf8(e.what());
+                        return result; // the row stays without a picture
+                    }
+                    result.Picture = Rounded(
+                        FitLocalPicture(name, QSize(RowPictureSide, RowPictureSide), &result.Error), 8);
                     return result;
-                try {
-                    if (!name.trimmed().isEmpty())
-                        api.DownloadItemPicture(name);
-                } catch (const std::exception& e) {
-                    result.Error = QString::fromUtf8(e.what());
-                    return result; // the row stays without a picture
-                }
-                result.Picture = Rounded(FitLocalPicture(name, QSize(RowPictureSide, RowPictureSide), &result.Error), 8);
-                return result;
-            });
+                });
             auto images = std::make_shared<QHash<QString, QImage>>();
             QStringList errors;
             for (qsizetype i = 0; i < names.size(); ++i) {
@@ -435,9 +450,10 @@ void TFProduct::ShowPreview(const QString& imageName)
 
 void TFProduct::CornerButton1Click()
 {
-    const QString path = ChooseFile ? ChooseFile(this)
-                                    : QFileDialog::getOpenFileName(this, tr("Choose Image"), QString(),
-                                                                   tr("Image Files (*.jpg *.jpeg *.bmp *.png)"));
+    const QString path = ChooseFile
+                             ? ChooseFile(this)
+                             : QFileDialog::getOpenFileName(this, tr("Choose Image"), QString(),
+                                                            tr("Image Files (*.jpg *.jpeg *.bmp *.png)"));
     if (!path.isEmpty())
         SetProductImage(path);
 }
@@ -501,8 +517,7 @@ TNameValueList TFProduct::Replaced() const
 {
     return {QStringLiteral("item_name=") + edName->text(),
             QStringLiteral("description=") + memDescription->toPlainText(),
-            QStringLiteral("price=") + edPrice->text(),
-            QStringLiteral("category_id=") + ChosenCategoryId(),
+            QStringLiteral("price=") + edPrice->text(), QStringLiteral("category_id=") + ChosenCategoryId(),
             QStringLiteral("image_name=") + FTransImageName};
 }
 

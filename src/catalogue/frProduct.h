@@ -12,21 +12,21 @@
 class QComboBox;
 class QPlainTextEdit;
 class QTimer;
+class TCategoryChoice;
 class TToggleSwitch;
 
 class TFProduct : public TFCatalogue
 {
     Q_OBJECT
 public:
-    explicit TFProduct(QWidget* parent = nullptr);
+    // `categories` is shared with the category and modifier class screens; a screen made without
+    // one keeps its own.
+    explicit TFProduct(QWidget* parent = nullptr, std::shared_ptr<TCategoryChoice> categories = {});
     ~TFProduct() override;
-
-    // The product screen kept by navigation, or null.
-    static TFProduct* FromNavigation();
 
     // The category choice's rows; empty until loaded, and emptied by the category and modifier
     // class screens after a change so that the choice is loaded again when next needed.
-    TRecordSet& QCategory() const { return *FCategory; }
+    TRecordSet& QCategory() const;
     void ForgetCategories();
     // The picture of the product in the input panel (a file name in the image folder), or empty.
     QString TransImageName() const { return FTransImageName; }
@@ -80,7 +80,7 @@ private:
     bool PictureToUpload(const QString& rowImageName, QString* name);
     void DownloadImage();
 
-    std::shared_ptr<TRecordSet> FCategory;
+    std::shared_ptr<TCategoryChoice> FCategory;
     QString FTransImageName;
     TBackgroundTask* FPictureTask;
     // Picture boxes still to fill: (box, image name), taken in batches by DownloadImage.

@@ -40,14 +40,10 @@ const QString Config = QStringLiteral("config");
 const QString PrinterPrint = QStringLiteral("printer_print");
 constexpr int MethodRowHeight = 52;
 
+// The payment frame's labels wrap: a long method name or amount takes a second line.
 QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, int pixelSize, bool bold)
 {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    label->setFont(font);
+    QLabel* label = HelperWidget::MakeLabel(parent, name, text, pixelSize, bold);
     label->setWordWrap(true);
     return label;
 }

@@ -13,10 +13,10 @@
 #include "foundation/OrvGlobalFunc.h"
 #include "foundation/OrvGlobalVariable.h"
 #include "foundation/RecordSet.h"
+#include "sales/PaymentOverlay.h"
 #include "sales/ProductPopup.h"
 #include "sales/frLogin.h"
 #include "sales/frOrders.h"
-#include "sales/PaymentOverlay.h"
 #include "sales/frPayment.h"
 #include "server/ServerApi.h"
 #include "shell/BackgroundTask.h"
@@ -29,14 +29,14 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QComboBox>
-#include <QPlainTextEdit>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTest>
@@ -106,10 +106,11 @@ public:
         TFPayment::SendPauseMs = 20;
         FForm = std::make_unique<TFMain>();
         Globals::DM = &FDataModule;
-        QObject::connect(Globals::MainHelper, &TMainHelper::ToastShown, [this](const QString& text, TTypeMessage kind) {
-            if (kind == TTypeMessage::Error)
-                FErrors << text;
-        });
+        QObject::connect(Globals::MainHelper, &TMainHelper::ToastShown,
+                         [this](const QString& text, TTypeMessage kind) {
+                             if (kind == TTypeMessage::Error)
+                                 FErrors << text;
+                         });
         FForm->show();
         QApplication::setActiveWindow(FForm.get());
         if (!QTest::qWaitFor([] { return Globals::Frame->FrameAliasNow() == QLatin1String("LOGIN"); }, 15000))
@@ -246,7 +247,8 @@ TEST(ProgramTest, TheManagersNewDishReachesTheOrderScreen)
     EXPECT_EQ(classes->QData().RecordCount(), classes->lbData->count());
     bool listed = false;
     for (int i = 0; i < classes->lbData->count(); ++i)
-        if (auto* name = classes->lbData->itemWidget(classes->lbData->item(i))->findChild<QLabel*>("lblTempName"))
+        if (auto* name =
+                classes->lbData->itemWidget(classes->lbData->item(i))->findChild<QLabel*>("lblTempName"))
             listed = listed || name->text() == QLatin1String("Sambal");
     EXPECT_TRUE(listed);
     ASSERT_TRUE(program.Errors().isEmpty()) << program.Errors().join('|').toStdString();

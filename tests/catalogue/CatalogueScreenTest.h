@@ -5,6 +5,7 @@
 
 #include "SeededScreenTest.h"
 #include "StubHttpServer.h"
+#include "catalogue/CategoryChoice.h"
 #include "catalogue/frCatalogue.h"
 #include "shell/OrvControlFormMessage.h"
 #include "shell/frConfirmation.h"
@@ -37,6 +38,13 @@ protected:
     }
     // The screens a test needs, registered before the first screen is shown.
     virtual void RegisterScreens() {}
+    // Registers a menu screen that shares the test's category choice, as the program's do.
+    template <class T> void RegisterSharing(const QString& alias)
+    {
+        RegisterScreen(alias, [this](QWidget* parent) -> TFrame* { return new T(parent, Categories); });
+    }
+
+    std::shared_ptr<TCategoryChoice> Categories = std::make_shared<TCategoryChoice>();
     void TearDown() override
     {
         SeededScreenTest::TearDown();

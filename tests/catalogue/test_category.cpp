@@ -19,8 +19,8 @@ class CategoryTest : public CatalogueScreenTest
 protected:
     void RegisterScreens() override
     {
-        Register<TFCategory>(QStringLiteral("CATEGORY"));
-        Register<TFProduct>(QStringLiteral("PRODUCT"));
+        RegisterSharing<TFCategory>(QStringLiteral("CATEGORY"));
+        RegisterSharing<TFProduct>(QStringLiteral("PRODUCT"));
     }
     static int ServerCount(const QString& keyword = {})
     {
@@ -31,7 +31,8 @@ protected:
     {
         for (int i = 0; i < count; ++i) {
             TRecordSet reply;
-            ASSERT_TRUE(ServerApi::Configured().CategoryInsertData(reply, QStringLiteral("Extra %1").arg(i), "9"));
+            ASSERT_TRUE(
+                ServerApi::Configured().CategoryInsertData(reply, QStringLiteral("Extra %1").arg(i), "9"));
         }
     }
 };

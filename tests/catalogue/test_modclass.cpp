@@ -16,8 +16,8 @@ class ModClassTest : public CatalogueScreenTest
 protected:
     void RegisterScreens() override
     {
-        Register<TFModClass>(QStringLiteral("MODIFIERCLASS"));
-        Register<TFProduct>(QStringLiteral("PRODUCT"));
+        RegisterSharing<TFModClass>(QStringLiteral("MODIFIERCLASS"));
+        RegisterSharing<TFProduct>(QStringLiteral("PRODUCT"));
     }
     void SetUp() override
     {

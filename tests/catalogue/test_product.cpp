@@ -25,10 +25,7 @@ namespace
 class ProductTest : public CatalogueScreenTest
 {
 protected:
-    void RegisterScreens() override
-    {
-        Register<TFProduct>(QStringLiteral("PRODUCT"));
-    }
+    void RegisterScreens() override { Register<TFProduct>(QStringLiteral("PRODUCT")); }
     void SetUp() override
     {
         CatalogueScreenTest::SetUp();
@@ -49,7 +46,8 @@ protected:
         QVariantMap found;
         for (rows.First(); !rows.Eof(); rows.Next())
             if (rows.FieldByName("item_name").AsString() == name)
-                for (const QString& field : {"image_name", "available", "price", "category_id", "description"})
+                for (const QString& field :
+                     {"image_name", "available", "price", "category_id", "description"})
                     found[field] = rows.FieldByName(field).AsString();
         return found;
     }
@@ -245,14 +243,17 @@ TEST_F(ProductTest, RefusalsAndAFailedUploadSendNoProduct)
     file.write("not a picture");
     file.close();
     EXPECT_FALSE(Products->SetProductImage(text));
-    EXPECT_EQ(Capture->Count(CapturedMessage::Toast, "The chosen file is not a picture (JPEG, PNG or BMP)."), 1);
+    EXPECT_EQ(Capture->Count(CapturedMessage::Toast, "The chosen file is not a picture (JPEG, PNG or BMP)."),
+              1);
     EXPECT_TRUE(Products->TransImageName().isEmpty());
 
     ASSERT_TRUE(Products->SetProductImage(Picture(300, 300)));
     Products->cbCategory->setCurrentIndex(1);
     ProductPicture::MaxUploadBytes = 64;
     Process(Products);
-    EXPECT_EQ(Capture->Count(CapturedMessage::Toast, "The picture is larger than the back-office accepts (64 bytes)."), 1);
+    EXPECT_EQ(Capture->Count(CapturedMessage::Toast,
+                             "The picture is larger than the back-office accepts (64 bytes)."),
+              1);
     ProductPicture::MaxUploadBytes = 10 * 1024 * 1024;
     EXPECT_TRUE(Wire->RequestsTo(("Upload/itemproducts/" + Products->TransImageName()).toUtf8()).empty());
 

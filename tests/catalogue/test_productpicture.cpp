@@ -94,7 +94,8 @@ TEST_F(ProductPictureTest, NoPictureAndTooLargeAreRefusedAndWriteNothing)
     ASSERT_TRUE(Halves(200, 200).save(photo));
     ProductPicture::MaxUploadBytes = 100;
     EXPECT_FALSE(ProductPicture::Prepare(photo, Target(), &error));
-    EXPECT_TRUE(error.startsWith("The picture is larger than the back-office accepts")) << error.toStdString();
+    EXPECT_TRUE(error.startsWith("The picture is larger than the back-office accepts"))
+        << error.toStdString();
     EXPECT_FALSE(QFile::exists(Target()));
     EXPECT_FALSE(ProductPicture::CheckUpload(WorkDir->File("gone.jpg"), &error));
     EXPECT_FALSE(error.isEmpty());
@@ -119,13 +120,14 @@ TEST_F(ProductPictureTest, OnlyOwnUnusedOldPicturesAreSwept)
     make(used, true);
     make(unused, true);
     make(fresh, false);
-    for (const QString& other : {"imgnotfound.jpg", "table.png", "logo.jpg", "0a1b2c3d-0000-4000-8000-000000000004.jpg"})
+    for (const QString& other :
+         {"imgnotfound.jpg", "table.png", "logo.jpg", "0a1b2c3d-0000-4000-8000-000000000004.jpg"})
         make(other, true);
 
     EXPECT_EQ(ProductPicture::SweepUnused(folder, {used}, QDateTime::currentDateTime().addSecs(-3600)), 1);
     EXPECT_FALSE(QFile::exists(folder + "/" + unused));
-    for (const QString& kept : {used, fresh, QString("imgnotfound.jpg"), QString("table.png"), QString("logo.jpg"),
-                                QString("0a1b2c3d-0000-4000-8000-000000000004.jpg")})
+    for (const QString& kept : {used, fresh, QString("imgnotfound.jpg"), QString("table.png"),
+                                QString("logo.jpg"), QString("0a1b2c3d-0000-4000-8000-000000000004.jpg")})
         EXPECT_TRUE(QFile::exists(folder + "/" + kept)) << kept.toStdString();
 
     EXPECT_EQ(ProductPicture::ExpireOld(folder, QDateTime::currentDateTime().addDays(-1)), 1); // `used`
