@@ -9,8 +9,8 @@
 #include "server/ApiBody.h"
 #include "server/ServerApi.h"
 #include "shell/BatchList.h"
+#include "shell/InputPanel.h"
 #include "shell/OrvControlFrame.h"
-#include "shell/OverlayCard.h"
 #include "shell/ReplyText.h"
 #include "shell/ShellGlobals.h"
 #include "shell/StyleBook.h"
@@ -154,59 +154,24 @@ void TFCatalogue::BuildList(QWidget* view, QVBoxLayout* rows)
 
 void TFCatalogue::BuildInputPanel()
 {
-    loInput = new TOverlayCard(this, QStringLiteral("reInput"));
-    loInput->setObjectName(QStringLiteral("loInput"));
-    reInput = loInput->Veil();
-    loInput->OnVeilTap([this] { reInputClick(); });
-    auto* panel = new QFrame(loInput);
-    panel->setObjectName(QStringLiteral("loInputPanel"));
-    auto* column = new QVBoxLayout(panel);
-    column->setContentsMargins(28, 20, 28, 24);
-    column->setSpacing(8);
-    auto* head = new QHBoxLayout();
-    lblInputTitle =
-        HelperWidget::MakeLabel(panel, QStringLiteral("lblInputTitle"), tr("Input Data"), 22, true);
-    head->addWidget(lblInputTitle, 1);
-    btnCloseInput = HelperWidget::MakeIconButton(panel, QStringLiteral("btnCloseInput"),
-                                                 QStringLiteral(":/icons/close.svg"), tr("Close"));
-    connect(btnCloseInput, &QPushButton::clicked, this, &TFCatalogue::reInputClick);
-    head->addWidget(btnCloseInput);
-    column->addLayout(head);
-    FInputForm = new QVBoxLayout();
-    FInputForm->setSpacing(6);
-    column->addLayout(FInputForm);
-    column->addSpacing(8);
-    btnProcess = HelperWidget::MakeButton(panel, QStringLiteral("btnProcess"), tr("Process"),
-                                          QStringLiteral("btnMain"));
-    connect(btnProcess, &QPushButton::clicked, this, &TFCatalogue::btnProcessClick);
-    column->addWidget(btnProcess);
-    loInput->SetCardWidth(460, 16);
-    loInput->SetCard(panel);
-    loInput->FillHost(this);
-    loInput->hide();
-}
-
-QLabel* TFCatalogue::AddInputCaption(const QString& name, const QString& caption)
-{
-    QLabel* label = HelperWidget::MakeLabel(loInput->Card(), name, caption, 14, true);
-    FInputForm->addWidget(label);
-    return label;
+    loInput = new TInputPanel(this, 460);
+    reInput = loInput->reInput;
+    lblInputTitle = loInput->lblInputTitle;
+    btnCloseInput = loInput->btnCloseInput;
+    btnProcess = loInput->btnProcess;
+    connect(loInput, &TInputPanel::CloseRequested, this, &TFCatalogue::reInputClick);
+    connect(loInput, &TInputPanel::ProcessClicked, this, &TFCatalogue::btnProcessClick);
 }
 
 QLineEdit* TFCatalogue::AddInputEdit(const QString& name, const QString& caption, const QString& prompt,
                                      bool digits)
 {
-    AddInputCaption(QStringLiteral("lbl") + name.mid(2), caption);
-    auto* edit = new QLineEdit(loInput->Card());
-    edit->setObjectName(name);
-    edit->setPlaceholderText(prompt);
-    edit->setFixedHeight(48);
+    QLineEdit* edit = loInput->AddEdit(name, caption, prompt);
     if (digits) {
         edit->setValidator(
             new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,9}")), edit));
         edit->setInputMethodHints(Qt::ImhDigitsOnly);
     }
-    FInputForm->addWidget(edit);
     return edit;
 }
 
@@ -382,8 +347,7 @@ void TFCatalogue::btnAddClick()
 {
     FIsInsert = true;
     ClearInput();
-    loInput->show();
-    loInput->raise();
+    loInput->Open();
 }
 
 void TFCatalogue::btnTCEditClick(int recNo)
@@ -394,8 +358,7 @@ void TFCatalogue::btnTCEditClick(int recNo)
     FEditRecNo = recNo;
     FillInput(*FData);
     FIsInsert = false;
-    loInput->show();
-    loInput->raise();
+    loInput->Open();
 }
 
 void TFCatalogue::reInputClick()

@@ -28,7 +28,7 @@ class QPushButton;
 class QVBoxLayout;
 class ServerApi;
 class TFConfirmation;
-class TOverlayCard;
+class TInputPanel;
 class TRecordSet;
 
 struct TInputRefusal;
@@ -81,7 +81,7 @@ public:
     QPushButton* btnAdd = nullptr;
     QWidget* loHeaderItem;
     QListWidget* lbData;
-    TOverlayCard* loInput = nullptr;
+    TInputPanel* loInput = nullptr;
     QFrame* reInput = nullptr;
     QLabel* lblInputTitle = nullptr;
     QPushButton* btnCloseInput = nullptr;
@@ -127,13 +127,10 @@ protected:
     virtual void PrepareShow();
 
     // --- what the base offers a screen ---
-    // The input panel's form, where a screen adds its captions and edits.
-    QVBoxLayout* InputForm() const { return FInputForm; }
     // The row of the search edit, where a screen may add a button.
     QHBoxLayout* SearchBar() const { return FSearchBar; }
-    // A caption and a one-line edit on the input panel.
+    // A caption and a one-line edit on the input panel; `digits` admits only 0-9 (a number pad).
     QLineEdit* AddInputEdit(const QString& name, const QString& caption, const QString& prompt, bool digits);
-    QLabel* AddInputCaption(const QString& name, const QString& caption);
     // Runs `save` (worker thread; false with the error layout in its record set, or ETaskError)
     // behind the overlay `overlay`; on success the list loads again, the panel is hidden and
     // emptied and Changed() runs; on failure the error is shown and the panel keeps its values.
@@ -162,7 +159,6 @@ private:
     void Delete(int recNo);
 
     TSetup FSetup;
-    QVBoxLayout* FInputForm = nullptr;
     QHBoxLayout* FSearchBar = nullptr;
     int FPositionIndex = 1;
     bool FIsInsert = true;

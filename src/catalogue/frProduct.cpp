@@ -12,8 +12,8 @@
 #include "server/ApiBody.h"
 #include "server/OrvControlRest.h"
 #include "server/ServerApi.h"
+#include "shell/InputPanel.h"
 #include "shell/OrvControlFrame.h"
-#include "shell/OverlayCard.h"
 #include "shell/ReplyText.h"
 #include "shell/ShellGlobals.h"
 #include "shell/ToggleSwitch.h"
@@ -108,26 +108,26 @@ TFProduct::TFProduct(QWidget* parent, std::shared_ptr<TCategoryChoice> categorie
     CornerButton1->setIcon(QIcon(QStringLiteral(":/icons/picture.svg")));
     connect(CornerButton1, &QPushButton::clicked, this, &TFProduct::CornerButton1Click);
     pictureRow->addWidget(CornerButton1, 1, Qt::AlignVCenter);
-    InputForm()->addLayout(pictureRow);
+    loInput->Form()->addLayout(pictureRow);
 
     edName = AddInputEdit(QStringLiteral("edName"), tr("Item Name"), tr("Seafood, Steak"), false);
     edName->setMaxLength(100);
-    AddInputCaption(QStringLiteral("lblDescription"), tr("Description"));
+    loInput->AddCaption(QStringLiteral("lblDescription"), tr("Description"));
     memDescription = new QPlainTextEdit(card);
     memDescription->setObjectName(QStringLiteral("memDescription"));
     memDescription->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     memDescription->setFixedHeight(76);
-    InputForm()->addWidget(memDescription);
+    loInput->Form()->addWidget(memDescription);
     edPrice = AddInputEdit(QStringLiteral("edPrice"), tr("Price"), tr("0"), false);
     edPrice->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]{0,15}")), edPrice));
     edPrice->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    AddInputCaption(QStringLiteral("lblCategory"), tr("Category"));
+    loInput->AddCaption(QStringLiteral("lblCategory"), tr("Category"));
     cbCategory = new QComboBox(card);
     cbCategory->setObjectName(QStringLiteral("cbCategory"));
     cbCategory->setMinimumHeight(48);
     cbCategory->addItem(tr("Choose Category"));
-    InputForm()->addWidget(cbCategory);
+    loInput->Form()->addWidget(cbCategory);
 
     tiLoad = new QTimer(this);
     tiLoad->setObjectName(QStringLiteral("tiLoad"));

@@ -12,6 +12,7 @@
 #include "shell/BackgroundTask.h"
 #include "shell/HelperEditText.h"
 #include "shell/IconCache.h"
+#include "shell/InputPanel.h"
 #include "shell/OrvControlFrame.h"
 #include "shell/OverlayCard.h"
 #include "shell/RowButtons.h"
@@ -152,39 +153,20 @@ void TFTable::BuildBottomBar(QWidget* host)
 
 void TFTable::BuildInputPanel()
 {
-    loInput = new TOverlayCard(this, QStringLiteral("reInput"));
-    loInput->setObjectName(QStringLiteral("loInput"));
-    reInput = loInput->Veil();
-    loInput->OnVeilTap([this] { reInputClick(); });
-    auto* panel = new QFrame(loInput);
-    panel->setObjectName(QStringLiteral("loInputPanel"));
-    auto* form = new QVBoxLayout(panel);
-    form->setContentsMargins(28, 24, 28, 24);
-    form->setSpacing(8);
-    form->addWidget(MakeLabel(panel, QStringLiteral("lblInputTitle"), tr("Input Data"), 22, true));
-    form->addWidget(MakeLabel(panel, QStringLiteral("lblTableNumber"), tr("Table Number"), 14, true));
-    edTableNumber = new QLineEdit(panel);
-    edTableNumber->setObjectName(QStringLiteral("edTableNumber"));
-    edTableNumber->setPlaceholderText(tr("A4"));
-    edTableNumber->setFixedHeight(48);
+    loInput = new TInputPanel(this, 420);
+    reInput = loInput->reInput;
+    connect(loInput, &TInputPanel::CloseRequested, this, &TFTable::reInputClick);
+    edTableNumber = loInput->AddEdit(QStringLiteral("edTableNumber"), tr("Table Number"), tr("A4"));
     edTableNumber->setMaxLength(20);
-    form->addWidget(edTableNumber);
-    form->addWidget(MakeLabel(panel, QStringLiteral("lblStatus"), tr("Status"), 14, true));
-    cbStatus = new QComboBox(panel);
+    loInput->AddCaption(QStringLiteral("lblStatus"), tr("Status"));
+    cbStatus = new QComboBox(loInput->Card());
     cbStatus->setObjectName(QStringLiteral("cbStatus"));
     cbStatus->setMinimumHeight(48);
     cbStatus->addItems(Statuses);
     HelperWidget::SetFontCombobox(cbStatus, 13);
-    form->addWidget(cbStatus);
-    form->addSpacing(8);
-    btnProcess = HelperWidget::MakeButton(panel, QStringLiteral("btnProcess"), tr("Process"),
-                                          QStringLiteral("btnMain"));
-    connect(btnProcess, &QPushButton::clicked, this, &TFTable::btnProcessClick);
-    form->addWidget(btnProcess);
-    loInput->SetCardWidth(420, 16);
-    loInput->SetCard(panel);
-    loInput->FillHost(this);
-    loInput->hide();
+    loInput->Form()->addWidget(cbStatus);
+    btnProcess = loInput->btnProcess;
+    connect(loInput, &TInputPanel::ProcessClicked, this, &TFTable::btnProcessClick);
 }
 
 void TFTable::resizeEvent(QResizeEvent* event)

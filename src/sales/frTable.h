@@ -21,6 +21,7 @@ class QPushButton;
 class QRadioButton;
 class TBackgroundTask;
 class TFConfirmation;
+class TInputPanel;
 class TOverlayCard;
 class TRecordSet;
 
@@ -54,7 +55,7 @@ public:
     QRadioButton* rbOccupied;
     QRadioButton* rbDisabled;
     QPushButton* btnCloseCS;
-    TOverlayCard* loInput;
+    TInputPanel* loInput;
     QFrame* reInput;
     QLineEdit* edTableNumber;
     QComboBox* cbStatus;

@@ -7,6 +7,7 @@
 #include "StubHttpServer.h"
 #include "catalogue/CategoryChoice.h"
 #include "catalogue/frCatalogue.h"
+#include "shell/InputPanel.h"
 #include "shell/OrvControlFormMessage.h"
 #include "shell/frConfirmation.h"
 #include "shell/frPlaceholder.h"

@@ -7,6 +7,7 @@
 #include "foundation/RecordSet.h"
 #include "server/ServerApi.h"
 #include "shell/BackgroundTask.h"
+#include "shell/InputPanel.h"
 #include "shell/OverlayCard.h"
 
 #include <QLineEdit>

@@ -9,6 +9,7 @@
 #include "foundation/OrvGlobalFunc.h"
 #include "foundation/RecordSet.h"
 #include "server/ServerApi.h"
+#include "shell/InputPanel.h"
 #include "shell/OverlayCard.h"
 #include "shell/ToggleSwitch.h"
 

@@ -12,6 +12,7 @@
 #include "server/ServerApi.h"
 #include "shell/BackgroundTask.h"
 #include "shell/OrvControlFormMessage.h"
+#include "shell/InputPanel.h"
 #include "shell/OverlayCard.h"
 #include "shell/frConfirmation.h"
 #include "shell/frPlaceholder.h"

@@ -28,6 +28,7 @@
 #include "shell/BackgroundTask.h"
 #include "shell/OrvControlFormMessage.h"
 #include "shell/OrvControlFrame.h"
+#include "shell/InputPanel.h"
 #include "shell/OverlayCard.h"
 #include "shell/ShellGlobals.h"
 #include "shell/TMultiView.h"
