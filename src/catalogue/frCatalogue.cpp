@@ -140,6 +140,8 @@ void TFCatalogue::BuildList(QWidget* view, QVBoxLayout* rows)
     lbData->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     lbData->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     lbData->setFrameShape(QFrame::NoFrame);
+    // Every row is as high as the next: the list need not measure each one.
+    lbData->setUniformItemSizes(true);
     StyleBook::SetStyleLookup(lbData, QStringLiteral("transparentlistboxstyle"));
     connect(lbData->verticalScrollBar(), &QScrollBar::valueChanged, this,
             &TFCatalogue::lbDataViewportPositionChange);
