@@ -125,7 +125,8 @@ CREATE TABLE IF NOT EXISTS transactions (
     order_progress TEXT NOT NULL DEFAULT '',
     cdt TEXT NOT NULL,
     udt TEXT NOT NULL,
-    update_table TEXT NOT NULL DEFAULT ''
+    update_table TEXT NOT NULL DEFAULT '',
+    version INTEGER NOT NULL DEFAULT 1
 );
 CREATE INDEX IF NOT EXISTS transactions_by_time ON transactions(resto_id, cdt);
 CREATE INDEX IF NOT EXISTS transactions_by_invoice ON transactions(resto_id, invoice);
@@ -159,6 +160,8 @@ struct Migration {
 constexpr Migration Migrations[] = {
     // What the last send of an order asked of its table.
     {2, "ALTER TABLE transactions ADD COLUMN update_table TEXT NOT NULL DEFAULT ''"},
+    // Counts the stored changes of an order, so that a send built on an older one is refused.
+    {3, "ALTER TABLE transactions ADD COLUMN version INTEGER NOT NULL DEFAULT 1"},
 };
 } // namespace
 

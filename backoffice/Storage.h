@@ -29,7 +29,7 @@ public:
     std::optional<std::string> FirstRestaurantId();
     bool RestaurantExists(const std::string& restoId);
 
-    static constexpr int SchemaVersion = 2;
+    static constexpr int SchemaVersion = 3;
 
 private:
     // The version a database was made or last migrated with; none for a new file.

@@ -2,6 +2,7 @@
 
 #include "ApiError.h"
 #include "BackofficeCrypto.h"
+#include "OrderRules.h"
 #include "RequestBody.h"
 #include "TableApi.h"
 
@@ -19,6 +20,7 @@ const char* const HeaderColumns = R"SQL(
     SELECT t.transaction_id, t.resto_id, t.user_id, t.customer_id, t.customer_name, t.cdt, t.invoice,
            t.table_id, t.table_number, t.transaction_type, t.payment_method, t.status, t.order_type,
            t.order_progress, t.total_amount, t.discount_amount, t.tax_amount, t.grand_amount, t.update_table,
+           t.version,
            COALESCE((SELECT SUM(l.quantity) FROM transaction_lines l
                      WHERE l.transaction_id = t.transaction_id AND l.item_type = 'MAIN'), 0) AS total_item
     FROM transactions t)SQL";
@@ -124,6 +126,7 @@ struct Header {
     std::string TransactionId, RestoId, UserId, CustomerId, CustomerName, TableId, TableNumber, Invoice,
         TransactionType, PaymentMethod, Status, OrderType, OrderProgress, UpdateTable;
     double Total = 0, Discount = 0, Tax = 0, Grand = 0;
+    std::int64_t Version = 1;
 };
 
 std::optional<Header> LoadHeader(ApiContext& ctx, const std::string& sqlWhere, const std::string& a,
@@ -133,7 +136,7 @@ std::optional<Header> LoadHeader(ApiContext& ctx, const std::string& sqlWhere, c
                                "table_id, table_number, invoice, "
                                "transaction_type, payment_method, status, order_type, order_progress, "
                                "total_amount, discount_amount, "
-                               "tax_amount, grand_amount FROM transactions WHERE " +
+                               "tax_amount, grand_amount, version FROM transactions WHERE " +
                                sqlWhere);
     st.Bind(1, a);
     if (!b.empty())
@@ -151,7 +154,31 @@ std::optional<Header> LoadHeader(ApiContext& ctx, const std::string& sqlWhere, c
     h.Discount = st.Real(14);
     h.Tax = st.Real(15);
     h.Grand = st.Real(16);
+    h.Version = st.Integer(17);
     return h;
+}
+
+std::vector<PricedLine> Priced(const std::vector<Line>& lines)
+{
+    std::vector<PricedLine> priced;
+    priced.reserve(lines.size());
+    for (const Line& line : lines)
+        priced.push_back({line.Price, line.Quantity});
+    return priced;
+}
+
+// The stored order's lines carry exactly the sent prices and quantities, in order.
+bool SameLines(ApiContext& ctx, const std::string& transactionId, const std::vector<Line>& lines)
+{
+    auto st = ctx.Db().Prepare(
+        "SELECT item_id, price, quantity FROM transaction_lines WHERE transaction_id = ? ORDER BY line_no");
+    st.Bind(1, transactionId);
+    std::size_t n = 0;
+    for (; st.Step(); ++n)
+        if (n >= lines.size() || st.Text(0) != lines[n].Texts[0] || st.Real(1) != lines[n].Price ||
+            st.Integer(2) != lines[n].Quantity)
+            return false;
+    return n == lines.size();
 }
 
 double Amount(const RequestBody& body, const char* name)
@@ -186,24 +213,34 @@ void SetTable(ApiContext& ctx, const std::string& tableId, const std::string& st
         .Run();
 }
 
+// The table is held by this order: it names the order's invoice, or the invoice the order had
+// before this send (an order gets a new invoice each time it is processed again), or none.
+bool HeldBy(const std::string& tableInvoice, const std::string& invoice, const std::string& previousInvoice)
+{
+    return tableInvoice.empty() || tableInvoice == invoice ||
+           (!previousInvoice.empty() && tableInvoice == previousInvoice);
+}
+
 // Frees the table only while it still belongs to this order (or to no order at all).
-void FreeTableOf(ApiContext& ctx, const std::string& tableId, const std::string& invoice)
+void FreeTableOf(ApiContext& ctx, const std::string& tableId, const std::string& invoice,
+                 const std::string& previousInvoice = {})
 {
     if (tableId.empty())
         return;
     auto state = TableState(ctx, tableId);
-    if (state && state->first == "Occupied" && (state->second == invoice || state->second.empty()))
+    if (state && state->first == "Occupied" && HeldBy(state->second, invoice, previousInvoice))
         SetTable(ctx, tableId, "Available", "");
 }
 
-void OccupyTableFor(ApiContext& ctx, const std::string& tableId, const std::string& invoice)
+void OccupyTableFor(ApiContext& ctx, const std::string& tableId, const std::string& invoice,
+                    const std::string& previousInvoice = {})
 {
     auto state = TableState(ctx, tableId);
     if (!state)
         return;
     // A table taken by another order, or disabled meanwhile, is left as it is.
     if (state->first == "Available" ||
-        (state->first == "Occupied" && (state->second == invoice || state->second.empty())))
+        (state->first == "Occupied" && HeldBy(state->second, invoice, previousInvoice)))
         SetTable(ctx, tableId, "Occupied", invoice);
 }
 } // namespace
@@ -294,17 +331,38 @@ nlohmann::ordered_json TransactionApi::InsertData(ApiContext& ctx, const Request
     if (!IsOrderType(sent.OrderType))
         throw ApiError::BadRequest("order_type must be Dine In or Take Away");
     const std::vector<Line> lines = ParseLines(body.JsonText("data"));
+    OrderRules::CheckAmounts({sent.Total, sent.Discount, sent.Tax, sent.Grand}, Priced(lines));
+    const std::string versionText = body.TextOr("version");
+    const std::optional<std::int64_t> sentVersion =
+        versionText.empty() ? std::nullopt
+                            : std::optional<std::int64_t>(RequestBody::ParseInteger("version", versionText));
 
     TransactionScope tx(ctx.Db());
     std::optional<Header> stored;
     if (!sent.TransactionId.empty())
         stored = LoadHeader(ctx, "transaction_id = ?", sent.TransactionId);
-    else
-        // Sent without its id (a payment from the history): the order is found by its invoice.
-        stored = LoadHeader(ctx, "resto_id = ? AND invoice = ? ORDER BY cdt DESC, rowid DESC LIMIT 1",
-                            restoId, sent.Invoice);
+    else {
+        // Sent without its id (a payment from an older client's history): the order is found by
+        // its invoice, and only when no other order has the same one.
+        auto count = ctx.Db().Prepare("SELECT COUNT(*) FROM transactions WHERE resto_id = ? AND invoice = ?");
+        count.BindAll(restoId, sent.Invoice);
+        if (count.Step() && count.Integer(0) > 1)
+            throw ApiError(409, "Several orders have this invoice: send the order's transaction_id");
+        stored = LoadHeader(ctx, "resto_id = ? AND invoice = ?", restoId, sent.Invoice);
+    }
     if (stored && stored->RestoId != restoId)
         throw ApiError::BadRequest("transaction_id belongs to another restaurant");
+    if (stored) {
+        OrderRules::CheckVersion(sentVersion, stored->Version);
+        const bool sameContent = stored->Total == sent.Total && stored->Discount == sent.Discount &&
+                                 stored->Tax == sent.Tax && stored->Grand == sent.Grand &&
+                                 SameLines(ctx, stored->TransactionId, lines);
+        const OrderRules::Decision decision =
+            OrderRules::CheckStatus(stored->Status, sent.Status, sameContent);
+        if (!decision.Write)
+            return HeaderById(ctx, stored->TransactionId); // a retry: the order already is so
+        sent.Status = decision.Status;
+    }
 
     Header h;
     const std::string previousTableId = stored ? stored->TableId : std::string();
@@ -362,7 +420,8 @@ nlohmann::ordered_json TransactionApi::InsertData(ApiContext& ctx, const Request
                 "UPDATE transactions SET user_id = ?, customer_id = ?, customer_name = ?, table_id = ?, "
                 "table_number = ?, invoice = ?, total_amount = ?, discount_amount = ?, tax_amount = ?, "
                 "grand_amount = ?, transaction_type = ?, payment_method = ?, status = ?, order_type = ?, "
-                "order_progress = ?, update_table = ?, udt = ? WHERE transaction_id = ?")
+                "order_progress = ?, update_table = ?, udt = ?, version = version + 1 WHERE transaction_id = "
+                "?")
             .BindAll(h.UserId, h.CustomerId, h.CustomerName, h.TableId, h.TableNumber, h.Invoice, h.Total,
                      h.Discount, h.Tax, h.Grand, h.TransactionType, h.PaymentMethod, h.Status, h.OrderType,
                      h.OrderProgress, h.UpdateTable, now, h.TransactionId)
@@ -399,17 +458,18 @@ nlohmann::ordered_json TransactionApi::InsertData(ApiContext& ctx, const Request
 
     // Tables: a moved order leaves its old table; a cancelled one frees its table whatever
     // update_table says; otherwise update_table "1" seats the open order at its table.
+    const std::string previousInvoice = stored ? stored->Invoice : std::string();
     if (!previousTableId.empty() && previousTableId != h.TableId)
-        FreeTableOf(ctx, previousTableId, h.Invoice);
+        FreeTableOf(ctx, previousTableId, h.Invoice, previousInvoice);
     const bool closed =
         h.Status == "Cancelled" || h.OrderProgress == "Cancelled" || h.OrderProgress == "Complete";
     if (h.Status == "Cancelled")
-        FreeTableOf(ctx, h.TableId, h.Invoice);
+        FreeTableOf(ctx, h.TableId, h.Invoice, previousInvoice);
     else if (updateTable && !h.TableId.empty()) {
         if (closed)
-            FreeTableOf(ctx, h.TableId, h.Invoice);
+            FreeTableOf(ctx, h.TableId, h.Invoice, previousInvoice);
         else
-            OccupyTableFor(ctx, h.TableId, h.Invoice);
+            OccupyTableFor(ctx, h.TableId, h.Invoice, previousInvoice);
     }
     tx.Commit();
     return HeaderById(ctx, h.TransactionId);

@@ -36,9 +36,10 @@ TEST_F(SchemaMigrationTest, AVersion1DemoDatabaseGainsWhatOrdersAskedOfTheirTabl
     ReopenAfter([](Database& db) {
         // The orders table as version 1 made it.
         db.ExecuteScript("ALTER TABLE transactions DROP COLUMN update_table;"
+                         "ALTER TABLE transactions DROP COLUMN version;"
                          "UPDATE settings SET value = '1' WHERE name = 'schema_version';");
     });
-    EXPECT_EQ(SchemaVersion(), "2");
+    EXPECT_EQ(SchemaVersion(), std::to_string(Storage::SchemaVersion));
     EXPECT_EQ(Count("SELECT COUNT(*) FROM transactions"), orders);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM transaction_lines"), lines);
     json after = Detail(id);
@@ -67,7 +68,7 @@ TEST_F(SchemaMigrationTest, AVersion1DemoDatabaseGainsWhatOrdersAskedOfTheirTabl
 
     // Opening it again changes nothing more.
     ReopenAfter([](Database&) {});
-    EXPECT_EQ(SchemaVersion(), "2");
+    EXPECT_EQ(SchemaVersion(), std::to_string(Storage::SchemaVersion));
     EXPECT_EQ(Detail("ord-after-migration").at("transaction").at("update_table"), "0");
 }
 
@@ -76,16 +77,16 @@ TEST_F(SchemaMigrationTest, ADatabaseOfANewerProgramIsRefusedAndLeftAlone)
     StopService();
     {
         Database db(DbPath().string());
-        db.Prepare("UPDATE settings SET value = ? WHERE name = 'schema_version'").Bind(1, "3").Run();
+        db.Prepare("UPDATE settings SET value = ? WHERE name = 'schema_version'").Bind(1, "99").Run();
     }
     try {
         Storage store(DbPath().string());
-        ADD_FAILURE() << "opened a database of schema version 3";
+        ADD_FAILURE() << "opened a database of schema version 99";
     } catch (const DatabaseError& e) {
         EXPECT_NE(std::string(e.what()).find("newer"), std::string::npos) << e.what();
     }
     Database db(DbPath().string());
     auto st = db.Prepare("SELECT value FROM settings WHERE name = 'schema_version'");
     ASSERT_TRUE(st.Step());
-    EXPECT_EQ(st.Text(0), "3");
+    EXPECT_EQ(st.Text(0), "99");
 }

@@ -61,6 +61,14 @@ void ExpectSame(const std::string& name, const json& sent, const json& got)
     }
 }
 
+// An amount as the client writes it: the shortest text that reads back as the same number.
+std::string Text(double value)
+{
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.15g", value);
+    return buffer;
+}
+
 class TransactionApiTest : public BackofficeTest
 {
 protected:
@@ -90,6 +98,16 @@ protected:
                const json& table = nullptr, const std::string& updateTable = "1",
                const std::string& invoice = "INV.20240101.120000.1")
     {
+        // The amounts as the client works them out: the lines, 12 % tax, no discount.
+        const auto number = [](const json& line, const char* name) {
+            const json& value = line.value(name, json(0));
+            return value.is_number() ? value.get<double>()
+                                     : std::strtod(value.get<std::string>().c_str(), nullptr);
+        };
+        double total = 0;
+        for (const json& line : lines)
+            total += number(line, "price") * number(line, "quantity");
+        const double tax = total * 0.12;
         return {{"transaction_id", id},
                 {"resto_id", Resto},
                 {"user_id", "usr-test"},
@@ -97,10 +115,10 @@ protected:
                 {"table_id", table.is_null() ? "" : table.at("table_id")},
                 {"table_number", table.is_null() ? "" : table.at("table_number")},
                 {"invoice", invoice},
-                {"total_amount", "35.5"},
+                {"total_amount", Text(total)},
                 {"discount_amount", "0"},
-                {"tax_amount", "4.26000022888184"},
-                {"grand_amount", "39.7600002288818"},
+                {"tax_amount", Text(tax)},
+                {"grand_amount", Text(total + tax)},
                 {"transaction_type", "Order"},
                 {"payment_method", status == "Paid" ? "Cash" : ""},
                 {"status", status},
@@ -275,7 +293,7 @@ TEST_F(TransactionApiTest, AnOrderSentTwiceIsOneTransactionWithItsLinesReplaced)
     EXPECT_EQ(header.at("status"), "Paid");
     EXPECT_EQ(header.at("payment_method"), "Cash");
     EXPECT_EQ(header.at("cdt"), first.at("cdt"));
-    EXPECT_DOUBLE_EQ(header.at("tax_amount").get<double>(), 4.26000022888184);
+    EXPECT_EQ(header.at("tax_amount"), std::stod(paid.at("tax_amount").get<std::string>()));
     const json& lines = detail.at("transaction_detail");
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].at("quantity"), 3);
@@ -570,13 +588,14 @@ TEST_F(TransactionApiTest, EverySendOfAnOrderIsStoredAndReadBackAsSent)
             body["order_progress"] = later.Progress;
             body["payment_method"] = later.PaymentMethod;
             body["update_table"] = later.UpdateTable;
-            body["total_amount"] = "25000";
+            const json changed = Order(
+                id, later.Status,
+                Joined({Entry(nasi, {choices[2]}, 0, 3, "less oil\nno egg"), Entry(teh, {}, 2, 4, "")}));
+            for (const char* amount : {"total_amount", "tax_amount"})
+                body[amount] = changed.at(amount);
             body["discount_amount"] = "1500.25";
-            body["tax_amount"] = "3000";
-            body["grand_amount"] = "26499.75";
-            body["data"] =
-                json(Joined({Entry(nasi, {choices[2]}, 0, 3, "less oil\nno egg"), Entry(teh, {}, 2, 4, "")}))
-                    .dump();
+            body["grand_amount"] = Text(std::stod(changed.at("grand_amount").get<std::string>()) - 1500.25);
+            body["data"] = changed.at("data");
             Ok("Transaction/InsertData", body);
             ExpectStoredAsSent(body);
             EXPECT_EQ(ScalarText("SELECT COUNT(*) FROM transaction_lines WHERE transaction_id = ?", id), "3");
@@ -614,7 +633,7 @@ TEST_F(TransactionApiTest, NonAsciiTextsAndNotesWithQuotesAndLineBreaksComeBackU
     for (const bool escaped : {true, false}) {
         SCOPED_TRACE(escaped ? "escaped" : "UTF-8");
         const std::string id = escaped ? "ord-escaped" : "ord-utf8";
-        json body = Order(id, "Pending", {}, nullptr, "1", "INV.ÜTF." + id);
+        json body = Order(id, "Pending", {product, modifier}, nullptr, "1", "INV.ÜTF." + id);
         body["customer_name"] = "Đặng Thị Hương \"Bu Ayu\"\nmeja luar";
         body["data"] = json::array({product, modifier}).dump(-1, ' ', escaped);
         const Reply r = PostText("Transaction/InsertData", body.dump(-1, ' ', escaped));

@@ -356,6 +356,9 @@ TEST_F(ServerApiTest, OrderSentTwiceIsOneTransaction)
     // Paid, with one line fewer: the same transaction, its lines replaced.
     header[13] = QStringLiteral("status=Paid");
     header[12] = QStringLiteral("payment_method=Cash");
+    header[7] = QStringLiteral("total_amount=50000");
+    header[9] = QStringLiteral("tax_amount=6000");
+    header[10] = QStringLiteral("grand_amount=56000");
     cart.Last();
     cart.Delete();
     ASSERT_TRUE(Api().TransactionInsertData(Data, header, cart)) << Messages(Data).toStdString();
@@ -369,7 +372,7 @@ TEST_F(ServerApiTest, OrderSentTwiceIsOneTransaction)
     EXPECT_EQ(Text(history, QStringLiteral("transaction_id")), transactionId);
     EXPECT_EQ(Text(history, QStringLiteral("status")), QStringLiteral("Paid"));
     EXPECT_EQ(Text(history, QStringLiteral("payment_method")), QStringLiteral("Cash"));
-    EXPECT_DOUBLE_EQ(history.FieldByName(QStringLiteral("grand_amount")).AsFloat(), 67200);
+    EXPECT_DOUBLE_EQ(history.FieldByName(QStringLiteral("grand_amount")).AsFloat(), 56000);
 
     TRecordSet detail;
     ASSERT_TRUE(Api().TransactionGetTransactionDetail(detail, transactionId))

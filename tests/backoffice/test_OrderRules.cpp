@@ -1,0 +1,230 @@
+// The rules an order keeps, straight on the unit and through Transaction/InsertData: its life
+// (never backwards, nothing after paid or cancelled, a retry answered as stored), its sums, the
+// version a send was built on, the invoice lookup, and the table that follows the order.
+
+#include "ApiError.h"
+#include "BackofficeTestFixture.h"
+#include "OrderRules.h"
+
+#include <cstdio>
+
+using namespace backoffice;
+using namespace backoffice::test;
+
+namespace
+{
+std::string Text(double value)
+{
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer, "%.15g", value);
+    return buffer;
+}
+
+class OrderRulesTest : public BackofficeTest
+{
+protected:
+    // A take-away (or table) order of `quantity` × Nasi Goreng with the sums as the client makes them.
+    json Order(const std::string& id, const std::string& status, int quantity, const std::string& invoice,
+               const json& table = nullptr)
+    {
+        const json nasi = ItemNamed("Nasi Goreng");
+        const double price = nasi.at("price").get<double>();
+        const json line = {{"item_id", nasi.at("item_id")},
+                           {"resto_id", Resto},
+                           {"item_name", "Nasi Goreng"},
+                           {"description", ""},
+                           {"small_description", ""},
+                           {"price", Text(price)},
+                           {"description_modifier", ""},
+                           {"item_type", "MAIN"},
+                           {"parent_item_id", nasi.at("item_id")},
+                           {"special_note", ""},
+                           {"quantity", std::to_string(quantity)},
+                           {"identifier", ""},
+                           {"index_order", "0"},
+                           {"image_name", ""}};
+        const double total = price * quantity;
+        return {{"transaction_id", id},
+                {"resto_id", Resto},
+                {"user_id", "usr-test"},
+                {"customer_id", ""},
+                {"table_id", table.is_null() ? "" : table.at("table_id")},
+                {"table_number", table.is_null() ? "" : table.at("table_number")},
+                {"invoice", invoice},
+                {"total_amount", Text(total)},
+                {"discount_amount", "0"},
+                {"tax_amount", Text(total * 0.1)},
+                {"grand_amount", Text(total * 1.1)},
+                {"transaction_type", "Order"},
+                {"payment_method", status == "Paid" ? "Cash" : ""},
+                {"status", status},
+                {"order_type", table.is_null() ? "Take Away" : "Dine In"},
+                {"order_progress", "Queue"},
+                {"customer_name", "Ayu"},
+                {"update_table", "1"},
+                {"data", json::array({line}).dump()}};
+    }
+    json Stored(const std::string& id)
+    {
+        return Ok("Transaction/GetTransactionDetail", {{"transaction_id", id}})[0].at("transaction");
+    }
+    int Refused(const json& body, const std::string& containing)
+    {
+        const Reply r = Post("Transaction/InsertData", body);
+        EXPECT_NE(r.Messages().find(containing), std::string::npos) << r.Messages();
+        return r.Status();
+    }
+};
+} // namespace
+
+TEST(OrderRules, StatusesGoForwardOnly)
+{
+    struct Case {
+        std::optional<std::string> From;
+        std::string To;
+        bool Same;
+        int Expect; // 0 write, 1 unchanged, 409 refused
+        std::string Stored;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {std::nullopt, "Paid", false, 0, "Paid"},
+             {"Pending", "Pending", false, 0, "Pending"},
+             {"Pending", "Unpaid", false, 0, "Unpaid"},
+             {"Pending", "Cancelled", false, 0, "Cancelled"},
+             {"Unpaid", "Paid", false, 0, "Paid"},
+             {"Unpaid", "Cancelled", false, 0, "Cancelled"},
+             {"Unpaid", "Pending", false, 0, "Unpaid"}, // dishes added to a reopened bill
+             {"Paid", "Paid", true, 1, "Paid"},         // a retry
+             {"Paid", "Paid", false, 409, ""},
+             {"Paid", "Pending", true, 409, ""},
+             {"Paid", "Cancelled", true, 409, ""},
+             {"Cancelled", "Cancelled", true, 1, "Cancelled"},
+             {"Cancelled", "Paid", false, 409, ""},
+         }) {
+        SCOPED_TRACE(c.From.value_or("(new)") + " -> " + c.To);
+        try {
+            const OrderRules::Decision d = OrderRules::CheckStatus(c.From, c.To, c.Same);
+            EXPECT_EQ(d.Write ? 0 : 1, c.Expect);
+            EXPECT_EQ(d.Status, c.Stored);
+        } catch (const ApiError& e) {
+            EXPECT_EQ(e.Status(), c.Expect);
+        }
+    }
+}
+
+TEST(OrderRules, SumsMustAddUp)
+{
+    const std::vector<PricedLine> lines{{25000, 5}, {3000, 5}};
+    const auto refused = [&](OrderAmounts a, std::vector<PricedLine> l = {}) {
+        try {
+            OrderRules::CheckAmounts(a, l.empty() ? lines : l);
+        } catch (const ApiError& e) {
+            return e.Status() == 400;
+        }
+        return false;
+    };
+    EXPECT_FALSE(refused({140000, 0, 14000, 154000}));
+    EXPECT_FALSE(refused({140000, 4000, 14000, 150000}));
+    EXPECT_FALSE(refused({140000, 0, 14000.004, 154000.004})) << "within a cent";
+    EXPECT_TRUE(refused({1, 0, 0, 1})) << "a total of 1 for 5 x 25,000";
+    EXPECT_TRUE(refused({140000, 0, 14000, 1})) << "grand not total + tax - discount";
+    EXPECT_TRUE(refused({-1000000, 0, 0, -1000000}));
+    EXPECT_TRUE(refused({1e308, 0, 0, 1e308}, {{1e308, 1}}));
+    EXPECT_TRUE(refused({0, 0, 0, 0}, {{-25000, 1}, {25000, 1}})) << "a negative line price";
+    EXPECT_TRUE(refused({140000, 200000, 14000, -46000})) << "a discount above the bill";
+    EXPECT_FALSE(refused({0, 0, 0, 0}, {{0, 1}})) << "a free dish";
+}
+
+TEST_F(OrderRulesTest, APaidOrderNeverGoesBackAndARetryIsAnsweredAsStored)
+{
+    const std::string id = "ord-life-1";
+    Ok("Transaction/InsertData", Order(id, "Pending", 2, "INV.LIFE.1"));
+    const json paid = Order(id, "Paid", 2, "INV.LIFE.1");
+    Ok("Transaction/InsertData", paid);
+    const std::int64_t version = Stored(id).at("version").get<std::int64_t>();
+
+    EXPECT_EQ(Refused(Order(id, "Pending", 2, "INV.LIFE.1"), "paid already"), 409);
+    EXPECT_EQ(Refused(Order(id, "Cancelled", 2, "INV.LIFE.1"), "paid already"), 409);
+    EXPECT_EQ(Refused(Order(id, "Paid", 3, "INV.LIFE.1"), "paid already"), 409);
+    // The same payment sent again (its reply was lost): answered, nothing written twice.
+    const json again = Ok("Transaction/InsertData", paid)[0];
+    EXPECT_EQ(again.at("status"), "Paid");
+    EXPECT_EQ(Stored(id).at("version"), version);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM transactions WHERE invoice = 'INV.LIFE.1'"), 1);
+}
+
+TEST_F(OrderRulesTest, AnUnpaidBillTakesMoreDishesAndStaysUnpaid)
+{
+    const std::string id = "ord-life-2";
+    Ok("Transaction/InsertData", Order(id, "Unpaid", 1, "INV.LIFE.2"));
+    Ok("Transaction/InsertData", Order(id, "Pending", 3, "INV.LIFE.2"));
+    const json stored = Stored(id);
+    EXPECT_EQ(stored.at("status"), "Unpaid");
+    EXPECT_EQ(stored.at("total_amount").get<double>(),
+              3 * ItemNamed("Nasi Goreng").at("price").get<double>());
+}
+
+TEST_F(OrderRulesTest, MoneyThatDoesNotAddUpIsRefusedAndWritesNothing)
+{
+    const int before = Count("SELECT COUNT(*) FROM transactions");
+    json one = Order("ord-sum-1", "Pending", 5, "INV.SUM.1");
+    one["total_amount"] = "1";
+    one["grand_amount"] = "1.1";
+    one["tax_amount"] = "0.1";
+    EXPECT_EQ(Refused(one, "sum of the lines"), 400);
+    json negative = Order("ord-sum-2", "Pending", 1, "INV.SUM.2");
+    negative["total_amount"] = negative["grand_amount"] = "-1000000";
+    EXPECT_EQ(Refused(negative, "from 0"), 400);
+    json huge = Order("ord-sum-3", "Pending", 1, "INV.SUM.3");
+    huge["grand_amount"] = "1e308";
+    EXPECT_EQ(Refused(huge, "from 0"), 400);
+    json cheap = Order("ord-sum-4", "Pending", 1, "INV.SUM.4");
+    json lines = json::parse(cheap.at("data").get<std::string>());
+    lines[0]["price"] = "-25000";
+    cheap["data"] = lines.dump();
+    EXPECT_EQ(Refused(cheap, "price"), 400);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM transactions"), before);
+}
+
+TEST_F(OrderRulesTest, ASendBuiltOnAnOlderVersionIsRefused)
+{
+    const std::string id = "ord-version";
+    const json first = Ok("Transaction/InsertData", Order(id, "Pending", 3, "INV.VER.1"))[0];
+    const std::int64_t seen = first.at("version").get<std::int64_t>();
+    // Terminal A adds a dish on the version both saw.
+    json a = Order(id, "Pending", 4, "INV.VER.1");
+    a["version"] = std::to_string(seen);
+    Ok("Transaction/InsertData", a);
+    // Terminal B still holds the old version: its shorter cart must not replace A's.
+    json b = Order(id, "Pending", 2, "INV.VER.1");
+    b["version"] = std::to_string(seen);
+    EXPECT_EQ(Refused(b, "changed on another terminal"), 409);
+    EXPECT_EQ(Stored(id).at("total_amount").get<double>(),
+              4 * ItemNamed("Nasi Goreng").at("price").get<double>());
+    // A send without a version (an older client) behaves as before.
+    Ok("Transaction/InsertData", Order(id, "Pending", 2, "INV.VER.1"));
+}
+
+TEST_F(OrderRulesTest, AnInvoiceThatNamesTwoOrdersPaysNeither)
+{
+    Ok("Transaction/InsertData", Order("ord-twin-a", "Unpaid", 1, "INV.TWIN"));
+    Ok("Transaction/InsertData", Order("ord-twin-b", "Unpaid", 2, "INV.TWIN"));
+    EXPECT_EQ(Refused(Order("", "Paid", 1, "INV.TWIN"), "transaction_id"), 409);
+    EXPECT_EQ(Stored("ord-twin-a").at("status"), "Unpaid");
+    EXPECT_EQ(Stored("ord-twin-b").at("status"), "Unpaid");
+}
+
+TEST_F(OrderRulesTest, TheTableFollowsItsOrderThroughANewInvoice)
+{
+    const json table = TableNumbered("A5");
+    const std::string id = "ord-table";
+    Ok("Transaction/InsertData", Order(id, "Pending", 1, "INV.TBL.1", table));
+    EXPECT_EQ(TableNumbered("A5").at("status"), "Occupied");
+    // "Process" again gives the order a new invoice.
+    Ok("Transaction/InsertData", Order(id, "Pending", 2, "INV.TBL.2", table));
+    EXPECT_EQ(TableNumbered("A5").at("invoice"), "INV.TBL.2");
+    json paid = Order(id, "Paid", 2, "INV.TBL.2", table);
+    paid["order_progress"] = "Complete";
+    Ok("Transaction/InsertData", paid);
+    EXPECT_EQ(TableNumbered("A5").at("status"), "Available");
+}
