@@ -610,6 +610,7 @@ TLoadedOrder TCartModel::LoadOrder(TRecordSet& header, TRecordSet& lines)
     FOrderType = headerText("order_type");
     FOrderProgress = headerText("order_progress");
     FTransactionID = headerText("transaction_id");
+    FVersion = headerText("version");
     order.CustomerName = headerText("customer_name");
     order.Created = headerText("cdt");
     order.Invoice = headerText("invoice");
@@ -643,6 +644,7 @@ void TCartModel::ClearOrder()
     FPreviousIndexOrder = 0;
     FTransIndexOrderEdit.clear();
     FTransactionID = GlobalFunction::GenerateGUID();
+    FVersion.clear();
     FOrderType.clear();
     FOrderProgress = QStringLiteral("Queue");
     emit Changed();

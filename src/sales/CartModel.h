@@ -105,6 +105,9 @@ public:
     QString OrderType() const { return FOrderType; }
     QString OrderProgress() const { return FOrderProgress; }
     void SetTransactionID(const QString& id) { FTransactionID = id; }
+    // The stored order's version the cart was loaded from or last sent as; empty for a new order.
+    QString Version() const { return FVersion; }
+    void SetVersion(const QString& version) { FVersion = version; }
     void SetOrderType(const QString& orderType) { FOrderType = orderType; }
     void SetOrderProgress(const QString& progress) { FOrderProgress = progress; }
 
@@ -168,6 +171,7 @@ private:
     int FPreviousIndexOrder = 0;
     QString FTransIndexOrderEdit;
     QString FTransactionID;
+    QString FVersion;
     QString FOrderType;
     QString FOrderProgress;
 

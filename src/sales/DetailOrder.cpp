@@ -32,7 +32,8 @@ TNameValueList TDetailOrder::CreateList() const
             pair("order_type", OrderType),
             pair("order_progress", OrderProgress),
             pair("customer_name", CustomerName),
-            pair("update_table", UpdateTable)};
+            pair("update_table", UpdateTable),
+            pair("version", Version)};
 }
 
 QString TDetailOrder::CreateJSON() const

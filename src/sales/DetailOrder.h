@@ -14,10 +14,12 @@ public:
     double TotalAmount = 0, DiscountAmount = 0, TaxAmount = 0, GrandAmount = 0;
     QString TransactionType, PaymentMethod, Status, TransactionID, OrderType, OrderProgress, CustomerName,
         UpdateTable;
+    // The stored order's version this send is built on; empty for an order not stored yet.
+    QString Version;
 
     // Every text empty, every amount 0.
     void ClearStrings();
-    // The eighteen "name=value" pairs in the order the server's body lists them, empty values kept;
+    // The nineteen "name=value" pairs in the order the server's body lists them, empty values kept;
     // amounts as plain number text (no rounding, no grouping).
     TNameValueList CreateList() const;
     // The same pairs as one flat JSON object of strings, without the pairs whose value is empty.

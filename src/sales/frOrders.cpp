@@ -595,6 +595,7 @@ void TFOrders::HandOverOrder(const QString& orderProgress, const QString& status
                          lblTotal->property("hint").toString());
     FPayment->LDataset = &FCart->QTransaction();
     FPayment->TransactionID = FCart->TransactionID();
+    FPayment->Version = FCart->Version();
     FPayment->OrderType = FCart->OrderType();
     FPayment->OrderProgress = orderProgress;
 
@@ -630,10 +631,13 @@ void TFOrders::btnPayClick()
     const TNameValueList body = FPayment->PrepareOrder(QStringLiteral("Pending"));
     const ServerApi api = ServerApi::Configured();
     FTask->Run({tr("Send order")}, [this, api, body](TTaskContext&) -> TBackgroundTask::TUiStep {
-        QString message;
-        if (!TFPayment::PostOrder(api, body, message))
+        QString message, version;
+        if (!TFPayment::PostOrder(api, body, message, &version))
             throw ETaskError(message);
-        return [this] {
+        return [this, version] {
+            // The payment that follows is built on what was just stored.
+            FCart->SetVersion(version);
+            FPayment->Version = version;
             loPayment->show();
             loPayment->raise();
         };

@@ -273,6 +273,7 @@ TNameValueList TFPayment::PrepareOrder(const QString& status)
     TDetailOrder empty;
     TDetailOrder& header = DetailOrder ? *DetailOrder : empty;
     header.TransactionID = TransactionID;
+    header.Version = Version;
     header.OrderType = OrderType;
     header.OrderProgress = OrderProgress;
     header.UpdateTable = UpdateTable;
@@ -285,11 +286,17 @@ TNameValueList TFPayment::PrepareOrder(const QString& status)
     return body;
 }
 
-bool TFPayment::PostOrder(const ServerApi& api, const TNameValueList& body, QString& message)
+bool TFPayment::PostOrder(const ServerApi& api, const TNameValueList& body, QString& message,
+                          QString* version)
 {
     TRecordSet reply;
-    if (api.TransactionInsertBody(reply, body))
+    if (api.TransactionInsertBody(reply, body)) {
+        if (version) {
+            reply.First();
+            *version = TOrdersFlow::FieldText(reply, "version");
+        }
         return true;
+    }
     message = reply.Active() && reply.HasField(QStringLiteral("messages")) && reply.RecordCount() > 0
                   ? reply.FieldByName(QStringLiteral("messages")).AsString().trimmed()
                   : QString();
@@ -346,10 +353,11 @@ void TFPayment::btnPayClick(QPushButton* sender)
                            // The cashier sees the waiting page for a moment before the order goes.
                            for (int waited = 0; waited < SendPauseMs && !context.IsCancelled(); waited += 20)
                                QThread::msleep(20);
-                           QString message;
-                           if (!PostOrder(api, body, message))
+                           QString message, version;
+                           if (!PostOrder(api, body, message, &version))
                                throw ETaskError(message);
-                           return [this, skipped] {
+                           return [this, skipped, version] {
+                               Version = version;
                                Wait(false);
                                if (!skipped) {
                                    GenerateInvoice();
@@ -378,6 +386,7 @@ void TFPayment::OpenStoredOrder(TRecordSet& header, TRecordSet& lines, const QSt
     UpdateTable = updateTable;
     // The order's own id: a payment from here updates that order and never stores a second one.
     TransactionID = text("transaction_id");
+    Version = text("version");
     OrderType = text("order_type");
     OrderProgress = text("order_progress");
     if (DetailOrder) {

@@ -40,6 +40,8 @@ public:
     TDetailOrder* DetailOrder = nullptr;
     QString TransInvoice;
     QString TransactionID;
+    // The version of the stored order the next send is built on (empty: not stored yet).
+    QString Version;
     QString OrderType;
     QString OrderProgress;
     QString UpdateTable;
@@ -59,7 +61,9 @@ public:
     // the UI thread (the lines belong to it). Then PostOrder sends it from a worker.
     TNameValueList PrepareOrder(const QString& status);
     // Posts a prepared body; on failure `message` says why (never empty).
-    static bool PostOrder(const ServerApi& api, const TNameValueList& body, QString& message);
+    // On success `version` (when given) receives the version the order now has.
+    static bool PostOrder(const ServerApi& api, const TNameValueList& body, QString& message,
+                          QString* version = nullptr);
     // A stored order opened for payment or for its receipt (dashboard, history): amounts, header,
     // id, type and progress from `header` (the order's header row), `lines` as the order's lines,
     // the receipt built; the methods page when `methodPage`, else the receipt page.

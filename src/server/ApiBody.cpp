@@ -144,7 +144,8 @@ const QStringList& ApiBody::TransactionHeaderNames()
         QStringLiteral("invoice"),        QStringLiteral("total_amount"),  QStringLiteral("discount_amount"),
         QStringLiteral("tax_amount"),     QStringLiteral("grand_amount"),  QStringLiteral("transaction_type"),
         QStringLiteral("payment_method"), QStringLiteral("status"),        QStringLiteral("order_type"),
-        QStringLiteral("order_progress"), QStringLiteral("customer_name"), QStringLiteral("update_table")};
+        QStringLiteral("order_progress"), QStringLiteral("customer_name"), QStringLiteral("update_table"),
+        QStringLiteral("version")};
     return names;
 }
 

@@ -27,6 +27,7 @@ TDetailOrder FilledOrder()
     order.OrderProgress = QStringLiteral("Queue");
     order.CustomerName = QStringLiteral("Ana \"A\"");
     order.UpdateTable = QStringLiteral("1");
+    order.Version = QStringLiteral("3");
     return order;
 }
 
@@ -38,7 +39,7 @@ TEST(DetailOrder, ListKeepsEveryPairInServerOrderWithPlainAmounts)
                      "table_number=3", "invoice=INV.20240101120000", "total_amount=35.5", "discount_amount=0",
                      "tax_amount=4.26", "grand_amount=39.76", "transaction_type=Order",
                      "payment_method=", "status=Pending", "order_type=Dine In", "order_progress=Queue",
-                     "customer_name=Ana \"A\"", "update_table=1"}));
+                     "customer_name=Ana \"A\"", "update_table=1", "version=3"}));
 
     TDetailOrder big;
     big.TotalAmount = 16777217;
@@ -57,7 +58,7 @@ TEST(DetailOrder, JsonLeavesOutEmptyValuesAndWritesEveryValueAsString)
                        "\"total_amount\":\"35.5\",\"discount_amount\":\"0\",\"tax_amount\":\"4.26\","
                        "\"grand_amount\":\"39.76\",\"transaction_type\":\"Order\",\"status\":\"Pending\","
                        "\"order_type\":\"Dine In\",\"order_progress\":\"Queue\","
-                       "\"customer_name\":\"Ana \\\"A\\\"\",\"update_table\":\"1\"}"));
+                       "\"customer_name\":\"Ana \\\"A\\\"\",\"update_table\":\"1\",\"version\":\"3\"}"));
 }
 
 TEST(DetailOrder, ClearStringsEmptiesTextsAndZeroesAmounts)
@@ -66,7 +67,7 @@ TEST(DetailOrder, ClearStringsEmptiesTextsAndZeroesAmounts)
     order.ClearStrings();
     EXPECT_EQ(order.CreateJSON(), QStringLiteral("{\"total_amount\":\"0\",\"discount_amount\":\"0\","
                                                  "\"tax_amount\":\"0\",\"grand_amount\":\"0\"}"));
-    EXPECT_EQ(order.CreateList().size(), 18);
+    EXPECT_EQ(order.CreateList().size(), 19);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "SalesScreenTest.h"
 #include "foundation/OrvGlobalFunc.h"
 #include "foundation/OrvGlobalVariable.h"
+#include "foundation/ProcessFormat.h"
 #include "foundation/RecordSet.h"
 #include "printing/OrvHelperPrint.h"
 #include "printing/PrintGlobals.h"
@@ -12,10 +13,11 @@
 #include "sales/CartEntryTile.h"
 #include "sales/CartModel.h"
 #include "sales/OrdersFlow.h"
+#include "sales/PaymentOverlay.h"
 #include "sales/ProductPopup.h"
 #include "sales/frOrders.h"
-#include "sales/PaymentOverlay.h"
 #include "sales/frPayment.h"
+#include "server/ApiBody.h"
 #include "server/ServerApi.h"
 #include "shell/OrvControlFormMessage.h"
 #include "shell/OverlayCard.h"
@@ -593,6 +595,51 @@ TEST_F(OrdersTest, AFailedSendKeepsTheCartAndCancelSendsTheOrderCancelled)
     EXPECT_EQ(Stored(transactionId).first.at("order_progress"), "Cancelled");
     EXPECT_EQ(Orders->lbCart->count(), 0);
     EXPECT_TRUE(Orders->loNewOrder->isVisible());
+}
+
+// Another terminal changed the order after this one sent it: paying the older version is refused
+// with a message, the other terminal's change stays, and a payment on the order as stored now goes
+// through.
+TEST_F(OrdersTest, AnOrderChangedOnAnotherTerminalIsNotOverwritten)
+{
+    Open();
+    BeginOrder("Rina", false);
+    OpenCategory("Drinks");
+    Pick("Air Mineral");
+    AddCart();
+    const QString transactionId = Orders->Cart().TransactionID();
+    QTest::mouseClick(Orders->btnPay, Qt::LeftButton);
+    ASSERT_TRUE(WaitForTasks());
+    ASSERT_TRUE(Orders->loPayment->isVisible());
+
+    // The other terminal doubles the water on the version both saw.
+    auto [header, lines] = Stored(transactionId);
+    ASSERT_FALSE(header.is_null());
+    TNameValueList other;
+    for (const QString& name : ApiBody::TransactionHeaderNames()) {
+        const nlohmann::json& value = header.value(name.toStdString(), nlohmann::json(""));
+        QString text = value.is_string() ? QString::fromStdString(value.get<std::string>())
+                                         : QString::fromStdString(value.dump());
+        if (name.endsWith("_amount"))
+            text = ProcessFormat::FloatToText(2 * value.get<double>());
+        other << name + "=" + text;
+    }
+    for (auto& line : lines)
+        line["quantity"] = std::to_string(2 * line.at("quantity").get<int>());
+    other << "data=" + QString::fromStdString(lines.dump());
+    TRecordSet reply;
+    ASSERT_TRUE(ServerApi::Configured().TransactionInsertBody(reply, other))
+        << reply.FieldByName("messages").AsString().toStdString();
+
+    TFPayment* payment = Orders->PaymentForm();
+    Tap(payment->lbPaymentMethod, payment->lbPaymentMethod->findItems("Cash", Qt::MatchExactly).front());
+    QTest::mouseClick(payment->btnPay, Qt::LeftButton);
+    ASSERT_TRUE(WaitForTasks());
+    ASSERT_EQ(Capture->Errors().size(), 1);
+    EXPECT_TRUE(Capture->Errors().front().Text.contains("changed on another terminal"))
+        << Capture->Errors().front().Text.toStdString();
+    EXPECT_EQ(Stored(transactionId).first.at("status"), "Pending");
+    EXPECT_EQ(Stored(transactionId).second.at(0).at("quantity"), 2);
 }
 
 // The two screen sizes a till comes in: everything a finger presses is at least 44 px each way, and

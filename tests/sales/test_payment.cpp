@@ -278,7 +278,7 @@ TEST(PaymentFlowTest, OrderBodyHoldsTheHeaderThenTheLinesAsAString)
     header.TotalAmount = 35.5;
     TRecordSet lines;
     const TNameValueList body = TPaymentFlow::OrderBody(header, lines);
-    ASSERT_EQ(body.size(), 19);
+    ASSERT_EQ(body.size(), 20);
     EXPECT_EQ(body.front(), "transaction_id=t-1");
     EXPECT_EQ(body[7], "total_amount=35.5");
     EXPECT_EQ(body.back(), "data=[]");

@@ -208,7 +208,7 @@ TEST_F(ApiBodyTest, OrderBodyCarriesHeaderInOrderAndCartAsString)
     QStringList expectedKeys = ApiBody::TransactionHeaderNames();
     expectedKeys << QStringLiteral("data");
     EXPECT_EQ(Keys(body), expectedKeys);
-    EXPECT_EQ(expectedKeys.size(), 19);
+    EXPECT_EQ(expectedKeys.size(), 20);
     EXPECT_EQ(body["transaction_id"], "T-1");
     EXPECT_EQ(body["status"], "Pending");
     EXPECT_EQ(body["update_table"], "1");
