@@ -279,12 +279,11 @@ ApiData TransactionApi::GetData(ApiContext& ctx, const RequestBody& body)
 
 nlohmann::ordered_json TransactionApi::GetTransactionDetail(ApiContext& ctx, const RequestBody& body)
 {
+    const std::string restoId = ApiSupport::RequireRestaurant(ctx, body);
     const std::string id = body.Text("transaction_id");
     auto header = HeaderById(ctx, id);
-    if (header.empty())
-        throw ApiError::BadRequest("Unknown transaction_id");
-    if (body.Has("resto_id") && !body.Text("resto_id").empty() &&
-        header[0]["resto_id"] != body.Text("resto_id"))
+    // Another restaurant's order is answered as an unknown one.
+    if (header.empty() || header[0]["resto_id"] != restoId)
         throw ApiError::BadRequest("Unknown transaction_id");
     auto st = ctx.Db().Prepare(LineColumns);
     st.Bind(1, id);
@@ -485,9 +484,10 @@ nlohmann::ordered_json TransactionApi::UpdateOrderProgress(ApiContext& ctx, cons
     const bool updateTable =
         !updateTableText.empty() && RequestBody::ParseFlag("update_table", updateTableText);
 
+    const std::string restoId = ApiSupport::RequireRestaurant(ctx, body);
     TransactionScope tx(ctx.Db());
     auto stored = LoadHeader(ctx, "transaction_id = ?", id);
-    if (!stored)
+    if (!stored || stored->RestoId != restoId)
         throw ApiError::BadRequest("Unknown transaction_id");
     ctx.Db()
         .Prepare("UPDATE transactions SET order_progress = ?, udt = ? WHERE transaction_id = ?")

@@ -131,9 +131,10 @@ TNameValueList ApiBody::Dashboard(const QDate& day) const
             Pair(QStringLiteral("date_start"), text), Pair(QStringLiteral("date_end"), text)};
 }
 
-TNameValueList ApiBody::TransactionDetail(const QString& transactionId)
+TNameValueList ApiBody::TransactionDetail(const QString& transactionId) const
 {
-    return {Pair(QStringLiteral("transaction_id"), transactionId)};
+    return {Pair(QStringLiteral("transaction_id"), transactionId),
+            Pair(QStringLiteral("resto_id"), FRestoID)};
 }
 
 const QStringList& ApiBody::TransactionHeaderNames()
@@ -159,11 +160,12 @@ TNameValueList ApiBody::TransactionInsert(const TNameValueList& header, TRecordS
 }
 
 TNameValueList ApiBody::OrderProgress(const QString& transactionId, const QString& orderProgress,
-                                      bool updateTable)
+                                      bool updateTable) const
 {
     return {Pair(QStringLiteral("transaction_id"), transactionId),
             Pair(QStringLiteral("order_progress"), orderProgress),
-            Pair(QStringLiteral("update_table"), updateTable ? QStringLiteral("1") : QStringLiteral("0"))};
+            Pair(QStringLiteral("update_table"), updateTable ? QStringLiteral("1") : QStringLiteral("0")),
+            Pair(QStringLiteral("resto_id"), FRestoID)};
 }
 
 QString ApiBody::ValueOf(const TNameValueList& list, const QString& name)

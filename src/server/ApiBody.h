@@ -43,14 +43,15 @@ public:
     // Transaction/GetData for the history: from the first day 00:00:00 to the last day 23:59:59.
     TNameValueList TransactionHistory(const QDate& first, const QDate& last, const QString& keyword) const;
     TNameValueList Dashboard(const QDate& day) const;
-    static TNameValueList TransactionDetail(const QString& transactionId);
+    // The restaurant goes last: the back-office answers only for the caller's own orders.
+    TNameValueList TransactionDetail(const QString& transactionId) const;
     // The order header members in their wire order.
     static const QStringList& TransactionHeaderNames();
     // The header's values taken by name in the order of TransactionHeaderNames (a missing one is
     // sent empty, names outside it are left out), then "data": the cart's rows as JSON array text.
     static TNameValueList TransactionInsert(const TNameValueList& header, TRecordSet& cart);
-    static TNameValueList OrderProgress(const QString& transactionId, const QString& orderProgress,
-                                        bool updateTable);
+    TNameValueList OrderProgress(const QString& transactionId, const QString& orderProgress,
+                                 bool updateTable) const;
 
     // The value of the first "name=value" line with that name; empty when there is none.
     static QString ValueOf(const TNameValueList& list, const QString& name);

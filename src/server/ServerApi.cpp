@@ -161,7 +161,7 @@ bool ServerApi::TransactionGetDashboard(TRecordSet& data, const QDate& day) cons
 bool ServerApi::TransactionGetTransactionDetail(TRecordSet& data, const QString& transactionId) const
 {
     return Call(data, QStringLiteral("Transaction/GetTransactionDetail"),
-                [&] { return ApiBody::TransactionDetail(transactionId); });
+                [&] { return Body().TransactionDetail(transactionId); });
 }
 
 bool ServerApi::TransactionInsertData(TRecordSet& data, const TNameValueList& header, TRecordSet& cart) const
@@ -179,7 +179,7 @@ bool ServerApi::TransactionUpdateOrderProgress(TRecordSet& data, const QString& 
                                                const QString& orderProgress, bool updateTable) const
 {
     return Call(data, QStringLiteral("Transaction/UpdateOrderProgress"),
-                [&] { return ApiBody::OrderProgress(transactionId, orderProgress, updateTable); });
+                [&] { return Body().OrderProgress(transactionId, orderProgress, updateTable); });
 }
 
 QString ServerApi::ItemPictureURL(const QString& imageName) const

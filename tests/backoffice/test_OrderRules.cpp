@@ -66,7 +66,8 @@ protected:
     }
     json Stored(const std::string& id)
     {
-        return Ok("Transaction/GetTransactionDetail", {{"transaction_id", id}})[0].at("transaction");
+        return Ok("Transaction/GetTransactionDetail", {{"transaction_id", id}, {"resto_id", Resto}})[0].at(
+            "transaction");
     }
     int Refused(const json& body, const std::string& containing)
     {

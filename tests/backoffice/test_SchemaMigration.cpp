@@ -20,7 +20,7 @@ protected:
 
     json Detail(const std::string& id)
     {
-        return Ok("Transaction/GetTransactionDetail", {{"transaction_id", id}})[0];
+        return Ok("Transaction/GetTransactionDetail", {{"transaction_id", id}, {"resto_id", Resto}})[0];
     }
 };
 } // namespace

@@ -179,7 +179,7 @@ protected:
 
     json Detail(const std::string& id)
     {
-        return Ok("Transaction/GetTransactionDetail", {{"transaction_id", id}})[0];
+        return Ok("Transaction/GetTransactionDetail", {{"transaction_id", id}, {"resto_id", Resto}})[0];
     }
 
     static const json* RowOf(const json& rows, const std::string& id)
@@ -328,10 +328,10 @@ TEST_F(TransactionApiTest, ProgressCompleteWithUpdateTableFreesTheTable)
     ASSERT_EQ(TableNumbered("A5").at("status"), "Occupied");
 
     Ok("Transaction/UpdateOrderProgress",
-       {{"transaction_id", Id}, {"order_progress", "Ready"}, {"update_table", "0"}});
+       {{"transaction_id", Id}, {"order_progress", "Ready"}, {"update_table", "0"}, {"resto_id", Resto}});
     EXPECT_EQ(TableNumbered("A5").at("status"), "Occupied");
     Ok("Transaction/UpdateOrderProgress",
-       {{"transaction_id", Id}, {"order_progress", "Complete"}, {"update_table", "1"}});
+       {{"transaction_id", Id}, {"order_progress", "Complete"}, {"update_table", "1"}, {"resto_id", Resto}});
     EXPECT_EQ(TableNumbered("A5").at("status"), "Available");
     EXPECT_EQ(TableNumbered("A5").at("invoice"), "");
     EXPECT_EQ(Detail(Id).at("transaction").at("order_progress"), "Complete");
@@ -342,14 +342,31 @@ TEST_F(TransactionApiTest, ProgressCompleteWithUpdateTableFreesTheTable)
     Ok("Transaction/InsertData", pay);
     EXPECT_EQ(TableNumbered("A5").at("status"), "Available");
 
-    EXPECT_EQ(Post("Transaction/UpdateOrderProgress",
-                   {{"transaction_id", Id}, {"order_progress", "Eaten"}, {"update_table", "0"}})
+    EXPECT_EQ(
+        Post(
+            "Transaction/UpdateOrderProgress",
+            {{"transaction_id", Id}, {"order_progress", "Eaten"}, {"update_table", "0"}, {"resto_id", Resto}})
+            .Status(),
+        400);
+    EXPECT_EQ(Post("Transaction/UpdateOrderProgress", {{"transaction_id", "nope"},
+                                                       {"order_progress", "Ready"},
+                                                       {"update_table", "0"},
+                                                       {"resto_id", Resto}})
                   .Status(),
               400);
-    EXPECT_EQ(Post("Transaction/UpdateOrderProgress",
-                   {{"transaction_id", "nope"}, {"order_progress", "Ready"}, {"update_table", "0"}})
-                  .Status(),
-              400);
+    // Another restaurant's key holder, or a caller naming no restaurant, is told nothing more.
+    for (const json& restaurant : {json("KRV0002"), json("")}) {
+        EXPECT_EQ(Post("Transaction/UpdateOrderProgress", {{"transaction_id", Id},
+                                                           {"order_progress", "Ready"},
+                                                           {"update_table", "0"},
+                                                           {"resto_id", restaurant}})
+                      .Status(),
+                  400);
+        EXPECT_EQ(Post("Transaction/GetTransactionDetail", {{"transaction_id", Id}, {"resto_id", restaurant}})
+                      .Status(),
+                  400);
+    }
+    EXPECT_EQ(Detail(Id).at("transaction").at("order_progress"), "Complete");
 }
 
 TEST_F(TransactionApiTest, ACancelledOrderFreesItsTableWhateverUpdateTableSays)

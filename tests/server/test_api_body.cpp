@@ -82,13 +82,15 @@ TEST_F(ApiBodyTest, BodiesListMembersInWireOrder)
         {"Dashboard",
          [this] { return Body.Dashboard(QDate(2024, 1, 5)); },
          {"resto_id=R7", "date=2024-01-05", "date_start=2024-01-05", "date_end=2024-01-05"}},
-        {"TransactionDetail", [] { return ApiBody::TransactionDetail("T1"); }, {"transaction_id=T1"}},
+        {"TransactionDetail",
+         [this] { return Body.TransactionDetail("T1"); },
+         {"transaction_id=T1", "resto_id=R7"}},
         {"OrderProgressFreeTable",
-         [] { return ApiBody::OrderProgress("T1", "Complete", true); },
-         {"transaction_id=T1", "order_progress=Complete", "update_table=1"}},
+         [this] { return Body.OrderProgress("T1", "Complete", true); },
+         {"transaction_id=T1", "order_progress=Complete", "update_table=1", "resto_id=R7"}},
         {"OrderProgressKeepTable",
-         [] { return ApiBody::OrderProgress("T1", "In Progress", false); },
-         {"transaction_id=T1", "order_progress=In Progress", "update_table=0"}},
+         [this] { return Body.OrderProgress("T1", "In Progress", false); },
+         {"transaction_id=T1", "order_progress=In Progress", "update_table=0", "resto_id=R7"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
