@@ -19,7 +19,7 @@ struct ApiKeyChoice {
 class ApiKey
 {
 public:
-    // --key-value, else KARVEL_API_KEY, else the key kept in the database, else a new random key.
+    // The key file's key, else KARVEL_API_KEY, else the key kept in the database, else a new random key.
     // A made key is kept as its SHA-256 only; a demo database also keeps the key itself so that
     // later demo starts can print it again for the scripts that write server.config.
     static ApiKeyChoice Resolve(Storage& store, const std::optional<std::string>& fromOption,

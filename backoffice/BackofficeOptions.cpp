@@ -1,5 +1,7 @@
 #include "BackofficeOptions.h"
 
+#include <fstream>
+
 #include <charconv>
 #include <filesystem>
 #include <stdexcept>
@@ -54,10 +56,15 @@ BackofficeOptions BackofficeOptions::Parse(const std::vector<std::string>& args)
             o.KeyName = value();
             if (o.KeyName.empty() || o.KeyName.find_first_of(" \t\r\n:=") != std::string::npos)
                 throw std::invalid_argument("--key-name must be a header name without blanks, ':' or '='");
+        } else if (flag == "--key-file") {
+            o.KeyFile = value();
+            if (o.KeyFile.empty())
+                throw std::invalid_argument("--key-file must name a file");
         } else if (flag == "--key-value") {
-            o.KeyValue = value();
-            if (o.KeyValue->empty() || o.KeyValue->find_first_of(" \t\r\n") != std::string::npos)
-                throw std::invalid_argument("--key-value must be a non-empty text without blanks");
+            // A key on the command line shows in every process list of the machine.
+            throw std::invalid_argument(
+                "--key-value is not taken: give the key in a file (--key-file FILE) or "
+                "in the environment variable KARVEL_API_KEY");
         } else if (flag == "--demo-password") {
             o.DemoPassword = value();
             if (o.DemoPassword.empty())
@@ -72,10 +79,28 @@ BackofficeOptions BackofficeOptions::Parse(const std::vector<std::string>& args)
 std::string BackofficeOptions::Usage()
 {
     return "usage: karvel-backoffice [--host 127.0.0.1] [--port 8080] [--db karvel.db] [--assets DIR]\n"
-           "                         [--seed demo] [--key-name x-api-key] [--key-value VALUE]\n"
+           "                         [--seed demo] [--key-name x-api-key] [--key-file FILE]\n"
            "                         [--demo-password PASSWORD]\n"
-           "  --port 0 picks a free port. The key comes from --key-value, else the environment variable\n"
+           "  --port 0 picks a free port. The key comes from the first line of --key-file, else the "
+           "variable\n"
            "  KARVEL_API_KEY, else a random key made at the first start.\n";
+}
+
+void BackofficeOptions::ReadKeyFile()
+{
+    if (KeyFile.empty())
+        return;
+    std::ifstream in(KeyFile);
+    std::string line;
+    if (!in || !std::getline(in, line))
+        throw std::invalid_argument("the key file " + KeyFile + " cannot be read");
+    const auto first = line.find_first_not_of(" \t\r\n");
+    const auto last = line.find_last_not_of(" \t\r\n");
+    line = first == std::string::npos ? std::string() : line.substr(first, last - first + 1);
+    if (line.empty() || line.find_first_of(" \t") != std::string::npos)
+        throw std::invalid_argument("the key file " + KeyFile +
+                                    " must hold the key on its first line, without blanks");
+    KeyValue = line;
 }
 
 std::string BackofficeOptions::ResolvedAssetsDir() const

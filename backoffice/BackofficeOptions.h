@@ -16,12 +16,16 @@ struct BackofficeOptions {
     std::string AssetsDir; // empty: "assets" beside the database
     bool SeedDemo = false;
     std::string KeyName = "x-api-key";
-    std::optional<std::string> KeyValue;
+    std::optional<std::string> KeyValue; // from the key file
+    std::string KeyFile;
     std::string DemoPassword = "karvel";
     bool ShowHelp = false;
 
     // Throws std::invalid_argument with a message for the user.
     static BackofficeOptions Parse(const std::vector<std::string>& args);
+    // Reads the key file (its first line, blanks around it ignored) into KeyValue. Throws
+    // std::invalid_argument with a message for the user.
+    void ReadKeyFile();
     static std::string Usage();
     std::string ResolvedAssetsDir() const;
 };

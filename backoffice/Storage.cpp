@@ -1,5 +1,9 @@
 #include "Storage.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <stdexcept>
 
 namespace backoffice
@@ -165,9 +169,28 @@ constexpr Migration Migrations[] = {
 };
 } // namespace
 
-Storage::Storage(const std::string& path) : FDb(path)
+namespace
 {
-    FDb.ExecuteScript("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;");
+// The database holds every order and the users' password hashes: only its owner may read it. A new
+// file is made owner-only before SQLite opens it (its journal files take the same permissions); an
+// older one is narrowed.
+const std::string& OwnerOnly(const std::string& path)
+{
+    if (path.empty() || path == ":memory:" || path.rfind("file:", 0) == 0)
+        return path;
+    const int fd = ::open(path.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd >= 0) {
+        ::fchmod(fd, S_IRUSR | S_IWUSR);
+        ::close(fd);
+    }
+    return path;
+}
+} // namespace
+
+Storage::Storage(const std::string& path) : FDb(OwnerOnly(path))
+{
+    // FULL: an order is on disk before its reply leaves, so a power cut loses no acknowledged order.
+    FDb.ExecuteScript("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;");
     CreateSchema();
 }
 

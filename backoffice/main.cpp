@@ -37,6 +37,7 @@ int main(int argc, char** argv)
     BackofficeOptions options;
     try {
         options = BackofficeOptions::Parse(std::vector<std::string>(argv + 1, argv + argc));
+        options.ReadKeyFile();
     } catch (const std::invalid_argument& e) {
         std::cerr << "karvel-backoffice: " << e.what() << "\n" << BackofficeOptions::Usage();
         return 2;

@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <fstream>
 
 using namespace backoffice;
 using namespace backoffice::test;
@@ -168,11 +169,15 @@ TEST(BackofficeProgram, AMadeKeyIsShownOnceAndKeptOnlyAsItsHash)
     EXPECT_EQ(second.Terminate(), 0);
 }
 
-TEST(BackofficeProgram, KeyFromTheOptionOrTheEnvironment)
+TEST(BackofficeProgram, KeyFromAFileOrTheEnvironmentNeverTheCommandLine)
 {
     TempFolder folder;
     {
-        ProgramRun run(Args(folder, {"--seed", "demo", "--key-value", "from-option"}), WithoutKeyVariable());
+        const std::filesystem::path keyFile = folder.Path() / "api.key";
+        std::ofstream(keyFile) << "  from-option \nsecond line ignored\n";
+        ProgramRun run(
+            Args(folder, {"--seed", "demo", "--key-file", QString::fromStdString(keyFile.string())}),
+            WithoutKeyVariable());
         ASSERT_TRUE(run.WaitListening());
         EXPECT_EQ(run.Value("key: x-api-key="), "from-option");
         EXPECT_EQ(TableCall(run.Port, "x-api-key", "from-option"), 200);
@@ -191,8 +196,13 @@ TEST(BackofficeProgram, KeyFromTheOptionOrTheEnvironment)
 TEST(BackofficeProgram, BadCommandLinesStopWithAMessage)
 {
     TempFolder folder;
-    const QStringList cases[] = {{"--port", "70000"}, {"--port", "http"}, {"--seed", "production"},
-                                 {"--unknown"},       {"--db"},           {"--key-value", "has space"}};
+    const QStringList cases[] = {{"--port", "70000"},
+                                 {"--port", "http"},
+                                 {"--seed", "production"},
+                                 {"--unknown"},
+                                 {"--db"},
+                                 {"--key-value", "secret"},
+                                 {"--key-file", "/nonexistent/api.key"}};
     for (const QStringList& args : cases) {
         SCOPED_TRACE(args.join(' ').toStdString());
         ProgramRun run(QStringList{"--db", QString::fromStdString((folder.Path() / "k.db").string())}

@@ -90,3 +90,28 @@ TEST_F(SchemaMigrationTest, ADatabaseOfANewerProgramIsRefusedAndLeftAlone)
     ASSERT_TRUE(st.Step());
     EXPECT_EQ(st.Text(0), "99");
 }
+
+TEST(StorageFile, TheDatabaseAndItsJournalAreTheOwnersOnly)
+{
+    TempFolder folder;
+    const auto mode = [](const std::filesystem::path& path) {
+        return std::filesystem::status(path).permissions() & std::filesystem::perms::all;
+    };
+    const std::filesystem::path fresh = folder.Path() / "fresh.db";
+    {
+        Storage store(fresh.string());
+        store.SetSetting("probe", "1"); // writes, so the journal exists
+        EXPECT_EQ(mode(fresh), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+        for (const char* journal : {"-wal", "-shm"})
+            if (std::filesystem::exists(fresh.string() + journal))
+                EXPECT_EQ(mode(fresh.string() + journal),
+                          std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+                    << journal;
+    }
+    // A database an older program left readable by everyone is narrowed when opened.
+    std::filesystem::permissions(
+        fresh, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                   std::filesystem::perms::group_read | std::filesystem::perms::others_read);
+    Storage again(fresh.string());
+    EXPECT_EQ(mode(fresh), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
