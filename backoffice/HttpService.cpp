@@ -113,6 +113,16 @@ struct HttpService::Impl {
         Server.set_write_timeout(30);
 
         Server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+            // The body is read after this: one without a length could grow past every limit (the
+            // size limit counts only announced lengths), so it is refused before a byte is read.
+            if (req.has_header("Transfer-Encoding")) {
+                res.status = 411;
+                res.set_header("Connection", "close");
+                res.set_content(
+                    EnvelopeText(411, "Send the body with a Content-Length", nlohmann::ordered_json::array()),
+                    JsonType);
+                return httplib::Server::HandlerResponse::Handled;
+            }
             // The picture and icon folders are downloaded without the key.
             if (req.method == "GET" && req.path.rfind("/assets/", 0) == 0)
                 return httplib::Server::HandlerResponse::Unhandled;

@@ -542,13 +542,15 @@ nlohmann::ordered_json TransactionApi::GetDashboard(ApiContext& ctx, const Reque
                COALESCE((SELECT SUM(l.quantity) FROM transaction_lines l
                          WHERE l.transaction_id = t.transaction_id AND l.item_type = 'MAIN'), 0) AS total_item
         FROM transactions t WHERE t.resto_id = ? AND t.cdt BETWEEN ? AND ?
-        ORDER BY t.cdt DESC, t.rowid DESC)SQL");
-    // Paid and cancelled orders come along (after the unpaid ones) so that the client hides the
-    // tiles it showed for them before; it shows only orders still to be paid.
+        ORDER BY t.cdt DESC, t.rowid DESC LIMIT 100)SQL");
+    // Paid and cancelled orders come along (after the unpaid ones, the last changed first) so that
+    // the client hides the tiles it showed for them before; it shows only orders still to be paid.
+    // Both lists are bounded: the client shows at most 75 tiles of each, and a busy day must not
+    // make every reload carry thousands of orders.
     row["payment_order"] = list(R"SQL(
         SELECT t.transaction_id, t.customer_name, t.cdt, t.invoice, t.table_number, t.status
         FROM transactions t WHERE t.resto_id = ? AND t.cdt BETWEEN ? AND ?
-        ORDER BY t.status IN ('Pending', 'Unpaid') DESC, t.cdt DESC, t.rowid DESC)SQL");
+        ORDER BY t.status IN ('Pending', 'Unpaid') DESC, t.udt DESC, t.rowid DESC LIMIT 300)SQL");
     row["popular_order"] = list(R"SQL(
         SELECT l.item_id, COALESCE(MAX(i.item_name), MAX(l.item_name)) AS item_name,
                COALESCE(MAX(i.image_name), '') AS image_name, SUM(l.quantity) AS total_order

@@ -222,6 +222,34 @@ TEST_F(HttpServiceTest, UploadNeedsTheKeyAFilePartAndAModestSize)
     EXPECT_EQ(Upload("exactly10mb.jpg", std::string(10 * 1024 * 1024, 'x'))->status, 200);
 }
 
+// A body without a length (chunked) is refused before it is read, however long it would run; the
+// server stays up for the next request.
+TEST_F(HttpServiceTest, ABodyWithoutALengthIsRefusedUnread)
+{
+    std::size_t offered = 0;
+    auto chunked = Client->Post(
+        "/Transaction/InsertData", httplib::Headers{{KeyName, KeyValue}},
+        [&offered](std::size_t, httplib::DataSink& sink) {
+            const std::string block(64 * 1024, ' ');
+            // Stops on its own after 64 MB, should the server keep reading.
+            if (offered >= 64u * 1024 * 1024 || !sink.write(block.data(), block.size())) {
+                sink.done();
+                return offered < 64u * 1024 * 1024;
+            }
+            offered += block.size();
+            return true;
+        },
+        "application/json");
+    if (chunked) // the server may close before the client finished offering
+        EXPECT_EQ(chunked->status, 411);
+    EXPECT_LT(offered, 64u * 1024 * 1024);
+    httplib::Client next("127.0.0.1", Port);
+    auto ok = next.Post("/Table/GetData", httplib::Headers{{KeyName, KeyValue}},
+                        json{{"resto_id", Resto}}.dump(), "application/json");
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(ok->status, 200);
+}
+
 TEST_F(HttpServiceTest, ConcurrentReadsAndWritesAllGetAnswers)
 {
     const int categoriesBefore = Count("SELECT COUNT(*) FROM categories");

@@ -512,6 +512,29 @@ TEST_F(TransactionApiTest, HistoryListByDateAndKeyword)
               10u);
 }
 
+// A busy day: the reload every few seconds carries the newest orders, not all of them; the day's
+// counts still count every order.
+TEST_F(TransactionApiTest, TheDashboardListsAreBoundedOnABusyDay)
+{
+    const std::string now = ScalarText("SELECT strftime('%Y-%m-%d %H:%M:%S', 'now', 'localtime')");
+    {
+        auto insert = Store->Db().Prepare("INSERT INTO transactions(transaction_id, resto_id, invoice, "
+                                          "status, cdt, udt) VALUES (?, ?, ?, ?, ?, ?)");
+        for (int i = 0; i < 600; ++i) {
+            insert.Reset();
+            insert.BindAll("busy-" + std::to_string(i), std::string(Resto), "INV.BUSY." + std::to_string(i),
+                           std::string(i % 2 ? "Paid" : "Unpaid"), now, now);
+            insert.Run();
+        }
+    }
+    const json day = Dashboard();
+    EXPECT_EQ(day.at("total_order").at("total_data"), 610);
+    EXPECT_EQ(day.at("list_order").size(), 100u);
+    EXPECT_EQ(day.at("payment_order").size(), 300u);
+    // The orders still to pay come first.
+    EXPECT_NE(day.at("payment_order")[299].at("status"), "Paid");
+}
+
 TEST_F(TransactionApiTest, DashboardSectionsOfTheDay)
 {
     const json before = Dashboard();
