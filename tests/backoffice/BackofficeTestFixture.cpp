@@ -1,5 +1,7 @@
 #include "BackofficeTestFixture.h"
 
+#include <cstdio>
+
 #include "BackofficeCrypto.h"
 #include "DemoSeed.h"
 
@@ -44,6 +46,13 @@ const fs::path& SeededTemplate()
     return folder.Path();
 }
 } // namespace
+
+std::string AmountText(double value)
+{
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer, "%.15g", value);
+    return buffer;
+}
 
 void BackofficeTest::SetUp()
 {

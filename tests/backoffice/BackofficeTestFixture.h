@@ -29,6 +29,9 @@ struct Reply {
     std::string Messages() const { return Envelope.at("messages").get<std::string>(); }
 };
 
+// An amount as the client writes it: the shortest text that reads back as the same number.
+std::string AmountText(double value);
+
 // A private temporary folder, removed afterwards.
 class TempFolder
 {

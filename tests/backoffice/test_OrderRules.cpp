@@ -13,13 +13,6 @@ using namespace backoffice::test;
 
 namespace
 {
-std::string Text(double value)
-{
-    char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "%.15g", value);
-    return buffer;
-}
-
 class OrderRulesTest : public BackofficeTest
 {
 protected:
@@ -34,7 +27,7 @@ protected:
                            {"item_name", "Nasi Goreng"},
                            {"description", ""},
                            {"small_description", ""},
-                           {"price", Text(price)},
+                           {"price", AmountText(price)},
                            {"description_modifier", ""},
                            {"item_type", "MAIN"},
                            {"parent_item_id", nasi.at("item_id")},
@@ -51,10 +44,10 @@ protected:
                 {"table_id", table.is_null() ? "" : table.at("table_id")},
                 {"table_number", table.is_null() ? "" : table.at("table_number")},
                 {"invoice", invoice},
-                {"total_amount", Text(total)},
+                {"total_amount", AmountText(total)},
                 {"discount_amount", "0"},
-                {"tax_amount", Text(total * 0.1)},
-                {"grand_amount", Text(total * 1.1)},
+                {"tax_amount", AmountText(total * 0.1)},
+                {"grand_amount", AmountText(total * 1.1)},
                 {"transaction_type", "Order"},
                 {"payment_method", status == "Paid" ? "Cash" : ""},
                 {"status", status},

@@ -61,14 +61,6 @@ void ExpectSame(const std::string& name, const json& sent, const json& got)
     }
 }
 
-// An amount as the client writes it: the shortest text that reads back as the same number.
-std::string Text(double value)
-{
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.15g", value);
-    return buffer;
-}
-
 class TransactionApiTest : public BackofficeTest
 {
 protected:
@@ -115,10 +107,10 @@ protected:
                 {"table_id", table.is_null() ? "" : table.at("table_id")},
                 {"table_number", table.is_null() ? "" : table.at("table_number")},
                 {"invoice", invoice},
-                {"total_amount", Text(total)},
+                {"total_amount", AmountText(total)},
                 {"discount_amount", "0"},
-                {"tax_amount", Text(tax)},
-                {"grand_amount", Text(total + tax)},
+                {"tax_amount", AmountText(tax)},
+                {"grand_amount", AmountText(total + tax)},
                 {"transaction_type", "Order"},
                 {"payment_method", status == "Paid" ? "Cash" : ""},
                 {"status", status},
@@ -634,7 +626,7 @@ TEST_F(TransactionApiTest, EverySendOfAnOrderIsStoredAndReadBackAsSent)
             for (const char* amount : {"total_amount", "tax_amount"})
                 body[amount] = changed.at(amount);
             body["discount_amount"] = "1500.25";
-            body["grand_amount"] = Text(std::stod(changed.at("grand_amount").get<std::string>()) - 1500.25);
+            body["grand_amount"] = AmountText(std::stod(changed.at("grand_amount").get<std::string>()) - 1500.25);
             body["data"] = changed.at("data");
             Ok("Transaction/InsertData", body);
             ExpectStoredAsSent(body);
