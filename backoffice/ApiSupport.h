@@ -14,6 +14,7 @@
 namespace backoffice
 {
 
+class LoginThrottle;
 class RequestBody;
 
 struct ApiContext {
@@ -21,6 +22,9 @@ struct ApiContext {
     std::filesystem::path AssetsDir;
     // Held while the handler runs; a handler may release it around slow work that needs no database.
     std::unique_lock<std::mutex>& Lock;
+    // Where the request came from ("" when not over HTTP), and the sign-in throttle (none: not slowed).
+    std::string ClientAddress = {};
+    LoginThrottle* Logins = nullptr;
 
     Database& Db() { return Store.Db(); }
 };

@@ -7,6 +7,7 @@
 #include "BackofficeCrypto.h"
 #include "CategoryApi.h"
 #include "ItemApi.h"
+#include "LoginThrottle.h"
 #include "ModifierApi.h"
 #include "RequestBody.h"
 #include "Storage.h"
@@ -70,10 +71,12 @@ struct HttpService::Impl {
     Storage& Store;
     HttpServiceOptions Options;
     httplib::Server Server;
+    LoginThrottle Logins;
 
     Impl(Storage& store, HttpServiceOptions options) : Store(store), Options(std::move(options)) {}
 
-    std::pair<int, std::string> Call(const std::string& endpoint, const std::string& text)
+    std::pair<int, std::string> Call(const std::string& endpoint, const std::string& text,
+                                     const std::string& clientAddress = {})
     {
         const auto& endpoints = Endpoints();
         auto it = endpoints.find(endpoint);
@@ -84,7 +87,7 @@ struct HttpService::Impl {
             ApiData data = nlohmann::ordered_json();
             {
                 std::unique_lock<std::mutex> lock(Store.Mutex());
-                ApiContext ctx{Store, Options.AssetsDir, lock};
+                ApiContext ctx{Store, Options.AssetsDir, lock, clientAddress, &Logins};
                 data = it->second(ctx, body);
             }
             // Serialised after the database is free for the next request.
@@ -137,7 +140,7 @@ struct HttpService::Impl {
         });
 
         Server.Post(R"(/([A-Za-z]+/[A-Za-z]+))", [this](const httplib::Request& req, httplib::Response& res) {
-            auto [status, body] = Call(req.matches[1].str(), req.body);
+            auto [status, body] = Call(req.matches[1].str(), req.body, req.remote_addr);
             res.status = status;
             // Moved in: set_content would copy a large list once more.
             res.body = std::move(body);
@@ -176,6 +179,11 @@ struct HttpService::Impl {
                     return;
                 }
                 res.status = 200;
+                // A picture is only ever shown: a browser opening an uploaded SVG runs none of its
+                // scripts and guesses no other type.
+                res.set_header("Content-Security-Policy",
+                               "default-src 'none'; style-src 'unsafe-inline'; sandbox");
+                res.set_header("X-Content-Type-Options", "nosniff");
                 res.set_content(std::move(*content), AssetFiles::ContentType(name).c_str());
             });
 

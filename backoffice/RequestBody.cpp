@@ -1,5 +1,7 @@
 #include "RequestBody.h"
 
+#include <cstdint>
+
 #include "ApiError.h"
 
 #include <nlohmann/json.hpp>
@@ -197,9 +199,47 @@ void RequestBody::CheckNotEmpty(const std::string& name, const std::string& valu
         throw ApiError::BadRequest(name + " must not be empty");
 }
 
+bool RequestBody::IsValidUtf8(std::string_view text)
+{
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        int more = 0;
+        std::uint32_t point = 0;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if ((c & 0xE0) == 0xC0) {
+            more = 1;
+            point = c & 0x1F;
+        } else if ((c & 0xF0) == 0xE0) {
+            more = 2;
+            point = c & 0x0F;
+        } else if ((c & 0xF8) == 0xF0) {
+            more = 3;
+            point = c & 0x07;
+        } else {
+            return false;
+        }
+        if (text.size() - i <= std::size_t(more))
+            return false; // cut short
+        for (int k = 1; k <= more; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80)
+                return false;
+            point = (point << 6) | (next & 0x3F);
+        }
+        static constexpr std::uint32_t Smallest[] = {0, 0x80, 0x800, 0x10000};
+        if (point < Smallest[more] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF))
+            return false;
+        i += std::size_t(more) + 1;
+    }
+    return true;
+}
+
 bool RequestBody::IsPlainFileName(std::string_view name, std::size_t maxChars)
 {
-    if (name.empty() || Utf8Length(name) > maxChars || name == "." ||
+    if (name.empty() || !IsValidUtf8(name) || Utf8Length(name) > maxChars || name == "." ||
         name.find("..") != std::string_view::npos)
         return false;
     for (unsigned char c : name) {

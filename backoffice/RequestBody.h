@@ -44,6 +44,9 @@ public:
     static std::size_t Utf8Length(std::string_view text);
     // One plain file name: no folder separator, no "..", no drive prefix, no control characters.
     static bool IsPlainFileName(std::string_view name, std::size_t maxChars = 200);
+    // Well-formed UTF-8: no stray continuation bytes, no overlong forms, no surrogates, nothing
+    // past U+10FFFF.
+    static bool IsValidUtf8(std::string_view text);
 
 private:
     struct Value {

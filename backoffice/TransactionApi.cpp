@@ -351,6 +351,15 @@ nlohmann::ordered_json TransactionApi::InsertData(ApiContext& ctx, const Request
     }
     if (stored && stored->RestoId != restoId)
         throw ApiError::BadRequest("transaction_id belongs to another restaurant");
+    if (!stored) {
+        // A new order never takes an invoice number another order of the restaurant has.
+        auto taken =
+            ctx.Db().Prepare("SELECT 1 FROM transactions WHERE resto_id = ? AND invoice = ? LIMIT 1");
+        taken.BindAll(restoId, sent.Invoice);
+        if (taken.Step())
+            throw ApiError(409,
+                           "Another order already has invoice " + sent.Invoice + ": start the order again");
+    }
     if (stored) {
         OrderRules::CheckVersion(sentVersion, stored->Version);
         const bool sameContent = stored->Total == sent.Total && stored->Discount == sent.Discount &&

@@ -2,6 +2,7 @@
 
 #include "ApiError.h"
 #include "BackofficeCrypto.h"
+#include "LoginThrottle.h"
 #include "RequestBody.h"
 
 #include <nlohmann/json.hpp>
@@ -16,6 +17,12 @@ nlohmann::ordered_json UserApi::Login(ApiContext& ctx, const RequestBody& body)
     // The client sends 64 hex digits; a huge value would only make the slow hash slower.
     if (passwordHash.size() > 256 || username.size() > 256)
         throw ApiError(401, InvalidLogin);
+    if (ctx.Logins) {
+        const int wait = ctx.Logins->WaitSeconds(username, ctx.ClientAddress, LoginThrottle::Clock::now());
+        if (wait > 0)
+            throw ApiError(429, "Too many failed sign-ins. Try again in " + std::to_string(wait) +
+                                    (wait == 1 ? " second" : " seconds"));
+    }
 
     std::string userId, stored;
     {
@@ -33,6 +40,12 @@ nlohmann::ordered_json UserApi::Login(ApiContext& ctx, const RequestBody& body)
     const bool ok =
         BackofficeCrypto::VerifyPassword(passwordHash, userId.empty() ? dummy : stored) && !userId.empty();
     ctx.Lock.lock();
+    if (ctx.Logins) {
+        if (ok)
+            ctx.Logins->Succeeded(username, ctx.ClientAddress);
+        else
+            ctx.Logins->Failed(username, ctx.ClientAddress, LoginThrottle::Clock::now());
+    }
     if (!ok)
         throw ApiError(401, InvalidLogin);
 

@@ -1,15 +1,33 @@
 #include "sales/OrdersFlow.h"
 
+#include "foundation/OrvGlobalFunc.h"
 #include "foundation/RecordSet.h"
 #include "shell/BackgroundTask.h"
 #include "shell/ReplyText.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 
-QString TOrdersFlow::InvoiceNumber(const QDateTime& now)
+QString TOrdersFlow::InvoiceNumber(const QDateTime& now, const QString& terminal)
 {
     const QString millis = QString::number(now.time().msec()).rightJustified(2, QLatin1Char('0'));
-    return QStringLiteral("INV.") + now.toString(QStringLiteral("yyyyMMdd.hhmmss.")) + millis.left(1);
+    const QString invoice =
+        QStringLiteral("INV.") + now.toString(QStringLiteral("yyyyMMdd.hhmmss.")) + millis.left(1);
+    return terminal.isEmpty() ? invoice : invoice + QLatin1Char('.') + terminal;
+}
+
+QString TOrdersFlow::TerminalCode()
+{
+    static const QRegularExpression valid(QStringLiteral("^[0-9A-F]{6}$"));
+    const QString section = QStringLiteral("config");
+    const QString name = QStringLiteral("terminal_code");
+    QString code = GlobalFunction::LoadSettingString(section, name, QString());
+    if (valid.match(code).hasMatch())
+        return code;
+    code = GlobalFunction::GenerateGUID().remove(QLatin1Char('-')).left(6);
+    GlobalFunction::SaveSettingString(section, name, code);
+    return code;
 }
 
 QString TOrdersFlow::CategoryPageName(const QString& categoryId)

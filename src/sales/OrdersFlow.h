@@ -13,7 +13,10 @@ class TOrdersFlow
 public:
     // "INV." + yyyyMMdd + "." + hhmmss + "." + the first digit of the milliseconds written with at
     // least two digits: 14:05:09.045 gives INV.20250303.140509.4 (5 ms gives ".0").
-    static QString InvoiceNumber(const QDateTime& now);
+    static QString InvoiceNumber(const QDateTime& now, const QString& terminal = QString());
+    // This till's own code (six hex digits), made once and kept in the settings file: it ends every
+    // invoice number, so that two tills never make the same one in the same tenth of a second.
+    static QString TerminalCode();
     // "tab_" + the category id trimmed, without "-".
     static QString CategoryPageName(const QString& categoryId);
     // How many tiles of `tileWidth` (plus their 8 px gap) fit in `width`; at least one, so that a

@@ -529,7 +529,7 @@ void TFOrders::BeginOrder(const TNewOrderDialog::TChoice& choice)
     const QDateTime now = QDateTime::currentDateTime();
     lblCustomer->setText(choice.CustomerName);
     lblDate->setText(ProcessFormat::FormatDateTime(QStringLiteral("dddd, dd mmm yyyy"), now));
-    lblInvoice->setText(TOrdersFlow::InvoiceNumber(now));
+    lblInvoice->setText(TOrdersFlow::InvoiceNumber(now, TOrdersFlow::TerminalCode()));
     lblTable->setText(choice.DineIn ? choice.TableNumber : QString());
     lblTable->setProperty("hint", choice.DineIn ? choice.TableID : QString());
     FCart->SetOrderType(choice.DineIn ? QStringLiteral("Dine In") : QStringLiteral("Take Away"));

@@ -184,6 +184,11 @@ TEST_F(HttpServiceTest, UploadRefusesHostileNamesAndWritesNothing)
         {"line%0Abreak.jpg", 400},
         {"sub/picture.jpg", 400},
         {"%2Fetc%2Fpasswd", 400},
+        {"nul%00.jpg", 400},
+        {"latin1-caf%E9.jpg", 400},  // not UTF-8
+        {"overlong%C0%AF.jpg", 400}, // "/" written the long way
+        {"surrogate%ED%A0%80.jpg", 400},
+        {"cut%E2%82.jpg", 400},
     };
     for (const auto& [name, status] : cases) {
         SCOPED_TRACE(name);
@@ -194,8 +199,22 @@ TEST_F(HttpServiceTest, UploadRefusesHostileNamesAndWritesNothing)
     }
     EXPECT_EQ(FilesUnder(Folder->Path()), before);
     EXPECT_FALSE(fs::exists(Folder->Path().parent_path() / "escape.jpg"));
-    // 200 characters is still fine.
+    // 200 characters is still fine, and so is any language's name.
     EXPECT_EQ(Upload(std::string(196, 'b') + ".jpg", "ok")->status, 200);
+    EXPECT_EQ(Upload("caf%C3%A9-%E2%82%AC-%F0%9F%8D%9C.jpg", "ok")->status, 200);
+}
+
+TEST_F(HttpServiceTest, PicturesAreServedSoThatABrowserRunsNothingInThem)
+{
+    const std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg"><script>alert(1)</script></svg>)";
+    ASSERT_EQ(Upload("menu.svg", svg)->status, 200);
+    auto res = Client->Get("/assets/itemproducts/menu.svg");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    EXPECT_EQ(res->get_header_value("Content-Type"), "image/svg+xml");
+    EXPECT_NE(res->get_header_value("Content-Security-Policy").find("sandbox"), std::string::npos);
+    EXPECT_NE(res->get_header_value("Content-Security-Policy").find("default-src 'none'"), std::string::npos);
+    EXPECT_EQ(res->get_header_value("X-Content-Type-Options"), "nosniff");
 }
 
 TEST_F(HttpServiceTest, UploadNeedsTheKeyAFilePartAndAModestSize)

@@ -202,7 +202,14 @@ TEST_F(OrderRulesTest, ASendBuiltOnAnOlderVersionIsRefused)
 TEST_F(OrderRulesTest, AnInvoiceThatNamesTwoOrdersPaysNeither)
 {
     Ok("Transaction/InsertData", Order("ord-twin-a", "Unpaid", 1, "INV.TWIN"));
-    Ok("Transaction/InsertData", Order("ord-twin-b", "Unpaid", 2, "INV.TWIN"));
+    // A new order never takes a number another order has...
+    EXPECT_EQ(Refused(Order("ord-twin-b", "Unpaid", 2, "INV.TWIN"), "Another order already has invoice"),
+              409);
+    // ...but a database from before may hold two.
+    Ok("Transaction/InsertData", Order("ord-twin-b", "Unpaid", 2, "INV.TWIN.B"));
+    Store->Db()
+        .Prepare("UPDATE transactions SET invoice = 'INV.TWIN' WHERE transaction_id = 'ord-twin-b'")
+        .Run();
     EXPECT_EQ(Refused(Order("", "Paid", 1, "INV.TWIN"), "transaction_id"), 409);
     EXPECT_EQ(Stored("ord-twin-a").at("status"), "Unpaid");
     EXPECT_EQ(Stored("ord-twin-b").at("status"), "Unpaid");

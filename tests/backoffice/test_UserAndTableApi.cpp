@@ -1,6 +1,7 @@
 // Login with the menu rows it grants, and the table endpoints.
 
 #include "BackofficeTestFixture.h"
+#include "LoginThrottle.h"
 
 #include "BackofficeCrypto.h"
 
@@ -62,6 +63,40 @@ TEST_F(UserAndTableApiTest, WrongLoginsAreRefusedAlike)
     EXPECT_NE(stored, ScalarText("SELECT password_hash FROM users WHERE username = ?", "manager"));
 
     EXPECT_EQ(Post("User/Login", {{"username", "cashier"}}).Status(), 400);
+}
+
+TEST_F(UserAndTableApiTest, RepeatedWrongLoginsMustWaitAndOthersAreNotSlowed)
+{
+    for (int i = 0; i < LoginThrottle::FreeFailures; ++i)
+        EXPECT_EQ(Login("cashier", "guess" + std::to_string(i)).Status(), 401);
+    // Now even the right password waits: guessing on would otherwise go on at full speed.
+    const Reply waiting = Login("cashier", "karvel");
+    EXPECT_EQ(waiting.Status(), 429);
+    EXPECT_NE(waiting.Messages().find("Try again in"), std::string::npos) << waiting.Messages();
+    EXPECT_EQ(Login("manager", "karvel").Status(), 200);
+}
+
+TEST(LoginThrottle, WaitsGrowPerUserAndAddressUpToAMinute)
+{
+    LoginThrottle throttle;
+    const auto t0 = LoginThrottle::Clock::now();
+    const auto at = [&](int seconds) { return t0 + std::chrono::seconds(seconds); };
+    for (int i = 0; i < LoginThrottle::FreeFailures - 1; ++i)
+        throttle.Failed("ayu", "10.0.0.5", t0);
+    EXPECT_EQ(throttle.WaitSeconds("ayu", "10.0.0.5", t0), 0);
+    throttle.Failed("ayu", "10.0.0.5", t0);
+    EXPECT_EQ(throttle.WaitSeconds("AYU", "10.0.0.5", t0), 1) << "names in any case are one user";
+    EXPECT_EQ(throttle.WaitSeconds("ayu", "10.0.0.6", t0), 0) << "another tablet";
+    EXPECT_EQ(throttle.WaitSeconds("budi", "10.0.0.5", t0), 0) << "another user";
+    throttle.Failed("ayu", "10.0.0.5", at(1));
+    EXPECT_EQ(throttle.WaitSeconds("ayu", "10.0.0.5", at(1)), 2);
+    for (int i = 0; i < 20; ++i)
+        throttle.Failed("ayu", "10.0.0.5", at(100));
+    EXPECT_EQ(throttle.WaitSeconds("ayu", "10.0.0.5", at(100)), LoginThrottle::MaxWaitSeconds);
+    EXPECT_EQ(throttle.WaitSeconds("ayu", "10.0.0.5", at(161)), 0);
+    throttle.Succeeded("ayu", "10.0.0.5");
+    throttle.Failed("ayu", "10.0.0.5", at(200));
+    EXPECT_EQ(throttle.WaitSeconds("ayu", "10.0.0.5", at(200)), 0) << "a success starts the count again";
 }
 
 TEST_F(UserAndTableApiTest, TablesInsertUpdateAndStatusRules)

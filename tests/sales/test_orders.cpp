@@ -57,6 +57,12 @@ TEST(OrdersFlow, InvoiceNumberTakesTheFirstDigitOfTheMillisecondsWrittenWithTwoD
         const QDateTime at(QDate(2025, 3, 3), QTime(14, 5, 9, c.Ms));
         EXPECT_EQ(TOrdersFlow::InvoiceNumber(at), c.Expected) << c.Ms;
     }
+    // Each till ends its numbers with its own code, kept from one start to the next.
+    const QString code = TOrdersFlow::TerminalCode();
+    EXPECT_TRUE(QRegularExpression("^[0-9A-F]{6}$").match(code).hasMatch()) << code.toStdString();
+    EXPECT_EQ(TOrdersFlow::TerminalCode(), code);
+    EXPECT_EQ(TOrdersFlow::InvoiceNumber(QDateTime(QDate(2025, 3, 3), QTime(14, 5, 9, 450)), code),
+              "INV.20250303.140509.4." + code);
 }
 
 TEST(OrdersFlow, GridColumnsCountWholeTilesWithTheirGap)
@@ -325,7 +331,9 @@ TEST_F(OrdersTest, ProcessNeedsANameAndForDineInATable)
     EXPECT_EQ(Orders->lblCustomer->text(), "Ana");
     EXPECT_EQ(Orders->lblTable->text(), number);
     EXPECT_FALSE(Orders->lblTable->property("hint").toString().isEmpty());
-    EXPECT_TRUE(QRegularExpression(R"(^INV\.\d{8}\.\d{6}\.\d$)").match(Orders->lblInvoice->text()).hasMatch())
+    EXPECT_TRUE(QRegularExpression(R"(^INV\.\d{8}\.\d{6}\.\d\.[0-9A-F]{6}$)")
+                    .match(Orders->lblInvoice->text())
+                    .hasMatch())
         << Orders->lblInvoice->text().toStdString();
     EXPECT_EQ(Orders->Cart().OrderType(), "Dine In");
 
