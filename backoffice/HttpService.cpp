@@ -16,7 +16,9 @@
 #include "UserApi.h"
 
 #include <httplib.h>
+
 #include <nlohmann/json.hpp>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <cstdio>
@@ -72,6 +74,8 @@ struct HttpService::Impl {
     HttpServiceOptions Options;
     httplib::Server Server;
     LoginThrottle Logins;
+    // The listening socket, to widen its backlog once bound (the library listens with 5).
+    std::atomic<int> ListenSocket{-1};
 
     Impl(Storage& store, HttpServiceOptions options) : Store(store), Options(std::move(options)) {}
 
@@ -111,9 +115,18 @@ struct HttpService::Impl {
     void Setup()
     {
         Server.set_payload_max_length(AssetFiles::MaxUploadBytes + 1024 * 1024);
+        // Tablets that drop off the Wi-Fi half-way through a request, or a peer that sends a byte
+        // now and then, each hold a worker until their read times out: there are workers enough
+        // for many of them while the other terminals are served, and a silent peer is let go soon.
+        Server.new_task_queue = [] { return new httplib::ThreadPool(HttpService::Workers); };
         Server.set_keep_alive_timeout(2);
-        Server.set_read_timeout(30);
-        Server.set_write_timeout(30);
+        Server.set_read_timeout(5);
+        Server.set_write_timeout(10);
+        Server.set_socket_options([this](int sock) {
+            int yes = 1;
+            ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+            ListenSocket = int(sock);
+        });
 
         Server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
             // The body is read after this: one without a length could grow past every limit (the
@@ -224,9 +237,13 @@ HttpService::~HttpService()
 
 int HttpService::Bind(const std::string& host, int port)
 {
-    if (port == 0)
-        return FImpl->Server.bind_to_any_port(host);
-    return FImpl->Server.bind_to_port(host, port) ? port : -1;
+    const int bound = port == 0 ? FImpl->Server.bind_to_any_port(host)
+                                : (FImpl->Server.bind_to_port(host, port) ? port : -1);
+    // Listening again only widens the queue of connections not yet accepted: 20-50 terminals
+    // connecting at once would otherwise be reset.
+    if (bound > 0 && FImpl->ListenSocket >= 0)
+        ::listen(FImpl->ListenSocket, Backlog);
+    return bound;
 }
 
 bool HttpService::Listen()

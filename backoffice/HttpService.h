@@ -27,6 +27,10 @@ struct HttpServiceOptions {
 class HttpService
 {
 public:
+    // Requests served at once, and connections waiting to be accepted.
+    static constexpr int Workers = 160;
+    static constexpr int Backlog = 512;
+
     HttpService(Storage& store, HttpServiceOptions options);
     ~HttpService();
     HttpService(const HttpService&) = delete;

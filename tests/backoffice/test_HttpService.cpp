@@ -2,7 +2,13 @@
 
 #include "BackofficeTestFixture.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <thread>
 
@@ -267,6 +273,48 @@ TEST_F(HttpServiceTest, ABodyWithoutALengthIsRefusedUnread)
                         json{{"resto_id", Resto}}.dump(), "application/json");
     ASSERT_TRUE(ok);
     EXPECT_EQ(ok->status, 200);
+}
+
+// 64 peers that connect and then send a header byte now and then (tablets half off the Wi-Fi, or
+// someone on it on purpose) do not keep the other terminals from being served.
+TEST_F(HttpServiceTest, StalledConnectionsLeaveTheOtherTerminalsServed)
+{
+    constexpr int Stalled = 64;
+    std::vector<int> sockets;
+    for (int i = 0; i < Stalled; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(Port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        const std::string start = "POST /Table/GetData HTTP/1.1\r\nHost: till\r\nX-Slow: ";
+        ASSERT_GT(::send(fd, start.data(), start.size(), MSG_NOSIGNAL), 0);
+        sockets.push_back(fd);
+    }
+    std::atomic<bool> stop{false};
+    std::thread trickle([&] {
+        while (!stop) {
+            for (int fd : sockets)
+                ::send(fd, "a", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+            for (int i = 0; i < 20 && !stop; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    for (int i = 0; i < 3; ++i) {
+        httplib::Client terminal("127.0.0.1", Port);
+        terminal.set_read_timeout(3, 0);
+        const auto started = std::chrono::steady_clock::now();
+        auto res = terminal.Post("/Table/GetData", httplib::Headers{{KeyName, KeyValue}},
+                                 json{{"resto_id", Resto}}.dump(), "application/json");
+        ASSERT_TRUE(res) << "request " << i;
+        EXPECT_EQ(res->status, 200);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+    }
+    stop = true;
+    trickle.join();
+    for (int fd : sockets)
+        ::close(fd);
 }
 
 TEST_F(HttpServiceTest, ConcurrentReadsAndWritesAllGetAnswers)
