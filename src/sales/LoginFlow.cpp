@@ -11,6 +11,7 @@
 #include "shell/frListMenu.h"
 
 #include <QCoreApplication>
+#include <QUrl>
 
 namespace
 {
@@ -43,6 +44,17 @@ bool TLoginFlow::CanLogin(const QString& username, const QString& password)
 QString TLoginFlow::HostWithSlash(const QString& host)
 {
     return host.endsWith(QLatin1Char('/')) ? host : host + QLatin1Char('/');
+}
+
+bool TLoginFlow::SendsInClear(const QString& host)
+{
+    const QUrl url(host.trimmed());
+    if (url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) != 0)
+        return false;
+    const QString name = url.host().toLower();
+    const bool thisMachine = name == QLatin1String("localhost") || name.startsWith(QLatin1String("127.")) ||
+                             name == QLatin1String("::1");
+    return !thisMachine;
 }
 
 TNameValueList TLoginFlow::SettingsList(const QString& restoId, const QString& host, const QString& keyName,

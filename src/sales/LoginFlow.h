@@ -27,6 +27,9 @@ public:
     static bool CanLogin(const QString& username, const QString& password);
     // The host as stored: always ending in "/", so endpoint paths can be appended.
     static QString HostWithSlash(const QString& host);
+    // True for a plain http:// server on another machine: the key and the sign-in would cross the
+    // network readable by anyone on it.
+    static bool SendsInClear(const QString& host);
     // The server settings as the name=value list that becomes server.config, in file order.
     static TNameValueList SettingsList(const QString& restoId, const QString& host, const QString& keyName,
                                        const QString& keyValue);

@@ -142,6 +142,14 @@ TFLogin::TFLogin(QWidget* parent) : TFrame(parent)
     addField(lblRestoSerial, "lblRestoSerial", tr("Resto Serial"), edRestoSerial, "edRestoSerial",
              QStringLiteral("xxxx-xxxx-xxxx-xxxx-xxx"));
     addField(lblHost, "lblHost", tr("Host"), edHost, "edHost", QStringLiteral("http://127.0.0.1:8080/"));
+    lblHostWarning = MakeCaption(reSetting, "lblHostWarning",
+                                 tr("Not encrypted: the key and every password cross the network readable. "
+                                    "Use https:// for a server on another machine."));
+    lblHostWarning->setWordWrap(true);
+    lblHostWarning->hide();
+    form->insertWidget(form->indexOf(edHost) + 1, lblHostWarning);
+    connect(edHost, &QLineEdit::textChanged, this,
+            [this](const QString& host) { lblHostWarning->setVisible(TLoginFlow::SendsInClear(host)); });
     addField(lblHeaderKeyname, "lblHeaderKeyname", tr("Header Keyname"), edHeaderKeyname, "edHeaderKeyname",
              QStringLiteral("x-api-key"));
     addField(lblHeaderValue, "lblHeaderValue", tr("Header Keyname Value"), edHeaderValue, "edHeaderValue",

@@ -44,6 +44,7 @@ public:
     QLineEdit* edRestoSerial;
     QLabel* lblHost;
     QLineEdit* edHost;
+    QLabel* lblHostWarning;
     QLabel* lblHeaderKeyname;
     QLineEdit* edHeaderKeyname;
     QLabel* lblHeaderValue;

@@ -303,6 +303,19 @@ TEST_F(LoginTest, ASecondPressWhileSigningInStartsNothing)
     EXPECT_EQ(Capture->Count(CapturedMessage::Move), 1);
 }
 
+TEST_F(LoginTest, ThePanelWarnsOfAPlainHttpServerOnAnotherMachine)
+{
+    OpenLogin();
+    Login->btnServerClick();
+    Login->edHost->setText(QStringLiteral("http://192.168.1.20:8080/"));
+    EXPECT_TRUE(Login->lblHostWarning->isVisible());
+    EXPECT_FALSE(Login->lblHostWarning->text().isEmpty());
+    Login->edHost->setText(QStringLiteral("https://192.168.1.20:8443/"));
+    EXPECT_FALSE(Login->lblHostWarning->isVisible());
+    Login->edHost->setText(QStringLiteral("http://127.0.0.1:8080/"));
+    EXPECT_FALSE(Login->lblHostWarning->isVisible());
+}
+
 TEST_F(LoginTest, SavedHostAlwaysEndsWithOneSlash)
 {
     const struct {

@@ -62,4 +62,14 @@ TEST(LoginFlowRules, LoginButtonAndStoredHost)
     EXPECT_EQ(TLoginFlow::HostWithSlash(QStringLiteral("http://h/")), QStringLiteral("http://h/"));
 }
 
+TEST(LoginFlowRules, PlainHttpToAnotherMachineIsSentInClear)
+{
+    for (const auto& [host, clear] :
+         {std::pair{"http://192.168.1.20:8080/", true}, std::pair{"HTTP://backoffice.local/", true},
+          std::pair{"http://127.0.0.1:8080/", false}, std::pair{"http://localhost:8080/", false},
+          std::pair{"http://[::1]:8080/", false}, std::pair{"https://192.168.1.20:8443/", false},
+          std::pair{"", false}})
+        EXPECT_EQ(TLoginFlow::SendsInClear(QString::fromLatin1(host)), clear) << host;
+}
+
 } // namespace
