@@ -12,7 +12,6 @@
 #include <QScopeGuard>
 #include <QUrl>
 
-
 #include <curl/curl.h>
 #include <openssl/crypto.h>
 
@@ -52,9 +51,21 @@ int AbortWhenCancelled(void* token, curl_off_t, curl_off_t, curl_off_t, curl_off
     return static_cast<const TCancelToken*>(token)->IsCancelled() ? 1 : 0;
 }
 
+struct TReplySink {
+    QByteArray* Body;
+    qint64 Limit;
+    bool TooLarge = false;
+};
+
 size_t CollectBody(char* data, size_t size, size_t count, void* target)
 {
-    static_cast<QByteArray*>(target)->append(data, static_cast<qsizetype>(size * count));
+    auto* sink = static_cast<TReplySink*>(target);
+    const qint64 bytes = static_cast<qint64>(size * count);
+    if (sink->Body->size() + bytes > sink->Limit) {
+        sink->TooLarge = true;
+        return 0; // libcurl ends the transfer
+    }
+    sink->Body->append(data, static_cast<qsizetype>(bytes));
     return size * count;
 }
 
@@ -250,7 +261,8 @@ void TRequestAPI::Execute(bool clearRootElement)
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &AbortWhenCancelled);
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, &cancel);
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &FContent);
+    TReplySink sink{&FContent, TRestTimeouts::MaxReplyBytes.load()};
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
 
     // Without this, libcurl waits for a "100 Continue" before sending larger bodies.
     AppendRawHeader(headers, "Expect:");
@@ -299,6 +311,11 @@ void TRequestAPI::Execute(bool clearRootElement)
     const CURLcode rc = curl_easy_perform(h);
     if (rc == CURLE_ABORTED_BY_CALLBACK)
         throw ERestError(Tr("Request cancelled"));
+    if (sink.TooLarge) {
+        FContent.clear();
+        throw ERestError(Tr("REST request failed: the server's reply is larger than %1 MB")
+                             .arg(double(sink.Limit) / (1024 * 1024), 0, 'f', 1));
+    }
     if (rc != CURLE_OK) {
         const QString why =
             errorText[0] ? QString::fromUtf8(errorText) : QString::fromUtf8(curl_easy_strerror(rc));

@@ -47,6 +47,9 @@ struct TRestTimeouts {
     static inline std::atomic<int> RequestMs{15000};  // connect and reply, JSON requests
     static inline std::atomic<int> UploadMs{65000};   // connect and reply, uploads
     static inline std::atomic<int> DownloadMs{60000}; // connect and reply, plain downloads
+    // The largest reply kept in memory: far above any list or picture the back-office sends, far
+    // below what would exhaust a tablet. A larger one ends the request with an error.
+    static inline std::atomic<qint64> MaxReplyBytes{64 * 1024 * 1024};
 };
 
 // One HTTP exchange. Owns its libcurl handle for the length of Execute and nothing afterwards.

@@ -311,6 +311,21 @@ TEST_F(RestRequestTest, SilentServerTimesOut)
         << Messages(Data).toStdString();
 }
 
+// A reply larger than the till keeps is cut off with a message, not read into memory whole.
+TEST_F(RestRequestTest, AnOversizedReplyEndsTheRequest)
+{
+    const qint64 normal = TRestTimeouts::MaxReplyBytes;
+    TRestTimeouts::MaxReplyBytes = 1024 * 1024;
+    Stub.SetReply(200, R"({"status":200,"messages":"ok","data":[{"x":")" + QByteArray(2 * 1024 * 1024, 'a') +
+                           R"("}]})");
+    EXPECT_FALSE(HelperRest::RequestAPI(Data, Connection, Stub.Host() + QStringLiteral("Item/GetData"),
+                                        QStringLiteral("{}")));
+    TRestTimeouts::MaxReplyBytes = normal;
+    ASSERT_EQ(Data.RecordCount(), 1);
+    EXPECT_TRUE(Messages(Data).contains(QStringLiteral("larger than 1.0 MB")))
+        << Messages(Data).toStdString();
+}
+
 TEST_F(RestRequestTest, BadUrlGivesErrorRowNotException)
 {
     EXPECT_FALSE(
