@@ -134,15 +134,9 @@ void TFCatalogue::BuildList(QWidget* view, QVBoxLayout* rows)
     SetColumns(heads, FSetup.Columns, withButtons);
     cardRows->addWidget(loHeaderItem);
 
-    lbData = new QListWidget(card);
-    lbData->setObjectName(QStringLiteral("lbData"));
-    lbData->setSelectionMode(QAbstractItemView::NoSelection);
-    lbData->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    lbData->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    lbData->setFrameShape(QFrame::NoFrame);
+    lbData = HelperWidget::MakeRowList(card, QStringLiteral("lbData"));
     // Every row is as high as the next: the list need not measure each one.
     lbData->setUniformItemSizes(true);
-    StyleBook::SetStyleLookup(lbData, QStringLiteral("transparentlistboxstyle"));
     connect(lbData->verticalScrollBar(), &QScrollBar::valueChanged, this,
             &TFCatalogue::lbDataViewportPositionChange);
     // A screen tall enough to show a whole batch cannot be scrolled to ask for the next one.
@@ -186,9 +180,7 @@ bool TFCatalogue::IsLoadData() const
 
 void TFCatalogue::PrepareShow()
 {
-    lblDate->setText(HelperFormat::DateTime(QDateTime::currentDateTime(),
-                                            Globals::ConfigApp ? Globals::ConfigApp->LongDate
-                                                               : QStringLiteral("dddd, dd mmmm yyyy")));
+    lblDate->setText(HelperFormat::LongDate(QDateTime::currentDateTime()));
     if (Globals::Sidebar)
         Globals::Sidebar->SetVisibleSidebar(true);
     if (loInput)

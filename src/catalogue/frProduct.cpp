@@ -10,12 +10,10 @@
 #include "foundation/ProcessFormat.h"
 #include "foundation/RecordSet.h"
 #include "server/ApiBody.h"
-#include "server/OrvControlRest.h"
 #include "server/ServerApi.h"
 #include "shell/InputPanel.h"
-#include "shell/OrvControlFrame.h"
+#include "shell/PictureFetch.h"
 #include "shell/ReplyText.h"
-#include "shell/ShellGlobals.h"
 #include "shell/ToggleSwitch.h"
 #include "shell/WidgetHelpers.h"
 
@@ -34,8 +32,6 @@
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
-
-#include <QtConcurrent>
 
 namespace
 {
@@ -312,53 +308,29 @@ void TFProduct::DownloadImage()
         return;
     QList<QPair<QPointer<QLabel>, QString>> boxes;
     std::swap(boxes, FPendingPictures);
+    QList<PictureFetch::TJob> jobs;
     QStringList names;
     for (const auto& [box, name] : boxes)
-        if (box && !names.contains(name))
+        if (box && !names.contains(name)) {
             names << name;
-    if (names.isEmpty())
+            jobs.append({name, QSize(RowPictureSide, RowPictureSide)});
+        }
+    if (jobs.isEmpty())
         return;
     const ServerApi api = ServerApi::Configured();
     FPictureTask->Run(
         {QString(), false,
          [](const QString& error) { HelperFunction::ShowToastMessage(error, TTypeMessage::Information); }},
-        [api, names, boxes](TTaskContext& context) -> TBackgroundTask::TUiStep {
-            struct TDone {
-                QImage Picture;
-                QString Error;
-            };
-            // Each picture is fetched (when missing) and fitted on its own pool thread.
-            const QList<TDone> done =
-                QtConcurrent::blockingMapped(names, [&api, &context](const QString& name) {
-                    TDone result;
-                    if (context.IsCancelled())
-                        return result;
-                    try {
-                        if (!name.trimmed().isEmpty())
-                            api.DownloadItemPicture(name);
-                    } catch (const std::exception& e) {
-                        result.Error = QString::fromUtf8(e.what());
-                        return result; // the row stays without a picture
-                    }
-                    result.Picture = Rounded(
-                        FitLocalPicture(name, QSize(RowPictureSide, RowPictureSide), &result.Error), 8);
-                    return result;
-                });
-            auto images = std::make_shared<QHash<QString, QImage>>();
-            QStringList errors;
-            for (qsizetype i = 0; i < names.size(); ++i) {
-                if (!done[i].Picture.isNull())
-                    images->insert(names[i], done[i].Picture);
-                if (!done[i].Error.isEmpty() && !errors.contains(done[i].Error))
-                    errors << done[i].Error;
-            }
-            return [boxes, images, errors] {
+        [api, jobs, boxes](TTaskContext& context) -> TBackgroundTask::TUiStep {
+            auto fetched = std::make_shared<PictureFetch::TResult>(PictureFetch::FetchAndFit(
+                api, jobs, context, [](const QImage& picture) { return Rounded(picture, 8); }));
+            return [boxes, fetched] {
                 for (const auto& [box, name] : boxes) {
-                    const auto found = images->constFind(name);
-                    if (box && found != images->cend())
+                    const auto found = fetched->Pictures.constFind(name);
+                    if (box && found != fetched->Pictures.cend())
                         box->setPixmap(QPixmap::fromImage(*found));
                 }
-                for (const QString& error : errors)
+                for (const QString& error : fetched->Errors)
                     HelperFunction::ShowToastMessage(error, TTypeMessage::Information);
             };
         });

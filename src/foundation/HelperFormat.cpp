@@ -47,3 +47,9 @@ QString HelperFormat::DateTime(const QDateTime& value)
 {
     return DateTime(value, DateTimePattern());
 }
+
+QString HelperFormat::LongDate(const QDateTime& value)
+{
+    return DateTime(value,
+                    Globals::ConfigApp ? Globals::ConfigApp->LongDate : QStringLiteral("dddd, dd mmmm yyyy"));
+}

@@ -18,4 +18,6 @@ public:
     static QString DateTime(const QDateTime& value, const QString& format);
     // With TConfigApp.DateTime ("yyyy-mm-dd hh:nn:ss").
     static QString DateTime(const QDateTime& value);
+    // With TConfigApp.LongDate ("dddd, dd mmmm yyyy"): the date under every screen's title.
+    static QString LongDate(const QDateTime& value);
 };

@@ -18,8 +18,6 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include <QtConcurrent>
-
 #include <algorithm>
 #include <memory>
 
@@ -195,31 +193,12 @@ bool FetchPictures(TBackgroundTask* task, QListWidget* grid)
         {QString(), false,
          [](const QString& error) { HelperFunction::ShowToastMessage(error, TTypeMessage::Information); }},
         [api, jobs, target](TTaskContext& context) -> TBackgroundTask::TUiStep {
-            struct TDone {
-                QImage Picture;
-                QString Error;
-            };
-            const QList<TDone> done =
-                QtConcurrent::blockingMapped(jobs, [&api, &context](const TPictureJob& job) -> TDone {
-                    TDone result;
-                    if (context.IsCancelled())
-                        return result;
-                    if (!job.ImageName.trimmed().isEmpty())
-                        api.DownloadItemPicture(job.ImageName);
-                    result.Picture = FitPicture(job, &result.Error);
-                    return result;
-                });
-            auto pictures = std::make_shared<QHash<QString, QImage>>();
-            QStringList errors;
-            for (qsizetype i = 0; i < jobs.size(); ++i) {
-                pictures->insert(jobs[i].ImageName, done[i].Picture);
-                if (!done[i].Error.isEmpty() && !errors.contains(done[i].Error))
-                    errors << done[i].Error;
-            }
-            return [target, pictures, errors] {
+            auto fetched =
+                std::make_shared<PictureFetch::TResult>(PictureFetch::FetchAndFit(api, jobs, context));
+            return [target, fetched] {
                 if (target)
-                    ShowPictures(target, *pictures);
-                for (const QString& error : errors)
+                    ShowPictures(target, fetched->Pictures);
+                for (const QString& error : fetched->Errors)
                     HelperFunction::ShowToastMessage(error, TTypeMessage::Information);
             };
         });

@@ -13,6 +13,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include "shell/PictureFetch.h"
+
 class QFrame;
 class QLabel;
 class QListWidget;
@@ -56,10 +58,7 @@ QListWidgetItem* AddItemTile(QListWidget* grid, int row, const QString& itemId, 
 // lose a column as soon as the tiles need scrolling.
 int ScrollBarRoom(QListWidget* grid);
 // The pictures a grid's tiles show, each name once, fitted to the tiles' picture box.
-struct TPictureJob {
-    QString ImageName;
-    QSize Box;
-};
+using TPictureJob = PictureFetch::TJob;
 QList<TPictureJob> PictureJobs(QListWidget* grid);
 // Reads and fits one picture (on any thread): the local file, or the "not found" picture; null
 // when neither loads (`error` says why when reading failed).

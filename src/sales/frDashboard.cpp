@@ -65,14 +65,7 @@ public:
 
 QListWidget* MakeList(QWidget* parent, const QString& name)
 {
-    auto* list = new QListWidget(parent);
-    list->setObjectName(name);
-    list->setSelectionMode(QAbstractItemView::NoSelection);
-    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    list->setFrameShape(QFrame::NoFrame);
-    StyleBook::SetStyleLookup(list, QStringLiteral("transparentlistboxstyle"));
-    return list;
+    return HelperWidget::MakeRowList(parent, name);
 }
 
 QFrame* Card(QWidget* parent, const QString& name, const QString& title, QVBoxLayout** body)
@@ -282,9 +275,7 @@ void TFDashboard::BuildPaymentOverlay()
 
 void TFDashboard::Show()
 {
-    lblDate->setText(HelperFormat::DateTime(QDateTime::currentDateTime(),
-                                            Globals::ConfigApp ? Globals::ConfigApp->LongDate
-                                                               : QStringLiteral("dddd, dd mmmm yyyy")));
+    lblDate->setText(HelperFormat::LongDate(QDateTime::currentDateTime()));
     if (Globals::Sidebar) {
         Globals::Sidebar->SetSelectedMenu(QStringLiteral("DASHBOARD"));
         Globals::Sidebar->SetVisibleSidebar(true);

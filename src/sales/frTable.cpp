@@ -188,9 +188,7 @@ void TFTable::Show()
 
 void TFTable::PrepareShow()
 {
-    lblDate->setText(HelperFormat::DateTime(QDateTime::currentDateTime(),
-                                            Globals::ConfigApp ? Globals::ConfigApp->LongDate
-                                                               : QStringLiteral("dddd, dd mmmm yyyy")));
+    lblDate->setText(HelperFormat::LongDate(QDateTime::currentDateTime()));
     if (Globals::Sidebar)
         Globals::Sidebar->SetVisibleSidebar(true);
     loButton->hide();

@@ -141,13 +141,7 @@ TFTransactionHistory::TFTransactionHistory(QWidget* parent)
     heads->setContentsMargins(8, 0, 8, 0);
     SetColumnStretches(heads);
     cardRows->addLayout(heads);
-    lbData = new QListWidget(card);
-    lbData->setObjectName(QStringLiteral("lbData"));
-    lbData->setSelectionMode(QAbstractItemView::NoSelection);
-    lbData->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    lbData->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    lbData->setFrameShape(QFrame::NoFrame);
-    StyleBook::SetStyleLookup(lbData, QStringLiteral("transparentlistboxstyle"));
+    lbData = HelperWidget::MakeRowList(card, QStringLiteral("lbData"));
     connect(lbData, &QListWidget::itemClicked, this, &TFTransactionHistory::lbDataItemClick);
     connect(lbData->verticalScrollBar(), &QScrollBar::valueChanged, this,
             &TFTransactionHistory::lbDataViewportPositionChange);
@@ -199,9 +193,7 @@ void TFTransactionHistory::PickDate(QPushButton* button)
 
 void TFTransactionHistory::Show()
 {
-    lblDate->setText(HelperFormat::DateTime(QDateTime::currentDateTime(),
-                                            Globals::ConfigApp ? Globals::ConfigApp->LongDate
-                                                               : QStringLiteral("dddd, dd mmmm yyyy")));
+    lblDate->setText(HelperFormat::LongDate(QDateTime::currentDateTime()));
     if (Globals::Sidebar)
         Globals::Sidebar->SetVisibleSidebar(true);
     loPayment->hide();

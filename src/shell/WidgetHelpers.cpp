@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QIcon>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTableWidget>
@@ -72,6 +73,18 @@ QPushButton* HelperWidget::MakeIconButton(QWidget* parent, const QString& name, 
     button->setToolTip(text);
     button->setAccessibleName(text);
     return button;
+}
+
+QListWidget* HelperWidget::MakeRowList(QWidget* parent, const QString& name)
+{
+    auto* list = new QListWidget(parent);
+    list->setObjectName(name);
+    list->setSelectionMode(QAbstractItemView::NoSelection);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list->setFrameShape(QFrame::NoFrame);
+    StyleBook::SetStyleLookup(list, QStringLiteral("transparentlistboxstyle"));
+    return list;
 }
 
 QLabel* HelperWidget::MakeLabel(QWidget* parent, const QString& name, const QString& text, int pixelSize,

@@ -6,6 +6,7 @@
 
 class QComboBox;
 class QLabel;
+class QListWidget;
 class QPushButton;
 class QTableWidget;
 class QWidget;
@@ -26,6 +27,8 @@ public:
     // at least 44 px high); `text` is what a screen reader and the tool tip say.
     static QPushButton* MakeIconButton(QWidget* parent, const QString& name, const QString& icon,
                                        const QString& text, int side = 44);
+    // A list of rows on a card: no selection, no horizontal scroll bar, smooth scrolling, no frame.
+    static QListWidget* MakeRowList(QWidget* parent, const QString& name);
     // A label with its object name, in a font of that pixel size.
     static QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, int pixelSize,
                              bool bold);

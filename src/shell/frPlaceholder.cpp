@@ -1,5 +1,6 @@
 #include "shell/frPlaceholder.h"
 
+#include "foundation/HelperFormat.h"
 #include "foundation/OrvGlobalVariable.h"
 #include "foundation/ProcessFormat.h"
 #include "shell/OrvControlFormMessage.h" // completes TMainHelper for the QPointer in OrvControlFrame.h
@@ -88,9 +89,7 @@ void TFPlaceholder::Back()
 
 void TFPlaceholder::PrepareView()
 {
-    const QString longDate =
-        Globals::ConfigApp ? Globals::ConfigApp->LongDate : QStringLiteral("dddd, dd mmmm yyyy");
-    lblDate->setText(ProcessFormat::FormatDateTime(longDate, QDateTime::currentDateTime()));
+    lblDate->setText(HelperFormat::LongDate(QDateTime::currentDateTime()));
     if (Globals::Sidebar)
         Globals::Sidebar->SetVisibleSidebar(true);
 }
