@@ -65,6 +65,14 @@ BackofficeOptions BackofficeOptions::Parse(const std::vector<std::string>& args)
             throw std::invalid_argument(
                 "--key-value is not taken: give the key in a file (--key-file FILE) or "
                 "in the environment variable KARVEL_API_KEY");
+        } else if (flag == "--tls-cert") {
+            o.TlsCertFile = value();
+            if (o.TlsCertFile.empty())
+                throw std::invalid_argument("--tls-cert must name a file");
+        } else if (flag == "--tls-key") {
+            o.TlsKeyFile = value();
+            if (o.TlsKeyFile.empty())
+                throw std::invalid_argument("--tls-key must name a file");
         } else if (flag == "--demo-password") {
             o.DemoPassword = value();
             if (o.DemoPassword.empty())
@@ -73,6 +81,8 @@ BackofficeOptions BackofficeOptions::Parse(const std::vector<std::string>& args)
             throw std::invalid_argument("unknown option " + args[i]);
         }
     }
+    if (o.TlsCertFile.empty() != o.TlsKeyFile.empty())
+        throw std::invalid_argument("--tls-cert and --tls-key are given together");
     return o;
 }
 
@@ -80,10 +90,11 @@ std::string BackofficeOptions::Usage()
 {
     return "usage: karvel-backoffice [--host 127.0.0.1] [--port 8080] [--db karvel.db] [--assets DIR]\n"
            "                         [--seed demo] [--key-name x-api-key] [--key-file FILE]\n"
-           "                         [--demo-password PASSWORD]\n"
+           "                         [--tls-cert CERT.pem --tls-key KEY.pem] [--demo-password PASSWORD]\n"
            "  --port 0 picks a free port. The key comes from the first line of --key-file, else the "
            "variable\n"
-           "  KARVEL_API_KEY, else a random key made at the first start.\n";
+           "  KARVEL_API_KEY, else a random key made at the first start.\n"
+           "  With --tls-cert and --tls-key the server speaks HTTPS only (PEM files).\n";
 }
 
 void BackofficeOptions::ReadKeyFile()

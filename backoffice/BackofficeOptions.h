@@ -18,6 +18,9 @@ struct BackofficeOptions {
     std::string KeyName = "x-api-key";
     std::optional<std::string> KeyValue; // from the key file
     std::string KeyFile;
+    // A PEM certificate (chain) and its private key: the server then speaks HTTPS only.
+    std::string TlsCertFile;
+    std::string TlsKeyFile;
     std::string DemoPassword = "karvel";
     bool ShowHelp = false;
 

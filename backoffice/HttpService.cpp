@@ -72,12 +72,23 @@ const char* const JsonType = "application/json; charset=utf-8";
 struct HttpService::Impl {
     Storage& Store;
     HttpServiceOptions Options;
-    httplib::Server Server;
+    std::unique_ptr<httplib::Server> Server;
     LoginThrottle Logins;
     // The listening socket, to widen its backlog once bound (the library listens with 5).
     std::atomic<int> ListenSocket{-1};
 
-    Impl(Storage& store, HttpServiceOptions options) : Store(store), Options(std::move(options)) {}
+    Impl(Storage& store, HttpServiceOptions options) : Store(store), Options(std::move(options))
+    {
+        if (Options.TlsCertFile.empty()) {
+            Server = std::make_unique<httplib::Server>();
+            return;
+        }
+        auto tls = std::make_unique<httplib::SSLServer>(Options.TlsCertFile.c_str(), Options.TlsKeyFile.c_str());
+        if (!tls->is_valid())
+            throw std::runtime_error("cannot use the TLS certificate " + Options.TlsCertFile + " with the key " +
+                                     Options.TlsKeyFile + ": a PEM certificate and its own private key are needed");
+        Server = std::move(tls);
+    }
 
     std::pair<int, std::string> Call(const std::string& endpoint, const std::string& text,
                                      const std::string& clientAddress = {})
@@ -114,21 +125,21 @@ struct HttpService::Impl {
 
     void Setup()
     {
-        Server.set_payload_max_length(AssetFiles::MaxUploadBytes + 1024 * 1024);
+        Server->set_payload_max_length(AssetFiles::MaxUploadBytes + 1024 * 1024);
         // Tablets that drop off the Wi-Fi half-way through a request, or a peer that sends a byte
         // now and then, each hold a worker until their read times out: there are workers enough
         // for many of them while the other terminals are served, and a silent peer is let go soon.
-        Server.new_task_queue = [] { return new httplib::ThreadPool(HttpService::Workers); };
-        Server.set_keep_alive_timeout(2);
-        Server.set_read_timeout(5);
-        Server.set_write_timeout(10);
-        Server.set_socket_options([this](int sock) {
+        Server->new_task_queue = [] { return new httplib::ThreadPool(HttpService::Workers); };
+        Server->set_keep_alive_timeout(2);
+        Server->set_read_timeout(5);
+        Server->set_write_timeout(10);
+        Server->set_socket_options([this](int sock) {
             int yes = 1;
             ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
             ListenSocket = int(sock);
         });
 
-        Server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+        Server->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
             // The body is read after this: one without a length could grow past every limit (the
             // size limit counts only announced lengths), so it is refused before a byte is read.
             if (req.has_header("Transfer-Encoding")) {
@@ -152,7 +163,7 @@ struct HttpService::Impl {
             return httplib::Server::HandlerResponse::Handled;
         });
 
-        Server.Post(R"(/([A-Za-z]+/[A-Za-z]+))", [this](const httplib::Request& req, httplib::Response& res) {
+        Server->Post(R"(/([A-Za-z]+/[A-Za-z]+))", [this](const httplib::Request& req, httplib::Response& res) {
             auto [status, body] = Call(req.matches[1].str(), req.body, req.remote_addr);
             res.status = status;
             // Moved in: set_content would copy a large list once more.
@@ -160,7 +171,7 @@ struct HttpService::Impl {
             res.set_header("Content-Type", JsonType);
         });
 
-        Server.Post(R"(/Upload/([A-Za-z]+)/([\s\S]+))", [this](const httplib::Request& req,
+        Server->Post(R"(/Upload/([A-Za-z]+)/([\s\S]+))", [this](const httplib::Request& req,
                                                                httplib::Response& res) {
             const std::string folder = req.matches[1].str();
             const std::string name = req.matches[2].str();
@@ -181,7 +192,7 @@ struct HttpService::Impl {
             }
         });
 
-        Server.Get(
+        Server->Get(
             R"(/assets/([A-Za-z]+)/([\s\S]+))", [this](const httplib::Request& req, httplib::Response& res) {
                 const std::string name = req.matches[2].str();
                 auto content = AssetFiles::Read(Options.AssetsDir, req.matches[1].str(), name);
@@ -200,7 +211,7 @@ struct HttpService::Impl {
                 res.set_content(std::move(*content), AssetFiles::ContentType(name).c_str());
             });
 
-        Server.set_error_handler(
+        Server->set_error_handler(
             httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
                 if (!res.body.empty())
                     return httplib::Server::HandlerResponse::Unhandled;
@@ -211,14 +222,14 @@ struct HttpService::Impl {
                 return httplib::Server::HandlerResponse::Handled;
             }));
 
-        Server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+        Server->set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
             res.status = 500;
             res.set_content(EnvelopeText(500, "Internal server error", nlohmann::ordered_json::array()),
                             JsonType);
         });
 
         if (Options.LogRequests)
-            Server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
+            Server->set_logger([](const httplib::Request& req, const httplib::Response& res) {
                 std::fprintf(stderr, "%s %s %d\n", req.method.c_str(), req.path.c_str(), res.status);
             });
     }
@@ -237,8 +248,8 @@ HttpService::~HttpService()
 
 int HttpService::Bind(const std::string& host, int port)
 {
-    const int bound = port == 0 ? FImpl->Server.bind_to_any_port(host)
-                                : (FImpl->Server.bind_to_port(host, port) ? port : -1);
+    const int bound = port == 0 ? FImpl->Server->bind_to_any_port(host)
+                                : (FImpl->Server->bind_to_port(host, port) ? port : -1);
     // Listening again only widens the queue of connections not yet accepted: 20-50 terminals
     // connecting at once would otherwise be reset.
     if (bound > 0 && FImpl->ListenSocket >= 0)
@@ -248,7 +259,7 @@ int HttpService::Bind(const std::string& host, int port)
 
 bool HttpService::Listen()
 {
-    return FImpl->Server.listen_after_bind();
+    return FImpl->Server->listen_after_bind();
 }
 
 int HttpService::StartInBackground(const std::string& host, int port)
@@ -261,22 +272,27 @@ int HttpService::StartInBackground(const std::string& host, int port)
         Listen();
         FListenEnded = true;
     });
-    while (!FImpl->Server.is_running() && !FListenEnded)
+    while (!FImpl->Server->is_running() && !FListenEnded)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     return FListenEnded ? -1 : bound;
 }
 
 void HttpService::Stop()
 {
-    if (FImpl->Server.is_running())
-        FImpl->Server.stop();
+    if (FImpl->Server->is_running())
+        FImpl->Server->stop();
     if (FThread.joinable())
         FThread.join();
 }
 
 bool HttpService::IsRunning() const
 {
-    return FImpl->Server.is_running();
+    return FImpl->Server->is_running();
+}
+
+bool HttpService::IsHttps() const
+{
+    return !FImpl->Options.TlsCertFile.empty();
 }
 
 std::pair<int, std::string> HttpService::HandleJson(const std::string& endpoint, const std::string& body)

@@ -20,6 +20,10 @@ struct HttpServiceOptions {
     // SHA-256 (hex) of the key: a key made by the server is kept only in this form.
     std::string KeySha256;
     std::filesystem::path AssetsDir;
+    // PEM certificate (chain) and private key; both set: HTTPS only. The constructor raises
+    // std::runtime_error when they cannot be read or do not belong together.
+    std::string TlsCertFile;
+    std::string TlsKeyFile;
     // One line per request (method, path, status) on stderr.
     bool LogRequests = true;
 };
@@ -44,6 +48,7 @@ public:
     int StartInBackground(const std::string& host, int port);
     void Stop();
     bool IsRunning() const;
+    bool IsHttps() const;
 
     // One JSON endpoint without HTTP or key check: the HTTP status and the envelope text.
     std::pair<int, std::string> HandleJson(const std::string& endpoint, const std::string& body);

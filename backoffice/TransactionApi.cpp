@@ -181,6 +181,38 @@ bool SameLines(ApiContext& ctx, const std::string& transactionId, const std::vec
     return n == lines.size();
 }
 
+// Every stored line is the sent one, notes and modifiers included, in order.
+bool SameLinesExactly(ApiContext& ctx, const std::string& transactionId, const std::vector<Line>& lines)
+{
+    auto st = ctx.Db().Prepare(
+        "SELECT item_id, resto_id, item_name, description, small_description, price, description_modifier, "
+        "item_type, parent_item_id, special_note, quantity, identifier, index_order, image_name "
+        "FROM transaction_lines WHERE transaction_id = ? ORDER BY line_no");
+    st.Bind(1, transactionId);
+    std::size_t n = 0;
+    for (; st.Step(); ++n) {
+        if (n >= lines.size())
+            return false;
+        const Line& l = lines[n];
+        for (int column : {0, 1, 2, 3, 4, 6, 7, 8, 9, 11, 13})
+            if (st.Text(column) != l.Texts[column])
+                return false;
+        if (st.Real(5) != l.Price || st.Integer(10) != l.Quantity || st.Integer(12) != l.IndexOrder)
+            return false;
+    }
+    return n == lines.size();
+}
+
+// The sent header is the stored one in everything a till decides (the kitchen's progress and
+// the table flag aside).
+bool SameHeader(const Header& stored, const Header& sent)
+{
+    return stored.Status == sent.Status && stored.Invoice == sent.Invoice && stored.UserId == sent.UserId &&
+           stored.CustomerId == sent.CustomerId && stored.CustomerName == sent.CustomerName &&
+           stored.TableId == sent.TableId && stored.TransactionType == sent.TransactionType &&
+           stored.PaymentMethod == sent.PaymentMethod && stored.OrderType == sent.OrderType;
+}
+
 double Amount(const RequestBody& body, const char* name)
 {
     const std::string text = body.TextOr(name);
@@ -361,10 +393,15 @@ nlohmann::ordered_json TransactionApi::InsertData(ApiContext& ctx, const Request
                            "Another order already has invoice " + sent.Invoice + ": start the order again");
     }
     if (stored) {
-        OrderRules::CheckVersion(sentVersion, stored->Version);
         const bool sameContent = stored->Total == sent.Total && stored->Discount == sent.Discount &&
                                  stored->Tax == sent.Tax && stored->Grand == sent.Grand &&
                                  SameLines(ctx, stored->TransactionId, lines);
+        // A send that carries exactly what is stored changes nothing. It is what a till sends again
+        // when its first try arrived but the answer was lost (built on the version before): it is
+        // answered as stored rather than refused as stale. The kitchen's progress is not compared.
+        if (sameContent && SameHeader(*stored, sent) && SameLinesExactly(ctx, stored->TransactionId, lines))
+            return HeaderById(ctx, stored->TransactionId);
+        OrderRules::CheckVersion(sentVersion, stored->Version);
         const OrderRules::Decision decision =
             OrderRules::CheckStatus(stored->Status, sent.Status, sameContent);
         if (!decision.Write)

@@ -87,6 +87,8 @@ int main(int argc, char** argv)
         serviceOptions.KeyName = options.KeyName;
         serviceOptions.KeySha256 = key.Sha256;
         serviceOptions.AssetsDir = assetsDir;
+        serviceOptions.TlsCertFile = options.TlsCertFile;
+        serviceOptions.TlsKeyFile = options.TlsKeyFile;
         HttpService service(store, serviceOptions);
         const int port = service.StartInBackground(options.Host, options.Port);
         if (port < 0) {
@@ -94,7 +96,7 @@ int main(int argc, char** argv)
                       << "\n";
             return 1;
         }
-        PrintLine("listening on http://" + options.Host + ":" + std::to_string(port) + "/");
+        PrintLine(std::string("listening on ") + (service.IsHttps() ? "https" : "http") + "://" + options.Host + ":" + std::to_string(port) + "/");
 
         const timespec tick{1, 0};
         while (service.IsRunning()) {

@@ -17,6 +17,8 @@
 #include "printing/PrintGlobals.h"
 #include "printing/frSettingPrinter.h"
 #include "sales/CartModel.h"
+#include "sales/JournalSender.h"
+#include "sales/OrderJournal.h"
 #include "sales/frDashboard.h"
 #include "sales/frLogin.h"
 #include "sales/frOrders.h"
@@ -52,6 +54,9 @@ TShellUserInterface ShellUserInterface;
 TCartModel* SharedCart = nullptr;
 // The product screen's category choice, which the category and modifier class screens forget.
 std::shared_ptr<TCategoryChoice> SharedCategories;
+// Orders confirmed while the back-office was away, and what sends them once it answers.
+TOrderJournal* SharedJournal = nullptr;
+TJournalSender* JournalSender = nullptr;
 
 // Frees a global object if it exists and marks it gone.
 template <class T> void Release(T*& object)
@@ -92,10 +97,15 @@ void TInitControls::InitFunction(TFMain* form)
     InitToastMessage(form);
     SharedCart = new TCartModel();
     SharedCategories = std::make_shared<TCategoryChoice>();
+    SharedJournal = new TOrderJournal(TOrderJournal::DefaultPath());
+    TOrderJournal::SetShared(SharedJournal);
+    JournalSender = new TJournalSender(SharedJournal);
     InitFrame(form);
     InitSidebar(form);
     Globals::Log = new TLogClient();
     const TBaseDirectoryChoice files = GlobalFunction::BaseDirectoryChoice();
+    if (!SharedJournal->Problem().isEmpty())
+        HelperFunction::ShowToastMessage(SharedJournal->Problem(), TTypeMessage::Error);
     if (files.FellBack())
         Globals::Log->AddLog(
             QObject::tr("Cannot write in %1; keeping the files in %2")
@@ -193,6 +203,9 @@ void TInitControls::ReleaseVariable()
     Release(Globals::Printer);
     Release(Globals::Frame);
     Release(SharedCart); // after the screens that use it
+    Release(JournalSender);
+    TOrderJournal::SetShared(nullptr);
+    Release(SharedJournal);
     SharedCategories.reset();
     Release(Globals::PushNotif);
     Release(Globals::MainHelper);

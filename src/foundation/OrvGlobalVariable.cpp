@@ -5,6 +5,7 @@
 #include "foundation/OrvHelperMemoryTable.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QSaveFile>
 
@@ -31,6 +32,8 @@ void CopyServerFields(TRecordSet& data, TConfigServer& server)
     server.Host = text("host");
     server.KeyName = text("keyname");
     server.KeyValue = text("keyvalue");
+    const QString trusted = QStringLiteral("trusted_cert");
+    server.TrustedCert = data.HasField(trusted) ? data.FieldByName(trusted).AsString().trimmed() : QString();
 }
 
 // Converts `json` as LoadFromJSON does; the error that the conversion lets through becomes a
@@ -104,6 +107,14 @@ void TConfigServer::SetConfig(const QString& json)
         return;
     }
     HelperFunction::ShowToastMessage(Tr("Config server saved"), TTypeMessage::Success);
+}
+
+TServerConnection TConfigServer::Connection() const
+{
+    QString certificate;
+    if (!TrustedCert.isEmpty())
+        certificate = QDir::isAbsolutePath(TrustedCert) ? TrustedCert : GlobalFunction::LoadFile(TrustedCert);
+    return {RestoID, Host, KeyName, KeyValue, certificate};
 }
 
 TConfigApp::TConfigApp() : FUser(std::make_unique<TRecordSet>()), FServer(std::make_unique<TConfigServer>())

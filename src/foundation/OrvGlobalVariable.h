@@ -16,6 +16,9 @@ struct TServerConnection {
     QString Host;     // base URL ending in "/"; endpoint paths are appended directly
     QString KeyName;  // name of the API-key header; empty sends no key
     QString KeyValue; // its value; never logged
+    // The certificate file an https back-office is checked against (a restaurant's own
+    // self-signed one); empty: the system's certificate authorities.
+    QString TrustedCertFile;
 };
 
 class TConfigServer
@@ -25,6 +28,9 @@ public:
     QString Host;     // base URL ending in "/"; endpoint paths are appended directly
     QString KeyName;  // name of the API-key header
     QString KeyValue; // its value; never logged
+    // Optional "trusted_cert": a certificate file, absolute or in the program's folder, that an
+    // https back-office is checked against. Empty: the system's certificate authorities.
+    QString TrustedCert;
 
     // Reads server.config. False when it is missing (after a toast unless `reportMissing` is false:
     // a caller that follows another's report) or a value is empty.
@@ -32,8 +38,8 @@ public:
     bool LoadConfig(bool reportMissing = true);
     // Parses `json`, sets the four values and writes it as server.config (owner read/write only).
     void SetConfig(const QString& json);
-    // The four values as they are now.
-    TServerConnection Connection() const { return {RestoID, Host, KeyName, KeyValue}; }
+    // The values as they are now, the certificate as a full path.
+    TServerConnection Connection() const;
 };
 
 class EConfigError : public EKarvelError

@@ -58,10 +58,13 @@ bool TLoginFlow::SendsInClear(const QString& host)
 }
 
 TNameValueList TLoginFlow::SettingsList(const QString& restoId, const QString& host, const QString& keyName,
-                                        const QString& keyValue)
+                                        const QString& keyValue, const QString& trustedCert)
 {
-    return {QStringLiteral("resto_id=") + restoId, QStringLiteral("host=") + HostWithSlash(host),
-            QStringLiteral("keyname=") + keyName, QStringLiteral("keyvalue=") + keyValue};
+    TNameValueList settings{QStringLiteral("resto_id=") + restoId, QStringLiteral("host=") + HostWithSlash(host),
+                            QStringLiteral("keyname=") + keyName, QStringLiteral("keyvalue=") + keyValue};
+    if (!trustedCert.isEmpty())
+        settings << QStringLiteral("trusted_cert=") + trustedCert;
+    return settings;
 }
 
 TLoginResult TLoginFlow::SignIn(const ServerApi& api, const QString& username, const QString& password,

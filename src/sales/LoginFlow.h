@@ -30,9 +30,10 @@ public:
     // True for a plain http:// server on another machine: the key and the sign-in would cross the
     // network readable by anyone on it.
     static bool SendsInClear(const QString& host);
-    // The server settings as the name=value list that becomes server.config, in file order.
+    // The server settings as the name=value list that becomes server.config, in file order. The
+    // trusted certificate (set in the file by whoever set up https) is kept when there is one.
     static TNameValueList SettingsList(const QString& restoId, const QString& host, const QString& keyName,
-                                       const QString& keyValue);
+                                       const QString& keyValue, const QString& trustedCert = {});
 
     // Runs in a background task. Signs in, fetches the menu icons that are not here yet (one after
     // the other) and builds the menu. Raises ETaskError with a text for the user when any of it

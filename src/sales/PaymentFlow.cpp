@@ -94,6 +94,13 @@ bool TPaymentFlow::OpensOnMethodPage(const QString& status)
     return status == QLatin1String("Unpaid") || status == QLatin1String("Pending");
 }
 
+QString TPaymentFlow::KeptOnTill()
+{
+    return QCoreApplication::translate(
+        "TPaymentFlow", "The server cannot be reached. The order is kept on this till and sent as soon as "
+                        "the server answers; the dashboard shows it as waiting to send.");
+}
+
 QString TPaymentFlow::SendFailed()
 {
     return QCoreApplication::translate(

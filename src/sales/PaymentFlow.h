@@ -40,4 +40,6 @@ public:
     static bool OpensOnMethodPage(const QString& status);
     // What a failed send says when the server said nothing.
     static QString SendFailed();
+    // What the cashier is told when the server was not reached and the order was kept on the till.
+    static QString KeptOnTill();
 };

@@ -8,6 +8,7 @@
 #include "foundation/RecordSet.h"
 #include "sales/CartModel.h"
 #include "sales/DetailOrder.h"
+#include "sales/OrderJournal.h"
 #include "sales/OrderTiles.h"
 #include "sales/OrdersFlow.h"
 #include "sales/PaymentFlow.h"
@@ -18,6 +19,7 @@
 #include "shell/BackgroundTask.h"
 #include "shell/OrvControlFrame.h"
 #include "shell/OverlayCard.h"
+#include "shell/frConfirmation.h"
 #include "shell/RowButtons.h"
 #include "shell/ShellGlobals.h"
 #include "shell/StyleBook.h"
@@ -31,6 +33,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -38,6 +41,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 using namespace OrderTiles;
@@ -184,6 +188,16 @@ TFDashboard::TFDashboard(QWidget* parent, TCartModel* cart)
     connect(lbOrderList, &QListWidget::itemClicked, this, &TFDashboard::lbOrderListItemClick);
 
     QVBoxLayout* body = nullptr;
+    loWaiting = Card(view, QStringLiteral("loWaiting"), tr("Waiting to Send"), &body);
+    lbWaiting = MakeList(loWaiting, QStringLiteral("lbWaiting"));
+    body->addWidget(lbWaiting, 1);
+    btnSendWaiting = HelperWidget::MakeButton(loWaiting, QStringLiteral("btnSendWaiting"), tr("Send Now"),
+                                              QStringLiteral("btnMain"));
+    body->addWidget(btnSendWaiting);
+    connect(btnSendWaiting, &QPushButton::clicked, this, &TFDashboard::btnSendWaitingClick);
+    connect(lbWaiting, &QListWidget::itemClicked, this, &TFDashboard::lbWaitingItemClick);
+    loWaiting->hide();
+    right->addWidget(loWaiting, 3);
     QFrame* popular = Card(view, QStringLiteral("loPopularDishes"), tr("Popular Dishes"), &body);
     auto* captions = new QHBoxLayout();
     captions->addWidget(MakeLabel(popular, QStringLiteral("lblRankCaption"), tr("Rank"), 12, true));
@@ -285,6 +299,7 @@ void TFDashboard::Show()
     loViewNewOrder->hide();
     tiLoad->setInterval(ReloadMs);
     tiLoad->start();
+    ShowWaitingOrders();
     if (!FTask->IsBusy())
         LoadData(FIsFirstLoad);
 }
@@ -330,13 +345,18 @@ void TFDashboard::LoadData(bool showLoading)
                     if (!FLoadFailed)
                         HelperFunction::ShowToastMessage(error, TTypeMessage::Error);
                     FLoadFailed = true;
+                    ShowWaitingOrders();
                 }},
                [this, api, today](TTaskContext&) -> TBackgroundTask::TUiStep {
+                   // Orders kept while the server was away go first, so that the figures count them.
+                   if (TOrderJournal* journal = TOrderJournal::Shared())
+                       journal->SendWaiting(api);
                    auto reply = std::make_shared<TRecordSet>();
                    if (!api.TransactionGetDashboard(*reply, today))
                        throw ETaskError(TOrdersFlow::ReplyMessage(*reply));
                    return [this, reply] {
                        FLoadFailed = false;
+                       ShowWaitingOrders();
                        reply->First();
                        const TDashboardModel::TChanges changes = FModel.Apply(*reply);
                        ShowModel(changes);
@@ -347,6 +367,80 @@ void TFDashboard::LoadData(bool showLoading)
                            FDishPicturesStale = !FetchPictures(FPictureTask, lbPopularDishes);
                    };
                });
+}
+
+void TFDashboard::ShowWaitingOrders()
+{
+    TOrderJournal* journal = TOrderJournal::Shared();
+    const QList<TJournalEntry> entries = journal ? journal->Entries() : QList<TJournalEntry>();
+    loWaiting->setVisible(!entries.isEmpty());
+    btnSendWaiting->setEnabled(std::any_of(entries.cbegin(), entries.cend(),
+                                           [](const TJournalEntry& e) { return !e.Refused; }));
+    lbWaiting->setUpdatesEnabled(false);
+    lbWaiting->clear();
+    for (const TJournalEntry& entry : entries) {
+        const QString where = entry.TableNumber.isEmpty() ? tr("Take Away") : tr("Table %1").arg(entry.TableNumber);
+        const QString first = QStringLiteral("%1 · %2 · %3 · %4")
+                                  .arg(entry.Invoice, where, HelperFormat::Currency(entry.GrandAmount, true),
+                                       entry.Status);
+        const QString second =
+            entry.Refused ? tr("Refused by the server: %1 Tap to remove it from this till.").arg(entry.LastError)
+                          : tr("Kept at %1, waiting for the server").arg(entry.QueuedAt.toString(QStringLiteral("HH:mm")));
+        auto* item = new QListWidgetItem(lbWaiting);
+        item->setData(KeyRole, entry.Id);
+        auto* row = new QWidget(lbWaiting);
+        row->setObjectName(QStringLiteral("waiting") + QString::number(entry.Id));
+        auto* lines = new QVBoxLayout(row);
+        lines->setContentsMargins(8, 4, 8, 4);
+        lines->setSpacing(2);
+        lines->addWidget(MakeLabel(row, QStringLiteral("lblWaitingOrder"), first, 14, true));
+        QLabel* state = MakeLabel(row, QStringLiteral("lblWaitingState"), second, 12, false);
+        state->setWordWrap(true);
+        state->setProperty(StyleBook::StyleProperty,
+                           entry.Refused ? QStringLiteral("waitingRefused") : QStringLiteral("waitingKept"));
+        lines->addWidget(state);
+        item->setSizeHint(QSize(0, 64));
+        lbWaiting->setItemWidget(item, row);
+    }
+    lbWaiting->setUpdatesEnabled(true);
+}
+
+void TFDashboard::btnSendWaitingClick()
+{
+    if (!FTask->IsBusy())
+        LoadData(true);
+}
+
+void TFDashboard::lbWaitingItemClick(QListWidgetItem* item)
+{
+    TOrderJournal* journal = TOrderJournal::Shared();
+    if (!item || !journal)
+        return;
+    const qint64 id = item->data(KeyRole).toLongLong();
+    const QList<TJournalEntry> entries = journal->Entries();
+    const auto entry = std::find_if(entries.cbegin(), entries.cend(), [id](const TJournalEntry& e) { return e.Id == id; });
+    if (entry == entries.cend() || !entry->Refused)
+        return;
+    delete FConfirmation;
+    FConfirmation = new TFConfirmation(window());
+    FConfirmation->setObjectName(QStringLiteral("FConfirmationWaiting"));
+    FConfirmation->SetTypePopup(TTypeMessage::Error);
+    FConfirmation->SetTitle(tr("CONFIRMATION"));
+    FConfirmation->SetCaption(tr("Remove order %1 from this till?").arg(entry->Invoice));
+    FConfirmation->SetDescription(
+        tr("The server refused it: %1 Removing it here does not change anything on the server.").arg(entry->LastError));
+    QPointer<TFDashboard> self(this);
+    FConfirmation->Show([self, id] {
+        TOrderJournal* journal = TOrderJournal::Shared();
+        if (!self || !journal)
+            return;
+        try {
+            journal->Remove(id);
+        } catch (const EJournalError& e) {
+            HelperFunction::ShowToastMessage(e.Message(), TTypeMessage::Error);
+        }
+        self->ShowWaitingOrders();
+    });
 }
 
 void TFDashboard::ShowModel(const TDashboardModel::TChanges& changes)

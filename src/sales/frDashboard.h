@@ -61,6 +61,10 @@ public:
     QLineEdit* edPSearch;
     QListWidget* lbPopularDishes;
     QListWidget* lbOutOfStock;
+    // Orders this till kept while the server was away: shown only while there are some.
+    QFrame* loWaiting;
+    QListWidget* lbWaiting;
+    QPushButton* btnSendWaiting;
     // The status panel of an opened order tile.
     TOverlayCard* loButtonOrderListChangeStatus;
     QFrame* Rectangle9;
@@ -90,6 +94,10 @@ public slots:
     void btnUpdateOrderProgressClick();
     void rbCompleteChange();
     void Rectangle9Click();
+    // Sends the waiting orders now and reloads.
+    void btnSendWaitingClick();
+    // A refused order: asks, then removes it from the till.
+    void lbWaitingItemClick(QListWidgetItem* item);
 
 public:
     // The opened order tile, or nullptr.
@@ -111,6 +119,7 @@ private:
     void FillPaymentList();
     void FillPopularDishes();
     void FillOutOfStock();
+    void ShowWaitingOrders();
     void ApplySearch(QListWidget* list, const QString& text);
     void LoadDetail(const QString& transactionId, bool moveOrder);
     void ShowOrderForPayment(TRecordSet& header);
@@ -133,6 +142,7 @@ private:
     bool FIsFirstLoad = true;
     bool FLoadFailed = false; // said once per outage
     bool FDishPicturesStale = false;
+    class TFConfirmation* FConfirmation = nullptr;
     // The revision each tile was last drawn at, by key.
     QHash<QString, int> FDrawn;
 };

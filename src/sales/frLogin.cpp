@@ -236,8 +236,9 @@ void TFLogin::btnServerClick()
 
 void TFLogin::btnSaveSettingClick()
 {
-    const TNameValueList settings = TLoginFlow::SettingsList(edRestoSerial->text(), edHost->text(),
-                                                             edHeaderKeyname->text(), edHeaderValue->text());
+    const TNameValueList settings = TLoginFlow::SettingsList(
+        edRestoSerial->text(), edHost->text(), edHeaderKeyname->text(), edHeaderValue->text(),
+        Globals::ConfigApp ? Globals::ConfigApp->Server().TrustedCert : QString());
     if (Globals::ConfigApp) {
         try {
             Globals::ConfigApp->Server().SetConfig(

@@ -632,9 +632,12 @@ void TFOrders::btnPayClick()
     const ServerApi api = ServerApi::Configured();
     FTask->Run({tr("Send order")}, [this, api, body](TTaskContext&) -> TBackgroundTask::TUiStep {
         QString message, version;
-        if (!TFPayment::PostOrder(api, body, message, &version))
+        bool kept = false;
+        if (!TFPayment::PostOrder(api, body, message, &version, &kept))
             throw ETaskError(message);
-        return [this, version] {
+        return [this, version, kept, message] {
+            if (kept)
+                HelperFunction::ShowToastMessage(message, TTypeMessage::Information);
             // The payment that follows is built on what was just stored.
             FCart->SetVersion(version);
             FPayment->Version = version;
@@ -655,9 +658,14 @@ void TFOrders::btnCancelOrderClick()
     const ServerApi api = ServerApi::Configured();
     FTask->Run({tr("Cancel order")}, [this, api, body](TTaskContext&) -> TBackgroundTask::TUiStep {
         QString message;
-        if (!TFPayment::PostOrder(api, body, message))
+        bool kept = false;
+        if (!TFPayment::PostOrder(api, body, message, nullptr, &kept))
             throw ETaskError(message);
-        return [this] { ClearOrder(); };
+        return [this, kept, message] {
+            if (kept)
+                HelperFunction::ShowToastMessage(message, TTypeMessage::Information);
+            ClearOrder();
+        };
     });
 }
 

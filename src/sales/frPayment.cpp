@@ -14,6 +14,7 @@
 #include "printing/frSettingPrinter.h"
 #include "sales/DetailOrder.h"
 #include "sales/OrdersFlow.h"
+#include "sales/OrderJournal.h"
 #include "sales/PaymentFlow.h"
 #include "server/ServerApi.h"
 #include "shell/ActivityIndicator.h"
@@ -287,8 +288,28 @@ TNameValueList TFPayment::PrepareOrder(const QString& status)
 }
 
 bool TFPayment::PostOrder(const ServerApi& api, const TNameValueList& body, QString& message,
-                          QString* version)
+                          QString* version, bool* kept)
 {
+    if (kept)
+        *kept = false;
+    if (TOrderJournal* journal = TOrderJournal::Shared()) {
+        try {
+            switch (journal->Send(api, body, message, version)) {
+            case TOrderJournal::TOutcome::Stored:
+                return true;
+            case TOrderJournal::TOutcome::Kept:
+                if (kept)
+                    *kept = true;
+                message = TPaymentFlow::KeptOnTill();
+                return true;
+            case TOrderJournal::TOutcome::Refused:
+                return false;
+            }
+        } catch (const EJournalError& e) {
+            message = e.Message();
+            return false;
+        }
+    }
     TRecordSet reply;
     if (api.TransactionInsertBody(reply, body)) {
         if (version) {
@@ -354,11 +375,14 @@ void TFPayment::btnPayClick(QPushButton* sender)
                            for (int waited = 0; waited < SendPauseMs && !context.IsCancelled(); waited += 20)
                                QThread::msleep(20);
                            QString message, version;
-                           if (!PostOrder(api, body, message, &version))
+                           bool kept = false;
+                           if (!PostOrder(api, body, message, &version, &kept))
                                throw ETaskError(message);
-                           return [this, skipped, version] {
+                           return [this, skipped, version, kept, message] {
                                Version = version;
                                Wait(false);
+                               if (kept)
+                                   HelperFunction::ShowToastMessage(message, TTypeMessage::Information);
                                if (!skipped) {
                                    GenerateInvoice();
                                    tcMain->SlideTo(PageReceipt);

@@ -61,9 +61,11 @@ public:
     // the UI thread (the lines belong to it). Then PostOrder sends it from a worker.
     TNameValueList PrepareOrder(const QString& status);
     // Posts a prepared body; on failure `message` says why (never empty).
-    // On success `version` (when given) receives the version the order now has.
+    // On success `version` (when given) receives the version the order now has. With the till's
+    // order journal, an order the server does not answer for is kept there and sent later: that
+    // is a success too, with `kept` set (and `version` the one the body was built on).
     static bool PostOrder(const ServerApi& api, const TNameValueList& body, QString& message,
-                          QString* version = nullptr);
+                          QString* version = nullptr, bool* kept = nullptr);
     // A stored order opened for payment or for its receipt (dashboard, history): amounts, header,
     // id, type and progress from `header` (the order's header row), `lines` as the order's lines,
     // the receipt built; the methods page when `methodPage`, else the receipt page.

@@ -6,7 +6,7 @@
 #include <QCoreApplication>
 #include <QSaveFile>
 
-bool HelperDownload::DownloadFile(const QString& url, const QString& fileName)
+bool HelperDownload::DownloadFile(const QString& url, const QString& fileName, const QString& trustedCertFile)
 {
     // The name becomes a local path: anything but one plain file name could write elsewhere.
     if (!HelperRest::IsPlainFileName(fileName))
@@ -16,7 +16,8 @@ bool HelperDownload::DownloadFile(const QString& url, const QString& fileName)
     request.URL = url;
     request.Method = TRESTRequestMethod::rmGET;
     request.ConnectTimeoutMs = TRestTimeouts::DownloadMs.load();
-    request.ResponseTimeoutMs = TRestTimeouts::DownloadMs.load();
+    request.StallMs = TRestTimeouts::DownloadStallMs.load();
+    request.TrustedCertFile = trustedCertFile;
     request.RaiseOnServerError = false;
     request.Execute(true); // transport errors reach the caller
     if (request.StatusCode() != 200)

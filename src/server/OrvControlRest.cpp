@@ -7,6 +7,7 @@
 #include "server/ReplyEnvelope.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QScopeGuard>
@@ -44,11 +45,35 @@ void EnsureCurlGlobalInit()
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-// libcurl asks this several times a second, also while connecting: a cancelled task ends its
-// request within that time instead of waiting for the time-out.
-int AbortWhenCancelled(void* token, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+// What the progress callback watches: the task's cancel, and (for a transfer without a total
+// limit) how long no byte has moved.
+struct TProgressWatch {
+    const TCancelToken* Cancel;
+    qint64 StallMs = 0;
+    curl_off_t LastBytes = -1;
+    QElapsedTimer SinceChange;
+    bool Stalled = false;
+};
+
+// libcurl asks this several times a second, also while connecting and while nothing arrives: a
+// cancelled task ends its request within that time instead of waiting for the time-out, and a
+// transfer ends once no byte has moved for the stall time. (libcurl's own low-speed limit averages
+// over several seconds, so it would let a stalled transfer hang on for that much longer.)
+int WatchProgress(void* target, curl_off_t, curl_off_t received, curl_off_t, curl_off_t sent)
 {
-    return static_cast<const TCancelToken*>(token)->IsCancelled() ? 1 : 0;
+    auto* watch = static_cast<TProgressWatch*>(target);
+    if (watch->Cancel->IsCancelled())
+        return 1;
+    if (watch->StallMs <= 0)
+        return 0;
+    if (received + sent != watch->LastBytes || !watch->SinceChange.isValid()) {
+        watch->LastBytes = received + sent;
+        watch->SinceChange.start();
+    } else if (watch->SinceChange.elapsed() > watch->StallMs) {
+        watch->Stalled = true;
+        return 1;
+    }
+    return 0;
 }
 
 struct TReplySink {
@@ -250,16 +275,28 @@ void TRequestAPI::Execute(bool clearRootElement)
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+    if (!TrustedCertFile.isEmpty()) {
+        if (!QFileInfo(TrustedCertFile).isReadable())
+            throw ERestError(Tr("REST request failed: ") +
+                             Tr("the trusted certificate %1 cannot be read").arg(TrustedCertFile));
+        curl_easy_setopt(h, CURLOPT_CAINFO, QFile::encodeName(TrustedCertFile).constData());
+        curl_easy_setopt(h, CURLOPT_CAPATH, nullptr);
+    }
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(qMax(1, ConnectTimeoutMs)));
-    // The reply time-out runs after the connection is made; libcurl counts the whole transfer.
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS,
-                     static_cast<long>(qMax(1, ConnectTimeoutMs) + qMax(1, ResponseTimeoutMs)));
+    if (StallMs > 0) {
+        curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, 0L); // WatchProgress ends a stalled transfer
+    } else {
+        // The reply time-out runs after the connection is made; libcurl counts the whole transfer.
+        curl_easy_setopt(h, CURLOPT_TIMEOUT_MS,
+                         static_cast<long>(qMax(1, ConnectTimeoutMs) + qMax(1, ResponseTimeoutMs)));
+    }
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &CollectBody);
     const TCancelToken cancel = TCancelToken::Current();
     if (cancel.IsCancelled())
         throw ERestError(Tr("Request cancelled"));
-    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &AbortWhenCancelled);
-    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &cancel);
+    TProgressWatch watch{&cancel, StallMs};
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &WatchProgress);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &watch);
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     TReplySink sink{&FContent, TRestTimeouts::MaxReplyBytes.load()};
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
@@ -309,6 +346,9 @@ void TRequestAPI::Execute(bool clearRootElement)
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
 
     const CURLcode rc = curl_easy_perform(h);
+    if (rc == CURLE_ABORTED_BY_CALLBACK && watch.Stalled)
+        throw ERestError(Tr("REST request failed: nothing came from the server for %1 s")
+                             .arg(double(StallMs) / 1000, 0, 'f', 1));
     if (rc == CURLE_ABORTED_BY_CALLBACK)
         throw ERestError(Tr("Request cancelled"));
     if (sink.TooLarge) {
@@ -334,26 +374,31 @@ bool HelperRest::Request(TRecordSet& AData, const QString& AURL, const QString& 
 }
 
 bool HelperRest::RequestAPI(TRecordSet& AData, const TServerConnection& connection, const QString& AURL,
-                            const QString& ABodyJSON)
+                            const QString& ABodyJSON, bool* answered)
 {
-    return DoRequest(AData, &connection, AURL, ABodyJSON);
+    return DoRequest(AData, &connection, AURL, ABodyJSON, answered);
 }
 
 bool HelperRest::DoRequest(TRecordSet& AData, const TServerConnection* connection, const QString& AURL,
-                           const QString& ABodyJSON)
+                           const QString& ABodyJSON, bool* answered)
 {
+    if (answered)
+        *answered = false;
     try {
         TRequestAPI request;
         request.ConnectTimeoutMs = TRestTimeouts::RequestMs.load();
         request.ResponseTimeoutMs = TRestTimeouts::RequestMs.load();
         request.URL = AURL;
         request.Method = TRESTRequestMethod::rmPOST;
+        if (connection)
+            request.TrustedCertFile = connection->TrustedCertFile;
         if (connection && !connection->KeyName.isEmpty())
             request.AddParameter(connection->KeyName, connection->KeyValue,
                                  TRESTRequestParameterKind::pkHTTPHEADER);
         request.AddBody(ABodyJSON, QStringLiteral("application/json"));
         request.Execute(true);
-
+        if (answered)
+            *answered = true;
         return ReplyEnvelope::Read(AData, request.StatusCode(), request.RawContent());
     } catch (const ERestError& e) {
         HelperFunctionMemoryTable::FillErrorData(AData, e.Message(), false);
@@ -378,6 +423,7 @@ bool HelperRest::UploadFile(const TServerConnection& connection, const QString& 
     try {
         request.URL = AURL;
         request.Method = TRESTRequestMethod::rmPOST;
+        request.TrustedCertFile = connection.TrustedCertFile;
         if (!connection.KeyName.isEmpty())
             request.AddParameter(connection.KeyName, connection.KeyValue,
                                  TRESTRequestParameterKind::pkHTTPHEADER);

@@ -46,7 +46,10 @@ enum class TRESTRequestParameterKind {
 struct TRestTimeouts {
     static inline std::atomic<int> RequestMs{15000};  // connect and reply, JSON requests
     static inline std::atomic<int> UploadMs{65000};   // connect and reply, uploads
-    static inline std::atomic<int> DownloadMs{60000}; // connect and reply, plain downloads
+    static inline std::atomic<int> DownloadMs{60000}; // connect, plain downloads
+    // A download goes on as long as bytes flow (a large picture on a slow Wi-Fi takes its time);
+    // it ends when none have come for this long.
+    static inline std::atomic<int> DownloadStallMs{15000};
     // The largest reply kept in memory: far above any list or picture the back-office sends, far
     // below what would exhaust a tablet. A larger one ends the request with an error.
     static inline std::atomic<qint64> MaxReplyBytes{64 * 1024 * 1024};
@@ -69,6 +72,12 @@ public:
     int ResponseTimeoutMs;
     // A plain download treats every reply status alike; the API client raises from 500 up.
     bool RaiseOnServerError = true;
+    // Above 0: no limit on the whole exchange; it ends when no byte has moved for this long.
+    // ResponseTimeoutMs is then not used.
+    int StallMs = 0;
+    // A PEM file of the certificate(s) to trust for https instead of the system's; empty: the
+    // system's. Lets a restaurant's own self-signed back-office be checked, not merely accepted.
+    QString TrustedCertFile;
 
     void AddParameter(const QString& name, const QString& value);
     void AddParameter(const QString& name, const QString& value, TRESTRequestParameterKind kind);
@@ -104,8 +113,10 @@ public:
     // envelope or the error layout otherwise; never raises.
     static bool Request(TRecordSet& AData, const QString& AURL, const QString& ABodyJSON);
     // The same with the connection's API-key header. Every server call goes through here.
+    // `answered`, when given, says whether the server answered at all (a reply below 500, refusal
+    // or not): false when it could not be reached, timed out or failed inside.
     static bool RequestAPI(TRecordSet& AData, const TServerConnection& connection, const QString& AURL,
-                           const QString& ABodyJSON);
+                           const QString& ABodyJSON, bool* answered = nullptr);
     // Multipart upload of one local file as the part "file", with the connection's API-key header.
     // True exactly when the server answers 200; never raises.
     static bool UploadFile(const TServerConnection& connection, const QString& AURL,
@@ -121,5 +132,5 @@ public:
 
 private:
     static bool DoRequest(TRecordSet& AData, const TServerConnection* connection, const QString& AURL,
-                          const QString& ABodyJSON);
+                          const QString& ABodyJSON, bool* answered = nullptr);
 };

@@ -17,9 +17,11 @@ ServerApi ServerApi::Configured()
 
 // Building a body can fail too (a whole-row update of an empty record set): that becomes the
 // error row like any request failure, never an exception in a screen.
-bool ServerApi::Call(TRecordSet& data, const QString& path,
-                     const std::function<TNameValueList()>& build) const
+bool ServerApi::Call(TRecordSet& data, const QString& path, const std::function<TNameValueList()>& build,
+                     bool* answered) const
 {
+    if (answered)
+        *answered = false;
     QString body;
     try {
         body = HelperJSONRequest::toJSON(build());
@@ -27,7 +29,7 @@ bool ServerApi::Call(TRecordSet& data, const QString& path,
         HelperFunctionMemoryTable::FillErrorData(data, QString::fromUtf8(e.what()), false);
         return false;
     }
-    return HelperRest::RequestAPI(data, FConnection, URL(path), body);
+    return HelperRest::RequestAPI(data, FConnection, URL(path), body, answered);
 }
 
 bool ServerApi::DownloadOnce(const QString& name, const QString& url) const
@@ -36,7 +38,7 @@ bool ServerApi::DownloadOnce(const QString& name, const QString& url) const
         return false;
     if (QFileInfo::exists(GlobalFunction::LoadFile(name)))
         return true;
-    return HelperDownload::DownloadFile(url, name);
+    return HelperDownload::DownloadFile(url, name, FConnection.TrustedCertFile);
 }
 
 QString ServerApi::URL(const QString& path) const
@@ -170,9 +172,9 @@ bool ServerApi::TransactionInsertData(TRecordSet& data, const TNameValueList& he
                 [&] { return ApiBody::TransactionInsert(header, cart); });
 }
 
-bool ServerApi::TransactionInsertBody(TRecordSet& data, const TNameValueList& body) const
+bool ServerApi::TransactionInsertBody(TRecordSet& data, const TNameValueList& body, bool* answered) const
 {
-    return Call(data, QStringLiteral("Transaction/InsertData"), [&] { return body; });
+    return Call(data, QStringLiteral("Transaction/InsertData"), [&] { return body; }, answered);
 }
 
 bool ServerApi::TransactionUpdateOrderProgress(TRecordSet& data, const QString& transactionId,

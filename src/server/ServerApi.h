@@ -70,8 +70,9 @@ public:
     // The order header ("name=value" lines, see ApiBody::TransactionHeaderNames) and the cart rows.
     bool TransactionInsertData(TRecordSet& data, const TNameValueList& header, TRecordSet& cart) const;
     // The same with the body already made (ApiBody::TransactionInsert), so that the cart is read on
-    // the UI thread that owns it and only text crosses to the worker.
-    bool TransactionInsertBody(TRecordSet& data, const TNameValueList& body) const;
+    // the UI thread that owns it and only text crosses to the worker. `answered`: as
+    // HelperRest::RequestAPI (false: not reached, so the order may be kept and sent later).
+    bool TransactionInsertBody(TRecordSet& data, const TNameValueList& body, bool* answered = nullptr) const;
     bool TransactionUpdateOrderProgress(TRecordSet& data, const QString& transactionId,
                                         const QString& orderProgress, bool updateTable) const;
 
@@ -90,7 +91,8 @@ public:
     QString URL(const QString& path) const;
 
 private:
-    bool Call(TRecordSet& data, const QString& path, const std::function<TNameValueList()>& build) const;
+    bool Call(TRecordSet& data, const QString& path, const std::function<TNameValueList()>& build,
+              bool* answered = nullptr) const;
     bool DownloadOnce(const QString& name, const QString& url) const;
     ApiBody Body() const { return ApiBody(FConnection.RestoID); }
 

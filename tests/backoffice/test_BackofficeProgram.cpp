@@ -3,6 +3,7 @@
 #include "BackofficeTestFixture.h"
 
 #include "BackofficeCrypto.h"
+#include "TestSupport.h"
 
 #include <QDeadlineTimer>
 #include <QProcess>
@@ -37,7 +38,7 @@ public:
     bool WaitListening()
     {
         static const QRegularExpression listening(
-            QStringLiteral("^listening on http://127\\.0\\.0\\.1:(\\d+)/$"));
+            QStringLiteral("^listening on https?://127\\.0\\.0\\.1:(\\d+)/$"));
         QDeadlineTimer deadline(30000);
         while (!deadline.hasExpired() && FProcess.state() != QProcess::NotRunning) {
             if (!FProcess.canReadLine() && !FProcess.waitForReadyRead(200))
@@ -202,7 +203,9 @@ TEST(BackofficeProgram, BadCommandLinesStopWithAMessage)
                                  {"--unknown"},
                                  {"--db"},
                                  {"--key-value", "secret"},
-                                 {"--key-file", "/nonexistent/api.key"}};
+                                 {"--key-file", "/nonexistent/api.key"},
+                                 {"--tls-cert", "cert.pem"},
+                                 {"--tls-key", "key.pem"}};
     for (const QStringList& args : cases) {
         SCOPED_TRACE(args.join(' ').toStdString());
         ProgramRun run(QStringList{"--db", QString::fromStdString((folder.Path() / "k.db").string())}
@@ -211,4 +214,42 @@ TEST(BackofficeProgram, BadCommandLinesStopWithAMessage)
         EXPECT_FALSE(run.FProcess.readAllStandardError().isEmpty());
     }
     EXPECT_FALSE(std::filesystem::exists(folder.Path() / "k.db"));
+}
+
+TEST(BackofficeProgram, GivenACertificateItSpeaksHttpsOnly)
+{
+    TempFolder folder;
+    const QString dir = QString::fromStdString(folder.Path().string());
+    QString cert, key;
+    if (!MakeSelfSignedPair(dir, cert, key))
+        GTEST_SKIP() << "no openssl tool here";
+    ProgramRun run(Args(folder, {"--seed", "demo", "--tls-cert", cert, "--tls-key", key}), WithoutKeyVariable());
+    ASSERT_TRUE(run.WaitListening());
+    EXPECT_TRUE(run.Lines.last().startsWith(QStringLiteral("listening on https://")));
+    const std::string apiKey = run.Value("key: x-api-key=").toStdString();
+
+    httplib::SSLClient tls("127.0.0.1", run.Port);
+    tls.set_ca_cert_path(cert.toStdString().c_str());
+    tls.enable_server_certificate_verification(true);
+    auto res = tls.Post("/Table/GetData", httplib::Headers{{"x-api-key", apiKey}}, R"({"resto_id":"KRV0001"})",
+                        "application/json");
+    ASSERT_TRUE(res) << httplib::to_string(res.error());
+    EXPECT_EQ(res->status, 200);
+    // The key never crosses in clear: plain http gets no answer.
+    EXPECT_EQ(TableCall(run.Port, "x-api-key", apiKey), -1);
+    EXPECT_EQ(run.Terminate(), 0);
+}
+
+TEST(BackofficeProgram, ACertificateWithAnotherKeyStopsTheStart)
+{
+    TempFolder folder;
+    const std::filesystem::path other = folder.Path() / "other";
+    std::filesystem::create_directories(other);
+    QString cert, key, otherCert, otherKey;
+    if (!MakeSelfSignedPair(QString::fromStdString(folder.Path().string()), cert, key) ||
+        !MakeSelfSignedPair(QString::fromStdString(other.string()), otherCert, otherKey))
+        GTEST_SKIP() << "no openssl tool here";
+    ProgramRun run(Args(folder, {"--tls-cert", cert, "--tls-key", otherKey}));
+    EXPECT_EQ(run.WaitExit(), 1);
+    EXPECT_TRUE(run.FProcess.readAllStandardError().contains("TLS certificate"));
 }

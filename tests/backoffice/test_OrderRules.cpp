@@ -199,6 +199,27 @@ TEST_F(OrderRulesTest, ASendBuiltOnAnOlderVersionIsRefused)
     Ok("Transaction/InsertData", Order(id, "Pending", 2, "INV.VER.1"));
 }
 
+TEST_F(OrderRulesTest, AResendWhoseFirstTryArrivedIsAnsweredAsStored)
+{
+    // The till sent dishes on version v; the order was stored (now v + 1) but the answer was lost,
+    // so the till sends the same body, still on v, again.
+    const std::string id = "ord-lost-reply";
+    const std::int64_t seen =
+        Ok("Transaction/InsertData", Order(id, "Pending", 1, "INV.LOST.1"))[0].at("version").get<std::int64_t>();
+    json more = Order(id, "Pending", 3, "INV.LOST.1");
+    more["version"] = std::to_string(seen);
+    Ok("Transaction/InsertData", more);
+    const std::int64_t stored = Stored(id).at("version").get<std::int64_t>();
+    const json again = Ok("Transaction/InsertData", more)[0];
+    EXPECT_EQ(again.at("version"), stored) << "answered as stored, nothing written";
+    EXPECT_EQ(Stored(id).at("version"), stored);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM transaction_lines WHERE transaction_id = 'ord-lost-reply'"), 1);
+    // Only the very same order is a retry: other content on the old version is still refused.
+    json other = Order(id, "Pending", 2, "INV.LOST.1");
+    other["version"] = std::to_string(seen);
+    EXPECT_EQ(Refused(other, "changed on another terminal"), 409);
+}
+
 TEST_F(OrderRulesTest, AnInvoiceThatNamesTwoOrdersPaysNeither)
 {
     Ok("Transaction/InsertData", Order("ord-twin-a", "Unpaid", 1, "INV.TWIN"));

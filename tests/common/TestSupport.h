@@ -92,6 +92,10 @@ private:
     IUserInterface* FPrevious;
 };
 
+// A self-signed certificate for 127.0.0.1 and its key, made with the openssl tool in `folder`
+// ("cert.pem", "key.pem"). False when the tool is missing or fails.
+bool MakeSelfSignedPair(const QString& folder, QString& certFile, QString& keyFile);
+
 // karvel-backoffice on 127.0.0.1 with a port of its own and a temporary database.
 class BackofficeServer
 {
@@ -101,7 +105,8 @@ public:
     ~BackofficeServer();
 
     bool Running() const;
-    QString Host() const { return FHost; } // "http://127.0.0.1:PORT/"
+    QString Host() const { return FHost; } // "http://127.0.0.1:PORT/" (https with --tls-cert)
+    QString TrustedCert() const { return FTrustedCert; } // the --tls-cert file, if given
     int Port() const { return FPort; }
     QString RestoID() const { return FRestoID; }
     QString KeyName() const { return FKeyName; }
@@ -112,7 +117,8 @@ public:
     QString Output() const { return FOutput; }
     void Stop();
 
-    // Writes server.config for this server into the current working folder's assets/other.
+    // Writes server.config for this server into the current working folder's assets/other (with
+    // "trusted_cert" naming the server's certificate when it speaks https).
     void WriteServerConfig() const;
     // Fills Globals::ConfigApp->Server() (creating the configuration when missing).
     void ApplyToConfig() const;
@@ -120,6 +126,6 @@ public:
 private:
     QTemporaryDir FDir;
     std::unique_ptr<QProcess> FProcess;
-    QString FHost, FRestoID, FKeyName, FKeyValue, FOutput;
+    QString FHost, FRestoID, FKeyName, FKeyValue, FOutput, FTrustedCert;
     int FPort = 0;
 };

@@ -3,12 +3,14 @@
 // back to the order screen, a new order begun here, search across reloads, and reloads while the
 // server is away.
 
+#include "OrderBodySupport.h"
 #include "SalesScreenTest.h"
 #include "foundation/OrvGlobalFunc.h"
 #include "foundation/OrvGlobalVariable.h"
 #include "foundation/RecordSet.h"
 #include "sales/CartModel.h"
 #include "sales/NewOrderDialog.h"
+#include "sales/OrderJournal.h"
 #include "sales/frDashboard.h"
 #include "sales/frOrders.h"
 #include "sales/PaymentOverlay.h"
@@ -17,12 +19,14 @@
 #include "shell/OrvControlFormMessage.h"
 #include "shell/OverlayCard.h"
 #include "shell/SlidingStack.h"
+#include "shell/frConfirmation.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
@@ -268,6 +272,56 @@ TEST_F(DashboardTest, SearchesSurviveReloadsAndAnOutageIsToldOnce)
     Reload();
     EXPECT_EQ(Dashboard->lbOrderList->itemWidget(tile)->findChild<QLabel*>("lblTOStatus")->text(), "Ready");
     EXPECT_EQ(Capture->Errors().size(), 1);
+}
+
+TEST_F(DashboardTest, OrdersKeptOnTheTillWaitOnTheDashboardUntilTheServerHasThem)
+{
+    TOrderJournal journal(WorkDir->File(QStringLiteral("order_journal.json")));
+    TOrderJournal::SetShared(&journal);
+    const auto unset = qScopeGuard([] { TOrderJournal::SetShared(nullptr); });
+    Reload();
+    EXPECT_TRUE(Dashboard->loWaiting->isHidden()) << "nothing kept, nothing shown";
+
+    Unreachable();
+    QString message;
+    const QString resto = Server->RestoID();
+    TNameValueList wrongSum = TakeAwayOrderBody(resto, "dash-bad", "INV.DASH.BAD", "Paid", 2);
+    for (QString& line : wrongSum)
+        if (line.startsWith(QLatin1String("total_amount=")))
+            line = QStringLiteral("total_amount=1");
+    ASSERT_EQ(journal.Send(ServerApi::Configured(), wrongSum, message), TOrderJournal::TOutcome::Kept);
+    ASSERT_EQ(journal.Send(ServerApi::Configured(), TakeAwayOrderBody(resto, "dash-ok", "INV.DASH.OK", "Paid", 1),
+                           message),
+              TOrderJournal::TOutcome::Kept);
+    Reload();
+    ASSERT_FALSE(Dashboard->loWaiting->isHidden());
+    ASSERT_EQ(Dashboard->lbWaiting->count(), 2);
+    EXPECT_TRUE(Dashboard->btnSendWaiting->isEnabled());
+    const auto rowText = [this](int row) {
+        return Dashboard->lbWaiting->itemWidget(Dashboard->lbWaiting->item(row))
+            ->findChild<QLabel*>("lblWaitingOrder")
+            ->text();
+    };
+    EXPECT_TRUE(rowText(1).startsWith("INV.DASH.OK")) << rowText(1).toStdString();
+    EXPECT_TRUE(rowText(1).contains("Paid"));
+
+    // The server answers again: "Send Now" sends what waits; the refused one stays, marked.
+    Server->ApplyToConfig();
+    QTest::mouseClick(Dashboard->btnSendWaiting, Qt::LeftButton);
+    ASSERT_TRUE(WaitForTasks());
+    EXPECT_EQ(Stored("dash-ok").value("status", ""), "Paid");
+    ASSERT_EQ(Dashboard->lbWaiting->count(), 1);
+    EXPECT_TRUE(rowText(0).startsWith("INV.DASH.BAD"));
+    EXPECT_FALSE(Dashboard->btnSendWaiting->isEnabled());
+
+    // A manager removes it after reading why.
+    Tap(Dashboard->lbWaiting, Dashboard->lbWaiting->item(0));
+    auto* confirm = Dashboard->window()->findChild<TFConfirmation*>("FConfirmationWaiting");
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_TRUE(confirm->lblDesc->text().contains("sum of the lines")) << confirm->lblDesc->text().toStdString();
+    QTest::mouseClick(confirm->btnYes, Qt::LeftButton);
+    EXPECT_TRUE(journal.Entries().isEmpty());
+    EXPECT_TRUE(Dashboard->loWaiting->isHidden());
 }
 
 } // namespace

@@ -11,7 +11,9 @@
 #include "printing/OrvHelperPrint.h"
 #include "printing/ReceiptListView.h"
 #include "printing/frSettingPrinter.h"
+#include "StubHttpServer.h"
 #include "sales/DetailOrder.h"
+#include "sales/OrderJournal.h"
 #include "sales/PaymentFlow.h"
 #include "sales/frPayment.h"
 #include "server/ServerApi.h"
@@ -26,6 +28,7 @@
 #include <QFile>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -225,6 +228,33 @@ TEST_F(PaymentTest, AFailedSendKeepsTheOrderAndSaysWhy)
     EXPECT_TRUE(Sent.isEmpty());
     EXPECT_EQ(ToJSONArray(Lines), before);
     EXPECT_EQ(Frame->GetValuePaymentMethod(), "Credit");
+}
+
+TEST_F(PaymentTest, APaymentWhileTheServerIsAwayIsKeptOnTheTillAndSentLater)
+{
+    TOrderJournal journal(WorkDir->File(QStringLiteral("order_journal.json")));
+    TOrderJournal::SetShared(&journal);
+    const auto unset = qScopeGuard([] { TOrderJournal::SetShared(nullptr); });
+    Globals::ConfigApp->Server().Host = QStringLiteral("http://127.0.0.1:%1/").arg(StubHttpServer::ClosedPort());
+
+    ChooseMethod("Cash");
+    QTest::mouseClick(Frame->btnPay, Qt::LeftButton);
+    ASSERT_TRUE(WaitForTasks());
+    EXPECT_TRUE(Capture->Errors().isEmpty());
+    EXPECT_TRUE(Capture->Toasts().contains(TPaymentFlow::KeptOnTill()));
+    // The customer has paid: the receipt as always, the order kept.
+    EXPECT_EQ(Sent, QList<bool>({false}));
+    EXPECT_EQ(Frame->CurrentPage(), TFPayment::PageReceipt);
+    ASSERT_EQ(journal.WaitingCount(), 1);
+    EXPECT_EQ(journal.Entries().front().Invoice, Header.Invoice);
+
+    Server->ApplyToConfig();
+    EXPECT_TRUE(Stored().first.is_null());
+    EXPECT_EQ(journal.SendWaiting(ServerApi::Configured()), 1);
+    const auto [order, lines] = Stored();
+    ASSERT_FALSE(order.is_null());
+    EXPECT_EQ(order.at("status"), "Paid");
+    EXPECT_EQ(lines.size(), 4u);
 }
 
 TEST_F(PaymentTest, APressDuringASendSendsNothingMore)

@@ -9,6 +9,7 @@
 #include "server/OrvControlRest.h"
 #include "server/ServerApi.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -425,6 +426,34 @@ TEST_F(RestRequestTest, BrokenDownloadKeepsThePreviousFile)
     EXPECT_EQ(kept.readAll(), "OLD");
     EXPECT_EQ(FilesUnder(WorkDir->File(QStringLiteral("work/assets/image"))),
               QStringList{QStringLiteral("c.png")});
+}
+
+TEST_F(RestRequestTest, ADownloadRunsWhileBytesFlowAndEndsWhenTheyStop)
+{
+    // Over two seconds of a slow Wi-Fi, well past a fixed total of 1.2 s, still bring the picture.
+    ScopedTimeouts quick(600);
+    const QByteArray picture(120, 'P');
+    Stub.SetReply(200, picture, "image/png");
+    Stub.SetMode(StubHttpServer::Mode::Trickle);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(HelperDownload::DownloadFile(Stub.Host() + QStringLiteral("assets/itemproducts/slow.png"),
+                                             QStringLiteral("slow.png")));
+    EXPECT_GT(clock.elapsed(), 1200);
+    QFile slow(GlobalFunction::LoadFile(QStringLiteral("slow.png")));
+    ASSERT_TRUE(slow.open(QIODevice::ReadOnly));
+    EXPECT_EQ(slow.readAll(), picture);
+
+    // Half a picture and then silence: cut once nothing has come for the stall time, nothing kept.
+    Stub.SetMode(StubHttpServer::Mode::StallHalfway);
+    try {
+        HelperDownload::DownloadFile(Stub.Host() + QStringLiteral("assets/itemproducts/half.png"),
+                                     QStringLiteral("half.png"));
+        ADD_FAILURE() << "a stalled download must fail";
+    } catch (const ERestError& e) {
+        EXPECT_TRUE(e.Message().contains("nothing came from the server")) << e.Message().toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(GlobalFunction::LoadFile(QStringLiteral("half.png"))));
 }
 
 TEST_F(RestRequestTest, DownloadFromDeadServerRaises)

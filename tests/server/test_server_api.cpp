@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QScopeGuard>
 #include <QUuid>
 
 #include <nlohmann/json.hpp>
@@ -500,6 +501,58 @@ TEST_F(ServerApiTest, StoppedServerGivesRequestFailed)
     ASSERT_EQ(Data.RecordCount(), 1);
     EXPECT_TRUE(Messages(Data).startsWith(QStringLiteral("REST request failed: ")))
         << Messages(Data).toStdString();
+}
+
+// A back-office given a certificate speaks only https; the till checks it against the file its
+// server.config names, and trusts nothing else for it.
+TEST(HttpsBackoffice, TheTillTrustsTheCertificateItsConfigNames)
+{
+    ScopedWorkDir work;
+    ScopedTimeouts timeouts{10000};
+    QString cert, key;
+    if (!MakeSelfSignedPair(work.Path(), cert, key))
+        GTEST_SKIP() << "no openssl tool here";
+    BackofficeServer server({"--seed", "demo", "--tls-cert", cert, "--tls-key", key});
+    ASSERT_TRUE(server.Running()) << server.Output().toStdString();
+    ASSERT_TRUE(server.Host().startsWith(QStringLiteral("https://"))) << server.Host().toStdString();
+
+    // Through server.config, the certificate named relative to the program's folder.
+    ASSERT_TRUE(QFile::copy(cert, GlobalFunction::LoadFile(QStringLiteral("backoffice.pem"))));
+    server.WriteServerConfig();
+    const auto config = std::make_unique<TConfigApp>();
+    Globals::ConfigApp = config.get();
+    const auto forget = qScopeGuard([] { Globals::ConfigApp = nullptr; });
+    {
+        QFile config(QStringLiteral("assets/other/server.config"));
+        ASSERT_TRUE(config.open(QIODevice::ReadWrite));
+        QByteArray text = config.readAll();
+        text.replace(cert.toUtf8(), "backoffice.pem");
+        config.resize(0);
+        config.write(text);
+    }
+    ASSERT_TRUE(Globals::ConfigApp->Server().LoadConfig(false));
+    const TServerConnection trusted = Globals::ConfigApp->Server().Connection();
+    EXPECT_EQ(trusted.TrustedCertFile, GlobalFunction::LoadFile(QStringLiteral("backoffice.pem")));
+
+    TRecordSet data;
+    EXPECT_TRUE(ServerApi(trusted).UserLogin(data, QStringLiteral("cashier"), server.DemoPassword()))
+        << Messages(data).toStdString();
+    EXPECT_TRUE(ServerApi(trusted).ItemGetData(data, QString()));
+    data.First();
+    const QString picture = data.FieldByName(QStringLiteral("image_name")).AsString();
+    ASSERT_FALSE(picture.isEmpty());
+    EXPECT_TRUE(ServerApi(trusted).DownloadItemPicture(picture));
+    EXPECT_TRUE(QFileInfo::exists(GlobalFunction::LoadFile(picture)));
+
+    // Without it the same server is refused, and so is a certificate file that is not there.
+    TServerConnection untrusted = trusted;
+    untrusted.TrustedCertFile.clear();
+    EXPECT_FALSE(ServerApi(untrusted).TableGetData(data));
+    EXPECT_TRUE(Messages(data).contains(QStringLiteral("certificate"), Qt::CaseInsensitive))
+        << Messages(data).toStdString();
+    untrusted.TrustedCertFile = work.File(QStringLiteral("missing.pem"));
+    EXPECT_FALSE(ServerApi(untrusted).TableGetData(data));
+    EXPECT_TRUE(Messages(data).contains(QStringLiteral("missing.pem"))) << Messages(data).toStdString();
 }
 
 } // namespace

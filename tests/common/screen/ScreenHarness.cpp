@@ -73,11 +73,12 @@ QList<CapturedMessage> NavigatingCapture::Errors() const
 
 ScopedTimeouts::ScopedTimeouts(int requestMs, int cancelOfferMs)
     : FRequest(TRestTimeouts::RequestMs), FUpload(TRestTimeouts::UploadMs),
-      FDownload(TRestTimeouts::DownloadMs), FCancelOffer(TBackgroundTask::CancelOfferMs)
+      FDownload(TRestTimeouts::DownloadMs), FDownloadStall(TRestTimeouts::DownloadStallMs), FCancelOffer(TBackgroundTask::CancelOfferMs)
 {
     TRestTimeouts::RequestMs = requestMs;
     TRestTimeouts::UploadMs = requestMs;
     TRestTimeouts::DownloadMs = requestMs;
+    TRestTimeouts::DownloadStallMs = requestMs;
     TBackgroundTask::CancelOfferMs = cancelOfferMs;
 }
 
@@ -86,6 +87,7 @@ ScopedTimeouts::~ScopedTimeouts()
     TRestTimeouts::RequestMs = FRequest;
     TRestTimeouts::UploadMs = FUpload;
     TRestTimeouts::DownloadMs = FDownload;
+    TRestTimeouts::DownloadStallMs = FDownloadStall;
     TBackgroundTask::CancelOfferMs = FCancelOffer;
 }
 

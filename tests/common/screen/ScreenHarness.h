@@ -50,7 +50,7 @@ public:
     ~ScopedTimeouts();
 
 private:
-    int FRequest, FUpload, FDownload, FCancelOffer;
+    int FRequest, FUpload, FDownload, FDownloadStall, FCancelOffer;
 };
 
 // Waits for every background task of every widget to end; false after `timeoutMs`.

@@ -1,6 +1,7 @@
 #include "StubHttpServer.h"
 
 #include <QTcpServer>
+#include <QThread>
 #include <QTcpSocket>
 
 #include <future>
@@ -104,12 +105,14 @@ StubHttpServer::StubHttpServer()
             Mode mode;
             QByteArray reply;
             int forwardPort = 0;
+            qsizetype bodySize = 0;
             {
                 std::lock_guard<std::mutex> lock(FMutex);
                 if (complete)
                     FRequests.push_back(request);
                 mode = FMode;
                 forwardPort = FForwardPort;
+                bodySize = FBody.size();
                 const qsizetype announced = FBody.size() + (mode == Mode::CutShort ? 1000 : 0);
                 reply = "HTTP/1.1 " + QByteArray::number(FStatus) + ' ' + ReasonPhrase(FStatus) +
                         "\r\nContent-Type: " + FContentType +
@@ -120,8 +123,25 @@ StubHttpServer::StubHttpServer()
                 held.push_back(std::move(socket));
                 continue;
             }
-            if (mode == Mode::Forward)
+            if (mode == Mode::Forward || mode == Mode::ForwardDropReply)
                 reply = complete ? Exchange(request, forwardPort) : QByteArray();
+            if (mode == Mode::ForwardDropReply)
+                reply.clear();
+            if (mode == Mode::StallHalfway) {
+                socket->write(reply.left(reply.size() - bodySize / 2));
+                socket->waitForBytesWritten(5000);
+                held.push_back(std::move(socket));
+                continue;
+            }
+            if (mode == Mode::Trickle) {
+                socket->write(reply.left(reply.size() - bodySize));
+                for (qsizetype i = reply.size() - bodySize; i < reply.size() && !FStop; ++i) {
+                    socket->write(reply.mid(i, 1));
+                    socket->waitForBytesWritten(1000);
+                    QThread::msleep(20);
+                }
+                reply.clear();
+            }
             socket->write(reply);
             socket->waitForBytesWritten(5000);
             socket->disconnectFromHost();

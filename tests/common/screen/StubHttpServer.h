@@ -29,7 +29,10 @@ public:
         Answer,      // send the canned reply and close
         NeverAnswer, // read the request, keep the connection open, send nothing
         CutShort,    // announce the canned body's length plus 1000 bytes, send the body, close
-        Forward      // pass the request to the forward port and its reply back, then close
+        Forward,     // pass the request to the forward port and its reply back, then close
+        ForwardDropReply, // pass the request on, throw the reply away, close: an answer lost on the way
+        Trickle,     // send the headers, then the canned body a byte every 20 ms, then close
+        StallHalfway // send the headers and half the body, then hold the connection silent
     };
 
     StubHttpServer();
@@ -43,7 +46,7 @@ public:
     void SetReply(int status, const QByteArray& body,
                   const QByteArray& contentType = QByteArrayLiteral("application/json"));
     void SetMode(Mode mode);
-    // Forward mode: the loopback port the requests go on to.
+    // Forward mode, with the loopback port the requests go on to (ForwardDropReply may follow).
     void ForwardTo(int port);
     // The recorded requests whose path ends with `endpoint` (for example "Item/GetData").
     std::vector<RecordedRequest> RequestsTo(const QByteArray& endpoint) const;

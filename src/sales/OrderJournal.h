@@ -1,0 +1,90 @@
+#pragma once
+
+// Orders the till confirmed while the back-office could not be reached. Each is kept on disk
+// before the cashier is told anything, and sent again, oldest first and with its own transaction
+// id, once the server answers; the back-office answers a send whose first try did arrive as
+// stored, so a resend never makes a second order. An order the server refuses stays in the
+// journal, marked with the server's reason, until someone removes it: it is never dropped
+// silently.
+
+#include "foundation/KarvelError.h"
+#include "foundation/OrvHelperMemoryTable.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <mutex>
+
+class ServerApi;
+
+class EJournalError : public EKarvelError
+{
+public:
+    using EKarvelError::EKarvelError;
+};
+
+struct TJournalEntry {
+    qint64 Id = 0; // increases with every entry kept; the order they are sent in
+    QString TransactionID, Invoice, Status, TableNumber, CustomerName;
+    double GrandAmount = 0;
+    QDateTime QueuedAt;
+    TNameValueList Body; // the request as the till made it ("name=value" lines)
+    QString LastError;   // why the last try did not store it
+    bool Refused = false; // the server answered and refused it: not sent again by itself
+};
+
+class TOrderJournal
+{
+public:
+    // What became of one order handed to Send.
+    enum class TOutcome {
+        Stored,  // the server has it
+        Kept,    // the server was not reached: kept here, sent later
+        Refused  // the server answered and refused it: nothing kept, the caller shows why
+    };
+
+    // `path`: the journal file. Entries kept by an earlier run are read at once; a file that
+    // cannot be read is set aside under a name of its own (never overwritten) and the journal
+    // starts empty, with Problem() saying so.
+    explicit TOrderJournal(QString path);
+    static QString DefaultPath(); // "order_journal.json" in the program's data folder
+
+    // The journal the order screens use; null: none (a failed send then keeps the cart, as before).
+    static TOrderJournal* Shared();
+    static void SetShared(TOrderJournal* journal);
+
+    // Sends one order: the orders kept before it go first, in order; while any of them still
+    // waits, this one is kept behind them. `version` receives the stored order's version when it
+    // was stored now. Raises EJournalError when an order that must be kept cannot be written.
+    TOutcome Send(const ServerApi& api, const TNameValueList& body, QString& message, QString* version = nullptr);
+    // Sends the waiting orders, oldest first, until one does not reach the server. Returns how
+    // many were stored.
+    int SendWaiting(const ServerApi& api);
+
+    QList<TJournalEntry> Entries() const;
+    int WaitingCount() const; // kept and not refused
+    // Removes one entry (a refused order a manager has dealt with).
+    bool Remove(qint64 id);
+    QString Problem() const;
+
+    // Called (on the sending thread) after every change, for views that follow the journal.
+    void SetOnChanged(std::function<void()> onChanged);
+
+private:
+    enum class TTry { Stored, Unreached, Refused };
+    TTry TrySend(const ServerApi& api, const TNameValueList& body, QString& message, QString& version) const;
+    int SendWaitingLocked(const ServerApi& api);
+    void Load();
+    void Save() const; // raises EJournalError
+    void Changed();
+
+    QString FPath;
+    mutable std::mutex FMutex;    // the entries
+    std::mutex FSendMutex;        // one sender at a time keeps the order
+    QList<TJournalEntry> FEntries;
+    qint64 FNextId = 1;
+    QString FProblem;
+    std::function<void()> FOnChanged;
+};
