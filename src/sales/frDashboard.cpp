@@ -54,6 +54,7 @@ constexpr int KeyRole = Qt::UserRole + 11;
 constexpr int OrderTileHeight = 76;
 constexpr int PaymentTileHeight = 88;
 constexpr int DishTileHeight = 56;
+constexpr int WaitingRowHeight = 56;
 
 // A tile whose place in its list is the model's: sorting puts the tiles in the model's order and
 // keeps their widgets.
@@ -158,6 +159,27 @@ TFDashboard::TFDashboard(QWidget* parent, TCartModel* cart)
     lblItemOrder = Figure(view, figures, QStringLiteral("lblItemOrder"), tr("Item Order"));
     rows->addLayout(figures);
 
+    // Across the whole view, under the figures: orders that have not reached the server must not
+    // be missed.
+    QVBoxLayout* waiting = nullptr;
+    loWaiting = Card(view, QStringLiteral("loWaiting"), tr("Waiting to Send"), &waiting);
+    auto* waitingHead = new QHBoxLayout();
+    if (QLayoutItem* title = waiting->takeAt(0)) {
+        waitingHead->addWidget(title->widget(), 1);
+        delete title;
+    }
+    btnSendWaiting = HelperWidget::MakeButton(loWaiting, QStringLiteral("btnSendWaiting"), tr("Send Now"),
+                                              QStringLiteral("btnMain"));
+    btnSendWaiting->setMinimumWidth(140);
+    waitingHead->addWidget(btnSendWaiting);
+    waiting->addLayout(waitingHead);
+    lbWaiting = MakeList(loWaiting, QStringLiteral("lbWaiting"));
+    waiting->addWidget(lbWaiting);
+    connect(btnSendWaiting, &QPushButton::clicked, this, &TFDashboard::btnSendWaitingClick);
+    connect(lbWaiting, &QListWidget::itemClicked, this, &TFDashboard::lbWaitingItemClick);
+    loWaiting->hide();
+    rows->addWidget(loWaiting);
+
     auto* columns = new QHBoxLayout();
     columns->setSpacing(12);
     auto* left = new QVBoxLayout();
@@ -188,16 +210,6 @@ TFDashboard::TFDashboard(QWidget* parent, TCartModel* cart)
     connect(lbOrderList, &QListWidget::itemClicked, this, &TFDashboard::lbOrderListItemClick);
 
     QVBoxLayout* body = nullptr;
-    loWaiting = Card(view, QStringLiteral("loWaiting"), tr("Waiting to Send"), &body);
-    lbWaiting = MakeList(loWaiting, QStringLiteral("lbWaiting"));
-    body->addWidget(lbWaiting, 1);
-    btnSendWaiting = HelperWidget::MakeButton(loWaiting, QStringLiteral("btnSendWaiting"), tr("Send Now"),
-                                              QStringLiteral("btnMain"));
-    body->addWidget(btnSendWaiting);
-    connect(btnSendWaiting, &QPushButton::clicked, this, &TFDashboard::btnSendWaitingClick);
-    connect(lbWaiting, &QListWidget::itemClicked, this, &TFDashboard::lbWaitingItemClick);
-    loWaiting->hide();
-    right->addWidget(loWaiting, 3);
     QFrame* popular = Card(view, QStringLiteral("loPopularDishes"), tr("Popular Dishes"), &body);
     auto* captions = new QHBoxLayout();
     captions->addWidget(MakeLabel(popular, QStringLiteral("lblRankCaption"), tr("Rank"), 12, true));
@@ -384,7 +396,7 @@ void TFDashboard::ShowWaitingOrders()
                                   .arg(entry.Invoice, where, HelperFormat::Currency(entry.GrandAmount, true),
                                        entry.Status);
         const QString second =
-            entry.Refused ? tr("Refused by the server: %1 Tap to remove it from this till.").arg(entry.LastError)
+            entry.Refused ? tr("Refused by the server (tap to remove it from this till): %1").arg(entry.LastError)
                           : tr("Kept at %1, waiting for the server").arg(entry.QueuedAt.toString(QStringLiteral("HH:mm")));
         auto* item = new QListWidgetItem(lbWaiting);
         item->setData(KeyRole, entry.Id);
@@ -395,13 +407,15 @@ void TFDashboard::ShowWaitingOrders()
         lines->setSpacing(2);
         lines->addWidget(MakeLabel(row, QStringLiteral("lblWaitingOrder"), first, 14, true));
         QLabel* state = MakeLabel(row, QStringLiteral("lblWaitingState"), second, 12, false);
-        state->setWordWrap(true);
+        state->setToolTip(second);
         state->setProperty(StyleBook::StyleProperty,
                            entry.Refused ? QStringLiteral("waitingRefused") : QStringLiteral("waitingKept"));
         lines->addWidget(state);
-        item->setSizeHint(QSize(0, 64));
+        item->setSizeHint(QSize(0, WaitingRowHeight));
         lbWaiting->setItemWidget(item, row);
     }
+    // Two rows at most in view; the list scrolls past them.
+    lbWaiting->setFixedHeight(int(qMin<qsizetype>(entries.size(), 2)) * WaitingRowHeight + 4);
     lbWaiting->setUpdatesEnabled(true);
 }
 

@@ -8,6 +8,7 @@
 #include "catalogue/frModItem.h"
 #include "catalogue/frProduct.h"
 #include "foundation/HelperFormat.h"
+#include "foundation/OrvGlobalFunc.h"
 #include "foundation/OrvGlobalVariable.h"
 #include "foundation/OrvHelperMemoryTable.h"
 #include "foundation/RecordSet.h"
@@ -17,6 +18,8 @@
 #include "sales/CartEntryTile.h"
 #include "sales/DetailOrder.h"
 #include "sales/NewOrderDialog.h"
+#include "sales/OrderJournal.h"
+#include "sales/PaymentFlow.h"
 #include "sales/PaymentOverlay.h"
 #include "sales/ProductPopup.h"
 #include "sales/frDashboard.h"
@@ -25,6 +28,7 @@
 #include "sales/frPayment.h"
 #include "sales/frTable.h"
 #include "sales/frTransactionHistory.h"
+#include "server/ServerApi.h"
 #include "shell/BackgroundTask.h"
 #include "shell/OrvControlFormMessage.h"
 #include "shell/OrvControlFrame.h"
@@ -442,8 +446,59 @@ void OpenOrderTile(TFDashboard* dashboard, const QString& customer)
         }
 }
 
+// A take-away order as the payment frame makes it; `total` may be made not to add up.
+TNameValueList KeptOrderBody(const QString& invoice, int quantity, double total)
+{
+    const QString resto = Globals::ConfigApp->Server().RestoID;
+    TRecordSet lines;
+    LoadFromJSON(lines,
+                 QStringLiteral(R"([{"item_id":"dish-1","resto_id":"%1","item_name":"Nasi Goreng","price":"20000",)"
+                                R"("item_type":"MAIN","parent_item_id":"dish-1","quantity":"%2","index_order":"0"}])")
+                     .arg(resto)
+                     .arg(quantity),
+                 false);
+    TDetailOrder header;
+    header.RestoID = resto;
+    header.TransactionID = GlobalFunction::GenerateGUID();
+    header.Invoice = invoice;
+    header.TransactionType = QStringLiteral("Order");
+    header.Status = QStringLiteral("Paid");
+    header.PaymentMethod = QStringLiteral("Cash");
+    header.OrderType = QStringLiteral("Take Away");
+    header.OrderProgress = QStringLiteral("Queue");
+    header.TotalAmount = total;
+    header.TaxAmount = 2000.0 * quantity;
+    header.GrandAmount = total + 2000.0 * quantity;
+    return TPaymentFlow::OrderBody(header, lines);
+}
+
 void AddDashboard(QList<TScreenshotScene>& scenes)
 {
+    // Two orders kept while the server was away: one it later refused, one still waiting.
+    scenes.append({QStringLiteral("dashboard-waiting"),
+                   [](TScreenshotStage& stage) {
+                       TFDashboard* dashboard = OpenDashboard(stage);
+                       TOrderJournal* journal = TOrderJournal::Shared();
+                       const ServerApi live = ServerApi::Configured();
+                       TServerConnection gone = live.Connection();
+                       gone.Host = QStringLiteral("http://127.0.0.1:1/");
+                       QString message;
+                       journal->Send(ServerApi(gone), KeptOrderBody(QStringLiteral("INV.20261216.1402.T1"), 2, 1),
+                                     message);
+                       journal->SendWaiting(live);
+                       journal->Send(ServerApi(gone),
+                                     KeptOrderBody(QStringLiteral("INV.20261216.1417.T1"), 3, 60000), message);
+                       Globals::ConfigApp->Server().Host = gone.Host;
+                       dashboard->tiLoadTimer();
+                       stage.WaitFor([dashboard] { return !dashboard->Task()->IsBusy(); });
+                       stage.Wait(300);
+                       stage.Save();
+                       Globals::ConfigApp->Server().Host = live.Connection().Host;
+                       for (const TJournalEntry& entry : journal->Entries())
+                           journal->Remove(entry.Id);
+                   },
+                   false, true});
+
     scenes.append({QStringLiteral("dashboard"),
                    [](TScreenshotStage& stage) {
                        TFDashboard* dashboard = OpenDashboard(stage);
