@@ -361,12 +361,12 @@ nlohmann::ordered_json TransactionApi::InsertData(ApiContext& ctx, const Request
                            "Another order already has invoice " + sent.Invoice + ": start the order again");
     }
     if (stored) {
-        OrderRules::CheckVersion(sentVersion, stored->Version);
         const bool sameContent = stored->Total == sent.Total && stored->Discount == sent.Discount &&
                                  stored->Tax == sent.Tax && stored->Grand == sent.Grand &&
                                  SameLines(ctx, stored->TransactionId, lines);
         const OrderRules::Decision decision =
             OrderRules::CheckStatus(stored->Status, sent.Status, sameContent);
+        OrderRules::CheckVersion(sentVersion, stored->Version, !decision.Write);
         if (!decision.Write)
             return HeaderById(ctx, stored->TransactionId); // a retry: the order already is so
         sent.Status = decision.Status;
