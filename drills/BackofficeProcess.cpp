@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -104,19 +104,28 @@ void BackofficeProcess::Start()
             env.push_back(*e);
     env.push_back(nullptr);
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-    // One line per request goes to stderr: a file, so that a busy server never waits on a pipe.
-    posix_spawn_file_actions_addopen(&actions, 2, LogPath().c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, FProgram.c_str(), &actions, nullptr, argv.data(), env.data());
-    posix_spawn_file_actions_destroy(&actions);
+    // Everything the child needs is prepared here: between fork and exec only system calls.
+    const std::string log = LogPath().string();
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // Should the drill die (a time-out of ctest, Ctrl-C), the server goes with it.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            ::_exit(127);
+        const int devNull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        // One line per request goes to stderr: a file, so that a busy server never waits on a pipe.
+        const int logFd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        if (devNull < 0 || logFd < 0 || ::dup2(devNull, 0) < 0 || ::dup2(pipeFds[1], 1) < 0 ||
+            ::dup2(logFd, 2) < 0)
+            ::_exit(127);
+        ::execve(argv[0], argv.data(), env.data());
+        ::_exit(127);
+    }
     ::close(pipeFds[1]);
-    if (spawned != 0) {
+    if (pid < 0) {
         ::close(pipeFds[0]);
-        throw std::runtime_error("cannot start " + FProgram.string() + ": " + std::strerror(spawned));
+        throw std::runtime_error("cannot start " + FProgram.string() + ": " + std::strerror(errno));
     }
     FPid = pid;
     FStdout = pipeFds[0];

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
 
 namespace drill
@@ -313,8 +314,10 @@ bool LifeDrill::Run(const DrillOptions& options)
         bool pass = reply.HttpStatus == row.Expect;
         if (reply.HttpStatus != 200)
             text += " \"" + reply.Messages() + "\"";
-        if (!row.Says.empty() && reply.Messages().find(row.Says) == std::string::npos)
+        if (!row.Says.empty() && reply.Messages().find(row.Says) == std::string::npos) {
             pass = false;
+            text += " (expect a message naming \"" + row.Says + "\")";
+        }
         text += "; stored " + (after.first.empty() ? std::string("nothing") : after.first);
         if (after.first != row.StoredAfter) {
             pass = false;
