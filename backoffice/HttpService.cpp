@@ -131,6 +131,9 @@ struct HttpService::Impl {
         // for many of them while the other terminals are served, and a silent peer is let go soon.
         Server->new_task_queue = [] { return new httplib::ThreadPool(HttpService::Workers); };
         Server->set_keep_alive_timeout(2);
+        // A reply goes out as a header and then a body: without this the body waits for the
+        // client's delayed ACK of the header, some 40 ms on every request of a kept connection.
+        Server->set_tcp_nodelay(true);
         Server->set_read_timeout(5);
         Server->set_write_timeout(10);
         Server->set_socket_options([this](int sock) {
@@ -157,6 +160,9 @@ struct HttpService::Impl {
                 return httplib::Server::HandlerResponse::Unhandled;
             const bool missing = req.get_header_value(Options.KeyName.c_str()).empty();
             res.status = 401;
+            // Refused before its body is read: a client keeping the connection would have that
+            // body taken for its next request. Closing it makes the client start afresh.
+            res.set_header("Connection", "close");
             res.set_content(EnvelopeText(401, missing ? "Missing API key" : "Invalid API key",
                                          nlohmann::ordered_json::array()),
                             JsonType);

@@ -61,9 +61,9 @@ void OrderRules::CheckAmounts(const OrderAmounts& amounts, const std::vector<Pri
         throw ApiError::BadRequest("grand_amount must be total_amount plus tax_amount less discount_amount");
 }
 
-void OrderRules::CheckVersion(const std::optional<std::int64_t>& sent, std::int64_t stored)
+void OrderRules::CheckVersion(const std::optional<std::int64_t>& sent, std::int64_t stored, bool retry)
 {
-    if (sent && *sent < stored)
+    if (sent && *sent < stored - (retry ? 1 : 0))
         throw Conflict("This order was changed on another terminal. Open it again and repeat the change");
 }
 

@@ -44,8 +44,11 @@ public:
                                 bool sameContent);
     // Throws ApiError 400 naming what does not add up.
     static void CheckAmounts(const OrderAmounts& amounts, const std::vector<PricedLine>& lines);
-    // Throws ApiError 409 when `sent` (when given) is older than `stored`.
-    static void CheckVersion(const std::optional<std::int64_t>& sent, std::int64_t stored);
+    // Throws ApiError 409 when `sent` (when given) is older than `stored`. A `retry` (a send that
+    // finds the order already as it asks) may be one behind: it is the very send that made the
+    // stored version, sent again because its reply was lost.
+    static void CheckVersion(const std::optional<std::int64_t>& sent, std::int64_t stored,
+                             bool retry = false);
 };
 
 } // namespace backoffice

@@ -401,9 +401,9 @@ nlohmann::ordered_json TransactionApi::InsertData(ApiContext& ctx, const Request
         // answered as stored rather than refused as stale. The kitchen's progress is not compared.
         if (sameContent && SameHeader(*stored, sent) && SameLinesExactly(ctx, stored->TransactionId, lines))
             return HeaderById(ctx, stored->TransactionId);
-        OrderRules::CheckVersion(sentVersion, stored->Version);
         const OrderRules::Decision decision =
             OrderRules::CheckStatus(stored->Status, sent.Status, sameContent);
+        OrderRules::CheckVersion(sentVersion, stored->Version, !decision.Write);
         if (!decision.Write)
             return HeaderById(ctx, stored->TransactionId); // a retry: the order already is so
         sent.Status = decision.Status;

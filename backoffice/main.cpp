@@ -76,7 +76,7 @@ int main(int argc, char** argv)
                 PrintLine("key: " + options.KeyName + "=" + *key.Value);
             else
                 std::cerr << "karvel-backoffice: the API key of this database was shown when it was made; "
-                             "start with --key-value to choose one\n";
+                             "give one with --key-file FILE or KARVEL_API_KEY to choose one\n";
             for (const auto& user : seed.Usernames)
                 PrintLine("login: " + user + " / " + options.DemoPassword);
         } else if (key.Generated) {

@@ -8,6 +8,7 @@
 #include "BackofficeCrypto.h"
 #include "DemoSeed.h"
 #include "HttpService.h"
+#include "OrderTraffic.h"
 #include "Storage.h"
 
 #include <httplib.h>
@@ -34,33 +35,16 @@ struct TFigures {
     double PerSecond, P50Ms, P99Ms;
 };
 
+// A paid take-away order of two dishes, as the drills build theirs.
 json Order(const std::string& id, int n)
 {
-    const json line = {
-        {"item_id", "itm-bench"},     {"resto_id", "KRV0001"},   {"item_name", "Nasi Goreng"},
-        {"description", ""},          {"small_description", ""}, {"price", "35000"},
-        {"description_modifier", ""}, {"item_type", "MAIN"},     {"parent_item_id", "itm-bench"},
-        {"special_note", ""},         {"quantity", "2"},         {"identifier", ""},
-        {"index_order", "0"},         {"image_name", ""}};
-    return {{"transaction_id", id},
-            {"resto_id", "KRV0001"},
-            {"user_id", ""},
-            {"customer_id", ""},
-            {"table_id", ""},
-            {"table_number", ""},
-            {"invoice", "INV.B." + std::to_string(n)},
-            {"total_amount", "70000"},
-            {"discount_amount", "0"},
-            {"tax_amount", "7000"},
-            {"grand_amount", "77000"},
-            {"transaction_type", "Order"},
-            {"payment_method", "Cash"},
-            {"status", "Paid"},
-            {"order_type", "Take Away"},
-            {"order_progress", "Queue"},
-            {"customer_name", "Bench"},
-            {"update_table", "0"},
-            {"data", json::array({line}).dump()}};
+    drill::OrderSpec spec;
+    spec.TransactionId = id;
+    spec.Invoice = "INV.B." + std::to_string(n);
+    spec.Status = "Paid";
+    spec.CustomerName = "Bench";
+    spec.Lines = {{drill::MenuItem{"itm-bench", "Nasi Goreng", 35000}, 2}};
+    return drill::OrderTraffic::Order(spec);
 }
 
 TFigures Run(const std::filesystem::path& folder, const char* synchronous, int perTerminal)
@@ -106,10 +90,10 @@ TFigures Run(const std::filesystem::path& folder, const char* synchronous, int p
     std::vector<double> all;
     for (const auto& l : latencies)
         all.insert(all.end(), l.begin(), l.end());
-    std::sort(all.begin(), all.end());
     if (failed)
         std::fprintf(stderr, "%d sends failed\n", failed.load());
-    return {all.size() / seconds, all[all.size() / 2], all[std::min(all.size() - 1, all.size() * 99 / 100)]};
+    return {all.size() / seconds, drill::OrderTraffic::Percentile(all, 0.5),
+            drill::OrderTraffic::Percentile(all, 0.99)};
 }
 } // namespace
 

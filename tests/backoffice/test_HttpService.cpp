@@ -247,6 +247,28 @@ TEST_F(HttpServiceTest, UploadNeedsTheKeyAFilePartAndAModestSize)
     EXPECT_EQ(Upload("exactly10mb.jpg", std::string(10 * 1024 * 1024, 'x'))->status, 200);
 }
 
+// A request refused for its key is answered before its body is read: a till that keeps its
+// connection open must not have that body taken for its next request, whose answer would then be
+// the refusal of garbage rather than its own.
+TEST_F(HttpServiceTest, ARefusedKeyLeavesTheConnectionFitForTheNextRequest)
+{
+    httplib::Client till("127.0.0.1", Port);
+    till.set_keep_alive(true);
+    till.set_read_timeout(5, 0);
+    // A body of the size of an order, too long to vanish with the header's read-ahead.
+    const std::string order = json{{"resto_id", Resto}, {"customer_name", std::string(2000, 'a')}}.dump();
+    for (const httplib::Headers& refused :
+         {httplib::Headers{}, httplib::Headers{{KeyName, "wrong"}}, httplib::Headers{{KeyName, ""}}}) {
+        auto denied = till.Post("/Table/GetData", refused, order, "application/json");
+        ASSERT_TRUE(denied);
+        EXPECT_EQ(denied->status, 401);
+        auto next = till.Post("/Table/GetData", httplib::Headers{{KeyName, KeyValue}},
+                              json{{"resto_id", Resto}}.dump(), "application/json");
+        ASSERT_TRUE(next);
+        EXPECT_EQ(next->status, 200) << next->body;
+    }
+}
+
 // A body without a length (chunked) is refused before it is read, however long it would run; the
 // server stays up for the next request.
 TEST_F(HttpServiceTest, ABodyWithoutALengthIsRefusedUnread)

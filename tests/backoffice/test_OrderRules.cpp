@@ -106,6 +106,34 @@ TEST(OrderRules, StatusesGoForwardOnly)
     }
 }
 
+TEST(OrderRules, AVersionBehindTheStoredOneIsRefusedUnlessItIsTheRetriedSend)
+{
+    struct Case {
+        std::optional<std::int64_t> Sent;
+        std::int64_t Stored;
+        bool Retry;
+        bool Refused;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {std::nullopt, 4, false, false}, // an older client sends none
+             {4, 4, false, false},
+             {5, 4, false, false},
+             {3, 4, false, true},
+             {3, 4, true, false}, // the send that made version 4, again
+             {2, 4, true, true},
+         }) {
+        SCOPED_TRACE(std::to_string(c.Sent.value_or(-1)) + " on " + std::to_string(c.Stored) +
+                     (c.Retry ? " (retry)" : ""));
+        bool refused = false;
+        try {
+            OrderRules::CheckVersion(c.Sent, c.Stored, c.Retry);
+        } catch (const ApiError& e) {
+            refused = e.Status() == 409;
+        }
+        EXPECT_EQ(refused, c.Refused);
+    }
+}
+
 TEST(OrderRules, SumsMustAddUp)
 {
     const std::vector<PricedLine> lines{{25000, 5}, {3000, 5}};
@@ -145,6 +173,37 @@ TEST_F(OrderRulesTest, APaidOrderNeverGoesBackAndARetryIsAnsweredAsStored)
     EXPECT_EQ(again.at("status"), "Paid");
     EXPECT_EQ(Stored(id).at("version"), version);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM transactions WHERE invoice = 'INV.LIFE.1'"), 1);
+}
+
+// A till whose reply to a payment (or a cancel) was lost sends it again as it was: with the version
+// it was built on, which the stored order has since passed. It is answered as stored; a send
+// built on anything older, or asking for something else, is still refused.
+TEST_F(OrderRulesTest, ASendRepeatedWithTheVersionItWasBuiltOnIsAnsweredAsStored)
+{
+    for (const std::string status : {"Paid", "Cancelled"}) {
+        SCOPED_TRACE(status);
+        const std::string id = "ord-again-" + status, invoice = "INV.AGAIN." + status;
+        const json first = Ok("Transaction/InsertData", Order(id, "Pending", 2, invoice))[0];
+        json pending = Order(id, "Pending", 2, invoice);
+        pending["version"] = first.at("version").dump();
+        const json second = Ok("Transaction/InsertData", pending)[0];
+        json last = Order(id, status, 2, invoice);
+        last["version"] = second.at("version").dump();
+        Ok("Transaction/InsertData", last);
+        const json stored = Stored(id);
+
+        const json again = Ok("Transaction/InsertData", last)[0];
+        EXPECT_EQ(again.at("status"), status);
+        EXPECT_EQ(Stored(id), stored) << "nothing written";
+
+        json older = last;
+        older["version"] = first.at("version").dump();
+        EXPECT_EQ(Post("Transaction/InsertData", older).Status(), 409);
+        json other = Order(id, status, 3, invoice);
+        other["version"] = last["version"];
+        EXPECT_EQ(Post("Transaction/InsertData", other).Status(), 409);
+        EXPECT_EQ(Stored(id), stored);
+    }
 }
 
 TEST_F(OrderRulesTest, AnUnpaidBillTakesMoreDishesAndStaysUnpaid)

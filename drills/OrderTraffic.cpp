@@ -1,0 +1,88 @@
+#include "OrderTraffic.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <charconv>
+
+namespace drill
+{
+
+using json = nlohmann::ordered_json;
+
+std::string OrderTraffic::AmountText(double value)
+{
+    char buffer[40];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return ec == std::errc() ? std::string(buffer, end) : std::string("0");
+}
+
+json OrderTraffic::Order(const OrderSpec& spec)
+{
+    json lines = json::array();
+    double total = 0;
+    for (std::size_t n = 0; n < spec.Lines.size(); ++n) {
+        const OrderLine& l = spec.Lines[n];
+        total += l.Item.Price * l.Quantity;
+        lines.push_back({{"item_id", l.Item.ItemId},
+                         {"resto_id", spec.RestoId},
+                         {"item_name", l.Item.Name},
+                         {"description", ""},
+                         {"small_description", ""},
+                         {"price", AmountText(l.Item.Price)},
+                         {"description_modifier", ""},
+                         {"item_type", "MAIN"},
+                         {"parent_item_id", l.Item.ItemId},
+                         {"special_note", ""},
+                         {"quantity", std::to_string(l.Quantity)},
+                         {"identifier", ""},
+                         {"index_order", std::to_string(n)},
+                         {"image_name", ""}});
+    }
+    const double tax = total * spec.TaxRate;
+    return {{"transaction_id", spec.TransactionId},
+            {"resto_id", spec.RestoId},
+            {"user_id", ""},
+            {"customer_id", ""},
+            {"table_id", ""},
+            {"table_number", ""},
+            {"invoice", spec.Invoice},
+            {"total_amount", AmountText(total)},
+            {"discount_amount", "0"},
+            {"tax_amount", AmountText(tax)},
+            {"grand_amount", AmountText(total + tax)},
+            {"transaction_type", "Order"},
+            {"payment_method", spec.Status == "Paid" ? "Cash" : ""},
+            {"status", spec.Status},
+            {"order_type", "Take Away"},
+            {"order_progress", "Queue"},
+            {"customer_name", spec.CustomerName},
+            {"update_table", "0"},
+            {"data", lines.dump()}};
+}
+
+OrderSpec OrderTraffic::Random(std::mt19937& rng, const std::vector<MenuItem>& menu)
+{
+    OrderSpec spec;
+    spec.Lines.clear();
+    const int lines = std::uniform_int_distribution<int>(1, 3)(rng);
+    for (int n = 0; n < lines; ++n) {
+        OrderLine line;
+        if (!menu.empty())
+            line.Item = menu[std::uniform_int_distribution<std::size_t>(0, menu.size() - 1)(rng)];
+        line.Quantity = std::uniform_int_distribution<int>(1, 4)(rng);
+        spec.Lines.push_back(line);
+    }
+    return spec;
+}
+
+double OrderTraffic::Percentile(std::vector<double> values, double fraction)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const auto at = static_cast<std::size_t>(fraction * double(values.size()));
+    return values[std::min(values.size() - 1, at)];
+}
+
+} // namespace drill
