@@ -196,9 +196,11 @@ TEST_F(OrderRulesTest, ASendRepeatedWithTheVersionItWasBuiltOnIsAnsweredAsStored
         EXPECT_EQ(again.at("status"), status);
         EXPECT_EQ(Stored(id), stored) << "nothing written";
 
+        // The very same order on an even older version changes nothing either: answered as stored.
         json older = last;
         older["version"] = first.at("version").dump();
-        EXPECT_EQ(Post("Transaction/InsertData", older).Status(), 409);
+        EXPECT_EQ(Post("Transaction/InsertData", older).Status(), 200);
+        EXPECT_EQ(Stored(id), stored);
         json other = Order(id, status, 3, invoice);
         other["version"] = last["version"];
         EXPECT_EQ(Post("Transaction/InsertData", other).Status(), 409);
