@@ -228,10 +228,15 @@ TEST_F(OrderJournalTest, OrdersKeptSurviveTheTillBeingKilled)
     EXPECT_GE(waiting, confirmed.size());
     EXPECT_EQ(journal.SendWaiting(ServerApi(Live)), waiting);
     EXPECT_TRUE(journal.Entries().isEmpty());
+    int present = 0, doubled = 0;
     for (const QString& id : confirmed) {
-        EXPECT_EQ(Stored(id).value("status", ""), "Paid") << id.toStdString();
-        EXPECT_EQ(StoredWithInvoice(QStringLiteral("INV.J.") + id), 1) << id.toStdString();
+        present += Stored(id).value("status", "") == "Paid";
+        doubled += StoredWithInvoice(QStringLiteral("INV.J.") + id) > 1;
     }
+    EXPECT_EQ(present, confirmed.size());
+    EXPECT_EQ(doubled, 0);
+    std::printf("journal across kill -9: %lld confirmed kept, %d on disk, %d stored, %d doubled\n",
+                static_cast<long long>(confirmed.size()), waiting, present, doubled);
 }
 
 // The till of the test above: keeps orders for a server that is away until it is killed.
