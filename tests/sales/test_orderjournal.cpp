@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRandomGenerator>
 
 #include <nlohmann/json.hpp>
 
@@ -209,7 +210,9 @@ TEST_F(OrderJournalTest, OrdersKeptSurviveTheTillBeingKilled)
     ASSERT_TRUE(till.waitForStarted(10000));
     QStringList confirmed;
     QDeadlineTimer deadline(60000);
-    while (confirmed.size() < 25 && !deadline.hasExpired() && till.state() == QProcess::Running) {
+    // Killed at a moment of its own each run, in the middle of keeping the next order.
+    const int killAfter = 20 + int(QRandomGenerator::global()->bounded(40));
+    while (confirmed.size() < killAfter && !deadline.hasExpired() && till.state() == QProcess::Running) {
         if (!till.canReadLine() && !till.waitForReadyRead(200))
             continue;
         while (till.canReadLine()) {
@@ -220,7 +223,7 @@ TEST_F(OrderJournalTest, OrdersKeptSurviveTheTillBeingKilled)
     }
     ::kill(pid_t(till.processId()), SIGKILL);
     till.waitForFinished(10000);
-    ASSERT_GE(confirmed.size(), 25) << till.readAllStandardError().toStdString();
+    ASSERT_GE(confirmed.size(), killAfter) << till.readAllStandardError().toStdString();
 
     TOrderJournal journal(JournalPath());
     EXPECT_TRUE(journal.Problem().isEmpty()) << journal.Problem().toStdString();
