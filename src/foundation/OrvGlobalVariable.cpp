@@ -66,8 +66,12 @@ bool TConfigServer::LoadConfig(bool reportMissing)
     }
     if (!file.open(QIODevice::ReadOnly))
         throw EConfigError(file.errorString());
-    const QString json = QString::fromUtf8(file.readAll());
+    return ReadConfig(file.readAll());
+}
 
+bool TConfigServer::ReadConfig(const QByteArray& content)
+{
+    const QString json = QString::fromUtf8(content);
     TRecordSet data;
     if (!Convert(data, json))
         throw EConfigError(MessagesOf(data));

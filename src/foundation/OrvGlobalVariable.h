@@ -5,6 +5,7 @@
 #include "foundation/KarvelError.h"
 #include "foundation/RecordSet.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <memory>
@@ -36,6 +37,9 @@ public:
     // a caller that follows another's report) or a value is empty.
     // Raises EConfigError when the file is not readable as JSON or lacks one of the four keys.
     bool LoadConfig(bool reportMissing = true);
+    // The same for the file's bytes once read: false when a value is empty, EConfigError when they
+    // are not readable as JSON or lack one of the four keys.
+    bool ReadConfig(const QByteArray& content);
     // Parses `json`, sets the four values and writes it as server.config (owner read/write only).
     void SetConfig(const QString& json);
     // The values as they are now, the certificate as a full path.

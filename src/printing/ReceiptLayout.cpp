@@ -66,8 +66,13 @@ bool TReceiptLayout::Read(const QString& json)
     FEntries.clear();
     FRead = false;
     TRecordSet data;
-    if (!LoadFromJSON(data, json, true) || !data.HasField(QStringLiteral("type")))
+    try {
+        if (!LoadFromJSON(data, json, true) || !data.HasField(QStringLiteral("type")))
+            return false;
+    } catch (const EJSONConversionError&) {
+        // One object whose members cannot all become fields (a name empty or given twice).
         return false;
+    }
     for (data.First(); !data.Eof(); data.Next())
         FEntries.append({FieldText(data, QStringLiteral("type")), FieldText(data, QStringLiteral("value")),
                          FieldText(data, QStringLiteral("status"))});

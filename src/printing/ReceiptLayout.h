@@ -42,7 +42,7 @@ public:
 
     // Reads a layout: a JSON array (or a single object) of entries with "type", "value",
     // "status". Values may be strings or numbers. False (and no entries) for empty text, text that
-    // is not JSON, or no entry at all.
+    // is not JSON, an object whose member names are not distinct, or no entry at all.
     bool Read(const QString& json);
     // The stored layout when the file exists, the default otherwise. False as Read.
     bool ReadStoredOrDefault();

@@ -29,6 +29,17 @@ int WholeNumber(TRecordSet& rows, const QString& name)
     int value = 0;
     return ProcessFormat::TextToInt(Text(rows, name), value) ? value : 0;
 }
+
+// The cart's rows, when the file holds rows with item names. One object whose member names are not
+// distinct is no cart either: the sample items print instead.
+bool ReadCart(TRecordSet& rows, const QByteArray& text)
+{
+    try {
+        return LoadFromJSON(rows, QString::fromUtf8(text), true) && rows.HasField(QStringLiteral("itemname"));
+    } catch (const EJSONConversionError&) {
+        return false;
+    }
+}
 } // namespace
 
 QString TTestReceipt::SampleCartPath()
@@ -48,8 +59,7 @@ TReceiptComposer::TResult TTestReceipt::Compose(TReceiptComposer& composer, TRec
     QFile file(sampleCartPath);
     if (!sampleCartPath.isEmpty() && file.exists() && file.open(QIODevice::ReadOnly)) {
         TRecordSet rows;
-        if (LoadFromJSON(rows, QString::fromUtf8(file.readAll()), true) &&
-            rows.HasField(QStringLiteral("itemname"))) {
+        if (ReadCart(rows, file.readAll())) {
             fromCart = true;
             int taken = 0;
             for (rows.First(); !rows.Eof() && taken < MaxSampleRows; rows.Next(), ++taken) {

@@ -178,8 +178,12 @@ TEST_F(ReceiptTest, EditingViewShowsEveryEntryAndSampleItems)
 
 TEST_F(ReceiptTest, BrokenLayoutFilesBuildNothing)
 {
-    for (const QByteArray& text : {QByteArray("[]"), QByteArray("{}"), QByteArray("not json"), QByteArray(""),
-                                   QByteArray("[{\"type\": \"header-name\", ")}) {
+    for (const QByteArray& text :
+         {QByteArray("[]"), QByteArray("{}"), QByteArray("not json"), QByteArray(""),
+          QByteArray("[{\"type\": \"header-name\", "),
+          // Member names that cannot all become fields: the file is unreadable, not fatal.
+          QByteArray("{\"\":\"h\\ud83c\\udf5a48r-nam\xe5\",\"memo-invoice-details\":true}"),
+          QByteArray("{\"type\": \"header-name\", \"Type\": \"footer-note\"}")}) {
         SCOPED_TRACE(text.toStdString());
         WriteFile(TReceiptLayout::FilePath(), text);
         Composer.ClearReceipt();
@@ -316,7 +320,10 @@ TEST_F(ReceiptTest, TestReceiptTakesTheSampleCartOrFourSampleItems)
         "\"subtotal\":\"15000\"},{\"id\":\"8\",\"itemname\":\"Kopi\",\"qty\":\"x\",\"price\":"
         "\"y\",\"discount\":\"0\",\"subtotal\":\"2500.5\"},{\"id\":\"9\",\"itemname\":\"Roti\","
         "\"qty\":1,\"price\":4000,\"discount\":\"0\",\"subtotal\":4000}]";
-    for (const Case& c : {Case{three, 3, 21500.5}, Case{rows, 10, 55000}, Case{QByteArray(), 4, 3854200}}) {
+    // A cart whose member names are not distinct is no cart.
+    const QByteArray twoNames = "{\"itemname\":\"Teh\",\"ItemName\":\"Kopi\"}";
+    for (const Case& c : {Case{three, 3, 21500.5}, Case{rows, 10, 55000}, Case{QByteArray(), 4, 3854200},
+                          Case{twoNames, 4, 3854200}}) {
         QFile::remove(cart);
         if (!c.Text.isEmpty())
             WriteFile(cart, c.Text);
