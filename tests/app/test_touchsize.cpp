@@ -30,6 +30,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QAbstractAnimation>
 #include <QTest>
 #include <QToolButton>
 
@@ -176,6 +177,14 @@ TEST_F(TouchSizeTest, EveryControlAFingerPressesIsLargeEnough)
              Globals::Frame->GoFrame(QStringLiteral("LOADING"));
              auto* splash = Globals::Frame->GetFrame<TFLoading>();
              EXPECT_TRUE(QTest::qWaitFor([splash] { return splash->loMain->isVisible(); }, 5000));
+             // Until its fade-in ends, when it loads the sidebar's menu anew: a later scene that
+             // walks the menu must not meet that reload half-way (a slow build reaches it there).
+             EXPECT_TRUE(QTest::qWaitFor(
+                 [splash] {
+                     return splash->faOpa->state() == QAbstractAnimation::Stopped &&
+                            splash->loMain->graphicsEffect() == nullptr;
+                 },
+                 10000));
              return QList<QWidget*>();
          },
          {"Label1"}},
