@@ -30,7 +30,8 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QAbstractAnimation>
+#include <QGraphicsEffect>
+#include <QPropertyAnimation>
 #include <QTest>
 #include <QToolButton>
 
