@@ -38,13 +38,13 @@ struct TFigures {
 // A paid take-away order of two dishes, as the drills build theirs.
 json Order(const std::string& id, int n)
 {
-    drill::OrderSpec spec;
-    spec.TransactionId = id;
-    spec.Invoice = "INV.B." + std::to_string(n);
-    spec.Status = "Paid";
-    spec.CustomerName = "Bench";
-    spec.Lines = {{drill::MenuItem{"itm-bench", "Nasi Goreng", 35000}, 2}};
-    return drill::OrderTraffic::Order(spec);
+    drill::OrderPlan plan;
+    plan.TransactionId = id;
+    plan.Invoice = "INV.B." + std::to_string(n);
+    plan.Status = "Paid";
+    plan.CustomerName = "Bench";
+    plan.Lines = {{drill::MenuItem{"itm-bench", "Nasi Goreng", 35000}, 2}};
+    return drill::OrderTraffic::Order(plan);
 }
 
 TFigures Run(const std::filesystem::path& folder, const char* synchronous, int perTerminal)

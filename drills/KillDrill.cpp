@@ -69,12 +69,12 @@ bool KillDrill::Run(const DrillOptions& options)
                 Till till(address, 10);
                 std::mt19937 orderRng(options.Seed * 131 + round * 1009 + t);
                 for (int i = 0; !stop; ++i) {
-                    OrderSpec spec = OrderTraffic::Random(orderRng, menu);
+                    OrderPlan plan = OrderTraffic::Random(orderRng, menu);
                     const std::string n =
                         std::to_string(round) + "-" + std::to_string(t) + "-" + std::to_string(i);
-                    spec.TransactionId = ledger.IdPrefix() + n;
-                    spec.Invoice = ledger.InvoicePrefix() + n;
-                    sent[t].push_back(till.TakeOrder(spec, 0));
+                    plan.TransactionId = ledger.IdPrefix() + n;
+                    plan.Invoice = ledger.InvoicePrefix() + n;
+                    sent[t].push_back(till.TakeOrder(plan, 0));
                     if (sent[t].back().InDoubt)
                         break; // the server is gone
                 }

@@ -59,12 +59,12 @@ Change SetLine(const std::string& name, const std::string& value)
 Change Quantity(int quantity)
 {
     return [quantity](json& body, const json&) {
-        OrderSpec spec;
-        spec.TransactionId = body.at("transaction_id");
-        spec.Invoice = body.at("invoice");
-        spec.Status = body.at("status");
-        spec.Lines = {{Satay, quantity}};
-        json rebuilt = OrderTraffic::Order(spec);
+        OrderPlan plan;
+        plan.TransactionId = body.at("transaction_id");
+        plan.Invoice = body.at("invoice");
+        plan.Status = body.at("status");
+        plan.Lines = {{Satay, quantity}};
+        json rebuilt = OrderTraffic::Order(plan);
         if (body.contains("version"))
             rebuilt["version"] = body["version"];
         body = rebuilt;
@@ -271,7 +271,7 @@ bool LifeDrill::Run(const DrillOptions& options)
     const std::string tag = std::to_string(::getpid());
     auto till = std::make_unique<Till>(address);
 
-    OrderSpec base;
+    OrderPlan base;
     base.TransactionId = "life-" + tag + "-base";
     base.Invoice = "LIFE." + tag + ".BASE";
     base.Lines = {{Satay, 5}};
@@ -284,11 +284,11 @@ bool LifeDrill::Run(const DrillOptions& options)
         std::printf("   %s  %s\n", pass ? "PASS" : "FAIL", text.c_str());
     };
     for (const Row& row : Rows(base.Invoice)) {
-        OrderSpec spec;
-        spec.TransactionId = "life-" + tag + "-" + std::to_string(++k);
-        spec.Invoice = "LIFE." + tag + "." + std::to_string(k);
-        spec.Lines = {{Satay, 5}};
-        json previous = OrderTraffic::Order(spec);
+        OrderPlan plan;
+        plan.TransactionId = "life-" + tag + "-" + std::to_string(++k);
+        plan.Invoice = "LIFE." + tag + "." + std::to_string(k);
+        plan.Lines = {{Satay, 5}};
+        json previous = OrderTraffic::Order(plan);
         Reply last;
         bool setUp = true;
         for (std::size_t i = 0; i < row.Before.size() && setUp; ++i) {
@@ -305,9 +305,9 @@ bool LifeDrill::Run(const DrillOptions& options)
         json body =
             row.Before.empty() ? WithStatus(previous, row.Status) : Till::Next(previous, row.Status, last);
         row.Alter(body, previous);
-        const auto before = StoredState(*till, address, spec.TransactionId);
+        const auto before = StoredState(*till, address, plan.TransactionId);
         const Reply reply = till->Post("Transaction/InsertData", body);
-        const auto after = StoredState(*till, address, spec.TransactionId);
+        const auto after = StoredState(*till, address, plan.TransactionId);
 
         std::string text =
             row.Case + ": expect " + std::to_string(row.Expect) + ", got " + std::to_string(reply.HttpStatus);

@@ -17,15 +17,15 @@ std::string OrderTraffic::AmountText(double value)
     return ec == std::errc() ? std::string(buffer, end) : std::string("0");
 }
 
-json OrderTraffic::Order(const OrderSpec& spec)
+json OrderTraffic::Order(const OrderPlan& plan)
 {
     json lines = json::array();
     double total = 0;
-    for (std::size_t n = 0; n < spec.Lines.size(); ++n) {
-        const OrderLine& l = spec.Lines[n];
+    for (std::size_t n = 0; n < plan.Lines.size(); ++n) {
+        const OrderLine& l = plan.Lines[n];
         total += l.Item.Price * l.Quantity;
         lines.push_back({{"item_id", l.Item.ItemId},
-                         {"resto_id", spec.RestoId},
+                         {"resto_id", plan.RestoId},
                          {"item_name", l.Item.Name},
                          {"description", ""},
                          {"small_description", ""},
@@ -39,41 +39,41 @@ json OrderTraffic::Order(const OrderSpec& spec)
                          {"index_order", std::to_string(n)},
                          {"image_name", ""}});
     }
-    const double tax = total * spec.TaxRate;
-    return {{"transaction_id", spec.TransactionId},
-            {"resto_id", spec.RestoId},
+    const double tax = total * plan.TaxRate;
+    return {{"transaction_id", plan.TransactionId},
+            {"resto_id", plan.RestoId},
             {"user_id", ""},
             {"customer_id", ""},
             {"table_id", ""},
             {"table_number", ""},
-            {"invoice", spec.Invoice},
+            {"invoice", plan.Invoice},
             {"total_amount", AmountText(total)},
             {"discount_amount", "0"},
             {"tax_amount", AmountText(tax)},
             {"grand_amount", AmountText(total + tax)},
             {"transaction_type", "Order"},
-            {"payment_method", spec.Status == "Paid" ? "Cash" : ""},
-            {"status", spec.Status},
+            {"payment_method", plan.Status == "Paid" ? "Cash" : ""},
+            {"status", plan.Status},
             {"order_type", "Take Away"},
             {"order_progress", "Queue"},
-            {"customer_name", spec.CustomerName},
+            {"customer_name", plan.CustomerName},
             {"update_table", "0"},
             {"data", lines.dump()}};
 }
 
-OrderSpec OrderTraffic::Random(std::mt19937& rng, const std::vector<MenuItem>& menu)
+OrderPlan OrderTraffic::Random(std::mt19937& rng, const std::vector<MenuItem>& menu)
 {
-    OrderSpec spec;
-    spec.Lines.clear();
+    OrderPlan plan;
+    plan.Lines.clear();
     const int lines = std::uniform_int_distribution<int>(1, 3)(rng);
     for (int n = 0; n < lines; ++n) {
         OrderLine line;
         if (!menu.empty())
             line.Item = menu[std::uniform_int_distribution<std::size_t>(0, menu.size() - 1)(rng)];
         line.Quantity = std::uniform_int_distribution<int>(1, 4)(rng);
-        spec.Lines.push_back(line);
+        plan.Lines.push_back(line);
     }
-    return spec;
+    return plan;
 }
 
 double OrderTraffic::Percentile(std::vector<double> values, double fraction)

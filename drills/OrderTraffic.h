@@ -23,7 +23,7 @@ struct OrderLine {
     int Quantity = 1;
 };
 
-struct OrderSpec {
+struct OrderPlan {
     std::string TransactionId;
     std::string Invoice;
     std::string Status = "Pending";
@@ -38,9 +38,9 @@ class OrderTraffic
 public:
     // A take-away order whose sums add up (lines, 10% tax, no discount), every value a text as
     // the client sends it and the lines as a JSON string in "data".
-    static nlohmann::ordered_json Order(const OrderSpec& spec);
+    static nlohmann::ordered_json Order(const OrderPlan& plan);
     // One to three lines of dishes from `menu`, one to four of each.
-    static OrderSpec Random(std::mt19937& rng, const std::vector<MenuItem>& menu);
+    static OrderPlan Random(std::mt19937& rng, const std::vector<MenuItem>& menu);
     // The shortest text that reads back as the same number, as the client writes amounts.
     static std::string AmountText(double value);
     // The value below which `fraction` of the values lie (0 for none).

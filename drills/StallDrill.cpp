@@ -36,10 +36,10 @@ void TerminalRound(Till& till, const ServerAddress& server, OrderLedger& ledger,
                    const std::vector<MenuItem>& menu, int n, NormalTraffic& traffic)
 {
     const std::size_t before = till.Times.size();
-    OrderSpec spec = OrderTraffic::Random(rng, menu);
-    spec.TransactionId = ledger.IdPrefix() + std::to_string(n);
-    spec.Invoice = ledger.InvoicePrefix() + std::to_string(n);
-    SentOrder order = till.TakeOrder(spec, 0);
+    OrderPlan plan = OrderTraffic::Random(rng, menu);
+    plan.TransactionId = ledger.IdPrefix() + std::to_string(n);
+    plan.Invoice = ledger.InvoicePrefix() + std::to_string(n);
+    SentOrder order = till.TakeOrder(plan, 0);
     // A refused or unanswered new order stops there: one send; otherwise two.
     const int orderSends = order.Acknowledged == Stage::None ? 1 : 2;
     traffic.Sent += orderSends;

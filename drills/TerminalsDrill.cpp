@@ -100,10 +100,10 @@ bool TerminalsDrill::Run(const DrillOptions& options)
             Till till(address);
             std::mt19937 rng(options.Seed * 131 + t);
             for (int i = 0; i < perTerminal; ++i) {
-                OrderSpec spec = OrderTraffic::Random(rng, menu);
-                spec.TransactionId = ledger.IdPrefix() + std::to_string(t) + "-" + std::to_string(i);
-                spec.Invoice = ledger.InvoicePrefix() + "T" + std::to_string(t) + "." + std::to_string(i);
-                results[t].Orders.push_back(till.TakeOrder(spec, 3));
+                OrderPlan plan = OrderTraffic::Random(rng, menu);
+                plan.TransactionId = ledger.IdPrefix() + std::to_string(t) + "-" + std::to_string(i);
+                plan.Invoice = ledger.InvoicePrefix() + "T" + std::to_string(t) + "." + std::to_string(i);
+                results[t].Orders.push_back(till.TakeOrder(plan, 3));
             }
             results[t].Times = std::move(till.Times);
             results[t].Retries = till.Retries;

@@ -96,14 +96,14 @@ std::optional<Reply> Till::Advance(SentOrder& order, const json& body, int retri
     return reply;
 }
 
-SentOrder Till::TakeOrder(const OrderSpec& spec, int retries)
+SentOrder Till::TakeOrder(const OrderPlan& plan, int retries)
 {
-    const json order = OrderTraffic::Order(spec);
+    const json order = OrderTraffic::Order(plan);
     SentOrder sent;
-    sent.Id = spec.TransactionId;
-    sent.Invoice = spec.Invoice;
+    sent.Id = plan.TransactionId;
+    sent.Invoice = plan.Invoice;
     sent.Grand = std::stod(order.at("grand_amount").get<std::string>());
-    sent.Lines = int(spec.Lines.size());
+    sent.Lines = int(plan.Lines.size());
     if (auto reply = Advance(sent, order, retries))
         Advance(sent, Next(order, "Paid", *reply), retries);
     return sent;

@@ -57,7 +57,7 @@ public:
 
     // A new order, then its payment with the version the first reply gave back. The result says
     // how far the server acknowledged it, or which send got no answer or was refused.
-    SentOrder TakeOrder(const OrderSpec& spec, int retries);
+    SentOrder TakeOrder(const OrderPlan& plan, int retries);
     // Sends an order's unanswered send again (the server is back) and, when that was the new
     // order, goes on to take its payment.
     void Resume(SentOrder& order, int retries);
