@@ -12,7 +12,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QSslSocket>
@@ -582,18 +581,13 @@ private:
 
 TEST_F(RestRequestTest, HttpsRefusesUntrustedCertificate)
 {
-    const QString key = WorkDir->File(QStringLiteral("key.pem"));
-    const QString cert = WorkDir->File(QStringLiteral("cert.pem"));
-    QProcess openssl;
-    openssl.start(QStringLiteral("openssl"),
-                  {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert, "-days",
-                   "1", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
-    if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0 || !QSslSocket::supportsSsl())
+    QString cert, key;
+    if (!MakeSelfSignedPair(WorkDir->Path(), cert, key) || !QSslSocket::supportsSsl())
         GTEST_SKIP() << "no openssl tool or TLS backend here";
     QFile certFile(cert), keyFile(key);
     ASSERT_TRUE(certFile.open(QIODevice::ReadOnly) && keyFile.open(QIODevice::ReadOnly));
     const QSslCertificate certificate(&certFile, QSsl::Pem);
-    const QSslKey privateKey(&keyFile, QSsl::Rsa, QSsl::Pem);
+    const QSslKey privateKey(&keyFile, QSsl::Ec, QSsl::Pem);
 
     std::promise<int> ready;
     std::atomic<bool> stop{false};
