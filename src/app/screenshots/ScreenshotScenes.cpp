@@ -474,31 +474,6 @@ TNameValueList KeptOrderBody(const QString& invoice, int quantity, double total)
 
 void AddDashboard(QList<TScreenshotScene>& scenes)
 {
-    // Two orders kept while the server was away: one it later refused, one still waiting.
-    scenes.append({QStringLiteral("dashboard-waiting"),
-                   [](TScreenshotStage& stage) {
-                       TFDashboard* dashboard = OpenDashboard(stage);
-                       TOrderJournal* journal = TOrderJournal::Shared();
-                       const ServerApi live = ServerApi::Configured();
-                       TServerConnection gone = live.Connection();
-                       gone.Host = QStringLiteral("http://127.0.0.1:1/");
-                       QString message;
-                       journal->Send(ServerApi(gone), KeptOrderBody(QStringLiteral("INV.20261216.1402.T1"), 2, 1),
-                                     message);
-                       journal->SendWaiting(live);
-                       journal->Send(ServerApi(gone),
-                                     KeptOrderBody(QStringLiteral("INV.20261216.1417.T1"), 3, 60000), message);
-                       Globals::ConfigApp->Server().Host = gone.Host;
-                       dashboard->tiLoadTimer();
-                       stage.WaitFor([dashboard] { return !dashboard->Task()->IsBusy(); });
-                       stage.Wait(300);
-                       stage.Save();
-                       Globals::ConfigApp->Server().Host = live.Connection().Host;
-                       for (const TJournalEntry& entry : journal->Entries())
-                           journal->Remove(entry.Id);
-                   },
-                   false, true});
-
     scenes.append({QStringLiteral("dashboard"),
                    [](TScreenshotStage& stage) {
                        TFDashboard* dashboard = OpenDashboard(stage);
@@ -526,6 +501,33 @@ void AddDashboard(QList<TScreenshotScene>& scenes)
                        stage.Save();
                        dashboard->Rectangle9Click();
                        dashboard->lbOrderListItemClick(dashboard->OpenTile());
+                   },
+                   false, true});
+    // Two orders kept while the server was away: one it later refused, one still waiting.
+    scenes.append({QStringLiteral("dashboard-waiting"),
+                   [](TScreenshotStage& stage) {
+                       TFDashboard* dashboard = OpenDashboard(stage);
+                       TOrderJournal* journal = TOrderJournal::Shared();
+                       const ServerApi live = ServerApi::Configured();
+                       TServerConnection gone = live.Connection();
+                       gone.Host = QStringLiteral("http://127.0.0.1:1/");
+                       QString message;
+                       journal->Send(ServerApi(gone), KeptOrderBody(QStringLiteral("INV.20261216.1402.T1"), 2, 1),
+                                     message);
+                       journal->SendWaiting(live);
+                       journal->Send(ServerApi(gone),
+                                     KeptOrderBody(QStringLiteral("INV.20261216.1417.T1"), 3, 60000), message);
+                       Globals::ConfigApp->Server().Host = gone.Host;
+                       dashboard->tiLoadTimer();
+                       stage.WaitFor([dashboard] { return !dashboard->Task()->IsBusy(); });
+                       stage.Wait(300);
+                       stage.Save();
+                       Globals::ConfigApp->Server().Host = live.Connection().Host;
+                       for (const TJournalEntry& entry : journal->Entries())
+                           journal->Remove(entry.Id);
+                       // The card goes with the next reload, before any later scene draws.
+                       dashboard->tiLoadTimer();
+                       stage.WaitFor([dashboard] { return !dashboard->Task()->IsBusy(); });
                    },
                    false, true});
 }
