@@ -1,6 +1,6 @@
 #include "ApiData.h"
 
-#include "SqliteDatabase.h"
+#include "Database.h"
 
 #include <vector>
 

@@ -19,19 +19,20 @@ ApiKeyChoice ApiKey::Resolve(Storage& store, const std::optional<std::string>& f
         return choice;
     }
 
-    std::lock_guard<std::mutex> lock(store.Mutex());
-    if (auto digest = store.Setting("api_key_sha256")) {
+    auto lease = store.Connect();
+    Database& db = lease.Db();
+    if (auto digest = Storage::Setting(db, "api_key_sha256")) {
         choice.Sha256 = *digest;
-        if (auto clear = store.Setting("api_key_demo");
+        if (auto clear = Storage::Setting(db, "api_key_demo");
             clear && BackofficeCrypto::Sha256Hex(*clear) == *digest)
             choice.Value = *clear;
         return choice;
     }
     const std::string key = BackofficeCrypto::RandomHex(24);
-    TransactionScope tx(store.Db());
-    store.SetSetting("api_key_sha256", BackofficeCrypto::Sha256Hex(key));
+    TransactionScope tx(db);
+    Storage::SetSetting(db, "api_key_sha256", BackofficeCrypto::Sha256Hex(key));
     if (demo)
-        store.SetSetting("api_key_demo", key);
+        Storage::SetSetting(db, "api_key_demo", key);
     tx.Commit();
     choice.Value = key;
     choice.Sha256 = BackofficeCrypto::Sha256Hex(key);

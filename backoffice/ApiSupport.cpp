@@ -53,7 +53,7 @@ std::string ApiSupport::RequireRestaurant(ApiContext& ctx, const RequestBody& bo
 {
     const std::string restoId = body.Text("resto_id");
     RequestBody::CheckLength("resto_id", restoId, 11);
-    if (restoId.empty() || !ctx.Store.RestaurantExists(restoId))
+    if (restoId.empty() || !Storage::RestaurantExists(ctx.Db(), restoId))
         throw ApiError::BadRequest("Unknown resto_id");
     return restoId;
 }

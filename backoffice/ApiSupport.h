@@ -21,12 +21,12 @@ struct ApiContext {
     Storage& Store;
     std::filesystem::path AssetsDir;
     // Held while the handler runs; a handler may release it around slow work that needs no database.
-    std::unique_lock<std::mutex>& Lock;
+    Storage::Lease& Lease;
     // Where the request came from ("" when not over HTTP), and the sign-in throttle (none: not slowed).
     std::string ClientAddress = {};
     LoginThrottle* Logins = nullptr;
 
-    Database& Db() { return Store.Db(); }
+    Database& Db() { return Lease.Db(); }
 };
 
 class ApiSupport

@@ -1,5 +1,7 @@
 #include "BackofficeOptions.h"
 
+#include "Database.h"
+
 #include <fstream>
 
 #include <charconv>
@@ -118,6 +120,8 @@ std::string BackofficeOptions::ResolvedAssetsDir() const
 {
     if (!AssetsDir.empty())
         return AssetsDir;
+    if (Database::IsPostgresUrl(DbPath))
+        return "assets";
     const std::filesystem::path db(DbPath);
     return (db.parent_path() / "assets").string();
 }

@@ -12,8 +12,9 @@ namespace backoffice
 struct BackofficeOptions {
     std::string Host = "127.0.0.1";
     int Port = 8080;
+    // A SQLite file, or a postgresql:// URL (its password from PGPASSWORD or a .pgpass file).
     std::string DbPath = "karvel.db";
-    std::string AssetsDir; // empty: "assets" beside the database
+    std::string AssetsDir; // empty: "assets" beside the database file, or in the working folder
     bool SeedDemo = false;
     std::string KeyName = "x-api-key";
     std::optional<std::string> KeyValue; // from the key file

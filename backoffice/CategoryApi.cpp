@@ -43,7 +43,7 @@ ApiData CategoryApi::GetData(ApiContext& ctx, const RequestBody& body)
     const ListQuery q = ListQuery::From(body);
     auto st = ctx.Db().Prepare(std::string(SelectColumns) + R"SQL(
         WHERE c.resto_id = ?1 AND c.active = 1
-          AND (?2 = '' OR instr(lower(c.category_name), lower(?2)) > 0)
+          AND (?2 = '' OR instr(lower(c.category_name), ?2) > 0)
           AND (?3 = 0 OR EXISTS (SELECT 1 FROM items i WHERE i.category_id = c.category_id AND i.active = 1))
         ORDER BY c.cdt )SQL" + q.Direction() +
                                ", c.rowid " + q.Direction() + " LIMIT ?4 OFFSET ?5");

@@ -286,8 +286,8 @@ bool DemoSeed::PasswordMatches(Storage& store, const std::string& username, cons
 {
     std::string stored;
     {
-        std::lock_guard<std::mutex> lock(store.Mutex());
-        auto st = store.Db().Prepare("SELECT password_hash FROM users WHERE username = ?");
+        auto lease = store.Connect();
+        auto st = lease.Db().Prepare("SELECT password_hash FROM users WHERE username = ?");
         st.Bind(1, username);
         if (!st.Step())
             return false;
@@ -302,18 +302,18 @@ DemoSeedResult DemoSeed::Run(Storage& store, const fs::path& assetsDir, const fs
     DemoSeedResult result;
     result.Usernames = {"cashier", "manager"};
     // Runs before the server accepts requests, so holding the database while hashing is harmless.
-    std::lock_guard<std::mutex> lock(store.Mutex());
-    if (auto existing = store.FirstRestaurantId()) {
+    auto lease = store.Connect();
+    Database& db = lease.Db();
+    if (auto existing = Storage::FirstRestaurantId(db)) {
         result.RestoId = *existing;
         return result;
     }
     const std::string secret = BackofficeCrypto::HmacSha256Hex(password);
     const std::string cashierHash = BackofficeCrypto::HashPassword(secret);
     const std::string managerHash = BackofficeCrypto::HashPassword(secret);
-    Database& db = store.Db();
     TransactionScope tx(db);
     // Order lines are written before their header, whose amounts they give.
-    db.ExecuteScript("PRAGMA defer_foreign_keys = ON");
+    db.DeferForeignKeys();
     const std::time_t nowT = std::time(nullptr);
     const std::string now = FormatTime(nowT, "%Y-%m-%d %H:%M:%S");
 

@@ -101,8 +101,8 @@ struct HttpService::Impl {
             const RequestBody body = RequestBody::Parse(text);
             ApiData data = nlohmann::ordered_json();
             {
-                std::unique_lock<std::mutex> lock(Store.Mutex());
-                ApiContext ctx{Store, Options.AssetsDir, lock, clientAddress, &Logins};
+                Storage::Lease lease(Store);
+                ApiContext ctx{Store, Options.AssetsDir, lease, clientAddress, &Logins};
                 data = it->second(ctx, body);
             }
             // Serialised after the database is free for the next request.

@@ -88,9 +88,9 @@ ApiData ItemApi::GetData(ApiContext& ctx, const RequestBody& body)
     const ListQuery q = ListQuery::From(body);
     auto st = ctx.Db().Prepare(std::string(SelectColumns) + R"SQL(
         WHERE i.resto_id = ?1 AND i.active = 1
-          AND (?2 = '' OR instr(lower(i.item_name), lower(?2)) > 0
-               OR instr(lower(i.description), lower(?2)) > 0
-               OR instr(lower(c.category_name), lower(?2)) > 0)
+          AND (?2 = '' OR instr(lower(i.item_name), ?2) > 0
+               OR instr(lower(i.description), ?2) > 0
+               OR instr(lower(c.category_name), ?2) > 0)
         ORDER BY i.cdt )SQL" + q.Direction() +
                                ", i.rowid " + q.Direction() + " LIMIT ?3 OFFSET ?4");
     st.BindAll(restoId, q.Keyword, q.Limit, q.Offset());

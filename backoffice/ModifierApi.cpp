@@ -59,7 +59,7 @@ ApiData ModifierApi::GetDataModifier(ApiContext& ctx, const RequestBody& body)
     const ListQuery q = ListQuery::From(body);
     auto st = ctx.Db().Prepare(std::string(SelectClassColumns) + R"SQL(
         WHERE m.resto_id = ?1 AND m.active = 1
-          AND (?2 = '' OR instr(lower(m.description), lower(?2)) > 0)
+          AND (?2 = '' OR instr(lower(m.description), ?2) > 0)
           AND (?3 = 0 OR EXISTS (SELECT 1 FROM modifier_choices x
                                  WHERE x.modifier_class_id = m.modifier_class_id AND x.active = 1))
         ORDER BY m.cdt )SQL" + q.Direction() +

@@ -253,6 +253,8 @@ ListQuery ListQuery::From(const RequestBody& body)
 {
     ListQuery q;
     q.Keyword = body.TextOr("keyword");
+    std::transform(q.Keyword.begin(), q.Keyword.end(), q.Keyword.begin(),
+                   [](unsigned char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : char(c); });
     if (body.Has("page") && !body.Text("page").empty())
         q.Page = body.Integer("page");
     if (q.Page < 0 || q.Page > 1000000000)

@@ -59,6 +59,8 @@ private:
 
 // "keyword", "page", "limit", "order" and "only_item_not_null" of a list request.
 struct ListQuery {
+    // Lowered here (ASCII letters only, as SQL's lower() does on both engines) rather than in the
+    // statement, where PostgreSQL would lower it by the database's locale.
     std::string Keyword;
     std::int64_t Page = 0;
     std::int64_t Limit = 1000;

@@ -11,12 +11,84 @@ namespace
 {
     throw DatabaseError(what + ": " + (db ? sqlite3_errmsg(db) : "no connection"));
 }
+
+class SqliteStatement : public StatementEngine
+{
+public:
+    SqliteStatement(sqlite3* db, std::string_view sql) : FDb(db)
+    {
+        if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &FStmt, nullptr) != SQLITE_OK)
+            Fail(db, "prepare failed");
+    }
+    ~SqliteStatement() override { sqlite3_finalize(FStmt); }
+
+    void BindText(int index, std::string_view value) override
+    {
+        Check(sqlite3_bind_text(FStmt, index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT));
+    }
+    void BindInteger(int index, std::int64_t value) override { Check(sqlite3_bind_int64(FStmt, index, value)); }
+    void BindReal(int index, double value) override { Check(sqlite3_bind_double(FStmt, index, value)); }
+    void BindNull(int index) override { Check(sqlite3_bind_null(FStmt, index)); }
+
+    bool Step() override
+    {
+        const int rc = sqlite3_step(FStmt);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc == SQLITE_DONE)
+            return false;
+        Fail(FDb, "statement failed");
+    }
+    void Reset() override
+    {
+        sqlite3_reset(FStmt);
+        sqlite3_clear_bindings(FStmt);
+    }
+
+    std::string Text(int column) const override
+    {
+        const auto* text = sqlite3_column_text(FStmt, column);
+        if (!text)
+            return {};
+        return std::string(reinterpret_cast<const char*>(text),
+                           static_cast<size_t>(sqlite3_column_bytes(FStmt, column)));
+    }
+    std::int64_t Integer(int column) const override { return sqlite3_column_int64(FStmt, column); }
+    double Real(int column) const override { return sqlite3_column_double(FStmt, column); }
+    Kind ColumnKind(int column) const override
+    {
+        switch (sqlite3_column_type(FStmt, column)) {
+        case SQLITE_INTEGER:
+            return Kind::Integer;
+        case SQLITE_FLOAT:
+            return Kind::Real;
+        case SQLITE_NULL:
+            return Kind::Null;
+        case SQLITE_BLOB:
+            return Kind::Blob;
+        default:
+            return Kind::Text;
+        }
+    }
+    int ColumnCount() const override { return sqlite3_column_count(FStmt); }
+    std::string ColumnName(int column) const override { return sqlite3_column_name(FStmt, column); }
+
+private:
+    void Check(int rc)
+    {
+        if (rc != SQLITE_OK)
+            Fail(FDb, "bind failed");
+    }
+
+    sqlite3* FDb = nullptr;
+    sqlite3_stmt* FStmt = nullptr;
+};
 } // namespace
 
-Database::Database(const std::string& path)
+SqliteEngine::SqliteEngine(const std::string& path)
 {
-    // Callers serialise use of a connection themselves (Storage's mutex); SQLite's own per-call
-    // locking would only cost time on every column read.
+    // Callers serialise use of a connection themselves (Storage hands it to one request at a
+    // time); SQLite's own per-call locking would only cost time on every column read.
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(path.c_str(), &FDb, flags, nullptr) != SQLITE_OK) {
         std::string message = "cannot open database " + path + ": " + sqlite3_errmsg(FDb);
@@ -28,165 +100,59 @@ Database::Database(const std::string& path)
     sqlite3_extended_result_codes(FDb, 1);
 }
 
-Database::~Database()
+SqliteEngine::~SqliteEngine()
 {
     if (FDb)
         sqlite3_close_v2(FDb);
 }
 
-Statement Database::Prepare(std::string_view sql)
+std::unique_ptr<StatementEngine> SqliteEngine::Prepare(std::string_view sql)
 {
-    return Statement(FDb, sql);
+    return std::make_unique<SqliteStatement>(FDb, sql);
 }
 
-void Database::ExecuteScript(const char* sql)
+void SqliteEngine::ExecuteScript(const std::string& sql)
 {
     char* error = nullptr;
-    if (sqlite3_exec(FDb, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+    if (sqlite3_exec(FDb, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
         std::string message = error ? error : "unknown error";
         sqlite3_free(error);
         throw DatabaseError("SQL script failed: " + message);
     }
 }
 
-std::int64_t Database::Changes() const
+std::int64_t SqliteEngine::Changes() const
 {
     return sqlite3_changes64(FDb);
 }
 
-Statement::Statement(sqlite3* db, std::string_view sql) : FDb(db)
+bool SqliteEngine::HasTable(const std::string& name)
 {
-    if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &FStmt, nullptr) != SQLITE_OK)
-        Fail(db, "prepare failed");
+    SqliteStatement st(FDb, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
+    st.BindText(1, name);
+    return st.Step();
 }
 
-Statement::~Statement()
+void SqliteEngine::Begin(const std::string&)
 {
-    if (FStmt)
-        sqlite3_finalize(FStmt);
+    // IMMEDIATE: the write lock is taken now, so what the transaction reads stays true until it
+    // commits.
+    ExecuteScript("BEGIN IMMEDIATE");
 }
 
-Statement::Statement(Statement&& other) noexcept : FDb(other.FDb), FStmt(other.FStmt)
+void SqliteEngine::Commit()
 {
-    other.FStmt = nullptr;
+    ExecuteScript("COMMIT");
 }
 
-Statement& Statement::Bind(int index, std::string_view value)
+void SqliteEngine::Rollback() noexcept
 {
-    if (sqlite3_bind_text(FStmt, index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT) !=
-        SQLITE_OK)
-        Fail(FDb, "bind failed");
-    return *this;
+    sqlite3_exec(FDb, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
-Statement& Statement::Bind(int index, std::int64_t value)
+void SqliteEngine::DeferForeignKeys()
 {
-    if (sqlite3_bind_int64(FStmt, index, value) != SQLITE_OK)
-        Fail(FDb, "bind failed");
-    return *this;
-}
-
-Statement& Statement::Bind(int index, double value)
-{
-    if (sqlite3_bind_double(FStmt, index, value) != SQLITE_OK)
-        Fail(FDb, "bind failed");
-    return *this;
-}
-
-Statement& Statement::BindNull(int index)
-{
-    if (sqlite3_bind_null(FStmt, index) != SQLITE_OK)
-        Fail(FDb, "bind failed");
-    return *this;
-}
-
-bool Statement::Step()
-{
-    const int rc = sqlite3_step(FStmt);
-    if (rc == SQLITE_ROW)
-        return true;
-    if (rc == SQLITE_DONE)
-        return false;
-    Fail(FDb, "statement failed");
-}
-
-void Statement::Run()
-{
-    while (Step()) {
-    }
-}
-
-void Statement::Reset()
-{
-    sqlite3_reset(FStmt);
-    sqlite3_clear_bindings(FStmt);
-}
-
-std::string Statement::Text(int column) const
-{
-    const auto* text = sqlite3_column_text(FStmt, column);
-    if (!text)
-        return {};
-    return std::string(reinterpret_cast<const char*>(text),
-                       static_cast<size_t>(sqlite3_column_bytes(FStmt, column)));
-}
-
-std::int64_t Statement::Integer(int column) const
-{
-    return sqlite3_column_int64(FStmt, column);
-}
-
-double Statement::Real(int column) const
-{
-    return sqlite3_column_double(FStmt, column);
-}
-
-bool Statement::IsNull(int column) const
-{
-    return sqlite3_column_type(FStmt, column) == SQLITE_NULL;
-}
-
-Statement::Kind Statement::ColumnKind(int column) const
-{
-    switch (sqlite3_column_type(FStmt, column)) {
-    case SQLITE_INTEGER:
-        return Kind::Integer;
-    case SQLITE_FLOAT:
-        return Kind::Real;
-    case SQLITE_NULL:
-        return Kind::Null;
-    case SQLITE_BLOB:
-        return Kind::Blob;
-    default:
-        return Kind::Text;
-    }
-}
-
-int Statement::ColumnCount() const
-{
-    return sqlite3_column_count(FStmt);
-}
-
-std::string Statement::ColumnName(int column) const
-{
-    return sqlite3_column_name(FStmt, column);
-}
-
-TransactionScope::TransactionScope(Database& db) : FDb(db)
-{
-    FDb.ExecuteScript("BEGIN IMMEDIATE");
-}
-
-TransactionScope::~TransactionScope()
-{
-    if (!FDone)
-        sqlite3_exec(FDb.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
-}
-
-void TransactionScope::Commit()
-{
-    FDb.ExecuteScript("COMMIT");
-    FDone = true;
+    ExecuteScript("PRAGMA defer_foreign_keys = ON");
 }
 
 } // namespace backoffice

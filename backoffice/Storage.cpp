@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <regex>
 #include <stdexcept>
+#include <utility>
 
 namespace backoffice
 {
@@ -12,13 +14,16 @@ namespace backoffice
 namespace
 {
 // Money is REAL (the client sends single-precision amounts and never rounds them); times are
-// local "yyyy-mm-dd hh:mm:ss" texts, which sort and compare as times.
+// local "yyyy-mm-dd hh:mm:ss" texts, which sort and compare as times. Written as SQLite reads it;
+// SchemaFor() turns it into PostgreSQL's. {ROWID} stands where PostgreSQL needs the column that
+// SQLite has by itself: the order rows were added in, which lists use to break ties.
 const char* const SchemaSql = R"SQL(
 CREATE TABLE IF NOT EXISTS settings (
     name TEXT PRIMARY KEY,
     value TEXT NOT NULL
 );
 CREATE TABLE IF NOT EXISTS restaurants (
+    {ROWID}
     resto_id TEXT PRIMARY KEY CHECK (length(resto_id) BETWEEN 1 AND 11),
     resto_name TEXT NOT NULL,
     cdt TEXT NOT NULL
@@ -49,6 +54,7 @@ CREATE TABLE IF NOT EXISTS user_menu (
     PRIMARY KEY (user_id, frame_id)
 );
 CREATE TABLE IF NOT EXISTS categories (
+    {ROWID}
     category_id TEXT PRIMARY KEY,
     resto_id TEXT NOT NULL REFERENCES restaurants(resto_id),
     category_name TEXT NOT NULL,
@@ -57,6 +63,7 @@ CREATE TABLE IF NOT EXISTS categories (
     cdt TEXT NOT NULL
 );
 CREATE TABLE IF NOT EXISTS items (
+    {ROWID}
     item_id TEXT PRIMARY KEY CHECK (length(item_id) <= 40),
     resto_id TEXT NOT NULL REFERENCES restaurants(resto_id),
     category_id TEXT NOT NULL REFERENCES categories(category_id),
@@ -74,6 +81,7 @@ CREATE INDEX IF NOT EXISTS items_by_category ON items(category_id);
 -- The product list is read newest first.
 CREATE INDEX IF NOT EXISTS items_by_time ON items(resto_id, cdt);
 CREATE TABLE IF NOT EXISTS modifier_classes (
+    {ROWID}
     modifier_class_id TEXT PRIMARY KEY,
     resto_id TEXT NOT NULL REFERENCES restaurants(resto_id),
     description TEXT NOT NULL CHECK (length(description) <= 20),
@@ -100,6 +108,7 @@ CREATE TABLE IF NOT EXISTS item_modifier_classes (
     PRIMARY KEY (item_id, modifier_class_id)
 );
 CREATE TABLE IF NOT EXISTS dining_tables (
+    {ROWID}
     table_id TEXT PRIMARY KEY,
     resto_id TEXT NOT NULL REFERENCES restaurants(resto_id),
     table_number TEXT NOT NULL,
@@ -110,6 +119,7 @@ CREATE TABLE IF NOT EXISTS dining_tables (
     UNIQUE (resto_id, table_number)
 );
 CREATE TABLE IF NOT EXISTS transactions (
+    {ROWID}
     transaction_id TEXT PRIMARY KEY,
     resto_id TEXT NOT NULL REFERENCES restaurants(resto_id),
     user_id TEXT NOT NULL DEFAULT '',
@@ -187,19 +197,83 @@ const std::string& OwnerOnly(const std::string& path)
 }
 } // namespace
 
-Storage::Storage(const std::string& path) : FDb(OwnerOnly(path))
+Storage::Storage(const std::string& target, int connections)
 {
-    // FULL: an order is on disk before its reply leaves, so a power cut loses no acknowledged order.
-    FDb.ExecuteScript("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;");
-    CreateSchema();
+    const bool postgres = Database::IsPostgresUrl(target);
+    FDialect = postgres ? SqlDialect::Postgres : SqlDialect::Sqlite;
+    // SQLite: one connection; its writers would only wait for each other's file lock.
+    const int count = postgres ? (connections > 0 ? connections : DefaultPostgresConnections) : 1;
+    FAll.push_back(std::make_unique<Database>(postgres ? target : OwnerOnly(target)));
+    if (!postgres)
+        // FULL: an order is on disk before its reply leaves, so a power cut loses no acknowledged order.
+        FAll.front()->ExecuteScript("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;");
+    CreateSchema(*FAll.front());
+    for (int i = 1; i < count; ++i)
+        FAll.push_back(std::make_unique<Database>(target));
+    for (const auto& db : FAll)
+        FFree.push_back(db.get());
 }
 
-std::optional<int> Storage::StoredSchemaVersion()
+Storage::~Storage() = default;
+
+Database* Storage::Take()
 {
-    auto hasSettings = FDb.Prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'settings'");
-    if (!hasSettings.Step())
+    std::unique_lock<std::mutex> lock(FMutex);
+    FFreed.wait(lock, [this] { return !FFree.empty(); });
+    Database* db = FFree.back();
+    FFree.pop_back();
+    return db;
+}
+
+void Storage::Give(Database* db)
+{
+    {
+        std::lock_guard<std::mutex> lock(FMutex);
+        FFree.push_back(db);
+    }
+    FFreed.notify_one();
+}
+
+Storage::Lease::Lease(Storage& store) : FStore(store), FDb(store.Take()) {}
+
+Storage::Lease::~Lease()
+{
+    Release();
+}
+
+void Storage::Lease::Release()
+{
+    if (FDb)
+        FStore.Give(std::exchange(FDb, nullptr));
+}
+
+void Storage::Lease::Acquire()
+{
+    if (!FDb)
+        FDb = FStore.Take();
+}
+
+std::string Storage::SchemaFor(SqlDialect dialect, const std::string& sql)
+{
+    if (dialect == SqlDialect::Sqlite)
+        return std::regex_replace(sql, std::regex(R"(\{ROWID\}\s*)"), "");
+    std::string out = std::regex_replace(sql, std::regex(R"(\{ROWID\})"),
+                                         "rowid BIGINT GENERATED BY DEFAULT AS IDENTITY,");
+    // SQLite's REAL and INTEGER are 8 bytes; its texts compare byte by byte, as the "C" collation
+    // does, so lists come in the same order from both engines.
+    out = std::regex_replace(out, std::regex(R"(\bREAL\b)"), "DOUBLE PRECISION");
+    out = std::regex_replace(out, std::regex(R"(\bINTEGER\b)"), "BIGINT");
+    out = std::regex_replace(out, std::regex(R"(\bTEXT\b)"), "TEXT COLLATE \"C\"");
+    // Seeding writes an order's lines before their header, in one transaction.
+    out = std::regex_replace(out, std::regex(R"((REFERENCES \w+\(\w+\)))"), "$1 DEFERRABLE");
+    return out;
+}
+
+std::optional<int> Storage::StoredSchemaVersion(Database& db)
+{
+    if (!db.HasTable("settings"))
         return std::nullopt;
-    auto st = FDb.Prepare("SELECT value FROM settings WHERE name = 'schema_version'");
+    auto st = db.Prepare("SELECT value FROM settings WHERE name = 'schema_version'");
     if (!st.Step())
         return std::nullopt;
     const std::string text = st.Text(0);
@@ -213,10 +287,11 @@ std::optional<int> Storage::StoredSchemaVersion()
     throw DatabaseError("the database has an unreadable schema_version: " + text);
 }
 
-void Storage::CreateSchema()
+void Storage::CreateSchema(Database& db)
 {
-    TransactionScope tx(FDb);
-    const std::optional<int> stored = StoredSchemaVersion();
+    // Several processes may start on one PostgreSQL database at once: one makes the schema.
+    TransactionScope tx(db, "schema");
+    const std::optional<int> stored = StoredSchemaVersion(db);
     if (stored && *stored > SchemaVersion)
         throw DatabaseError("the database was made by a newer karvel-backoffice (schema version " +
                             std::to_string(*stored) + ", this program knows " +
@@ -225,44 +300,43 @@ void Storage::CreateSchema()
     if (stored)
         for (const Migration& m : Migrations)
             if (m.ToVersion > *stored)
-                FDb.ExecuteScript(m.Sql);
-    FDb.ExecuteScript(SchemaSql);
-    SetSetting("schema_version", std::to_string(SchemaVersion));
+                db.ExecuteScript(SchemaFor(db.Dialect(), m.Sql));
+    db.ExecuteScript(SchemaFor(db.Dialect(), SchemaSql));
+    if (db.Dialect() == SqlDialect::Postgres)
+        // The substring test the keyword searches use, under SQLite's name.
+        db.ExecuteScript("CREATE OR REPLACE FUNCTION instr(text, text) RETURNS integer "
+                         "LANGUAGE sql IMMUTABLE STRICT AS 'SELECT strpos($1, $2)'");
+    SetSetting(db, "schema_version", std::to_string(SchemaVersion));
     tx.Commit();
 }
 
-std::optional<std::string> Storage::Setting(const std::string& name)
+std::optional<std::string> Storage::Setting(Database& db, const std::string& name)
 {
-    auto st = FDb.Prepare("SELECT value FROM settings WHERE name = ?");
+    auto st = db.Prepare("SELECT value FROM settings WHERE name = ?");
     st.Bind(1, name);
     if (st.Step())
         return st.Text(0);
     return std::nullopt;
 }
 
-void Storage::SetSetting(const std::string& name, const std::string& value)
+void Storage::SetSetting(Database& db, const std::string& name, const std::string& value)
 {
-    auto st = FDb.Prepare("INSERT INTO settings(name, value) VALUES (?, ?) ON CONFLICT(name) DO UPDATE SET "
-                          "value = excluded.value");
+    auto st = db.Prepare("INSERT INTO settings(name, value) VALUES (?, ?) ON CONFLICT(name) DO UPDATE SET "
+                         "value = excluded.value");
     st.BindAll(name, value).Run();
 }
 
-bool Storage::HasRestaurant()
+std::optional<std::string> Storage::FirstRestaurantId(Database& db)
 {
-    return FirstRestaurantId().has_value();
-}
-
-std::optional<std::string> Storage::FirstRestaurantId()
-{
-    auto st = FDb.Prepare("SELECT resto_id FROM restaurants ORDER BY rowid LIMIT 1");
+    auto st = db.Prepare("SELECT resto_id FROM restaurants ORDER BY rowid LIMIT 1");
     if (st.Step())
         return st.Text(0);
     return std::nullopt;
 }
 
-bool Storage::RestaurantExists(const std::string& restoId)
+bool Storage::RestaurantExists(Database& db, const std::string& restoId)
 {
-    auto st = FDb.Prepare("SELECT 1 FROM restaurants WHERE resto_id = ?");
+    auto st = db.Prepare("SELECT 1 FROM restaurants WHERE resto_id = ?");
     st.Bind(1, restoId);
     return st.Step();
 }

@@ -300,9 +300,9 @@ ApiData TransactionApi::GetData(ApiContext& ctx, const RequestBody& body)
     columns.insert(columns.rfind("FROM transactions t"), ", t.grand_amount AS fieldname\n    ");
     auto st = ctx.Db().Prepare(columns + R"SQL(
         WHERE t.resto_id = ?1 AND t.cdt BETWEEN ?2 AND ?3
-          AND (?4 = '' OR instr(lower(t.invoice), lower(?4)) > 0
-               OR instr(lower(t.customer_name), lower(?4)) > 0
-               OR instr(lower(t.table_number), lower(?4)) > 0)
+          AND (?4 = '' OR instr(lower(t.invoice), ?4) > 0
+               OR instr(lower(t.customer_name), ?4) > 0
+               OR instr(lower(t.table_number), ?4) > 0)
         ORDER BY t.cdt )SQL" + q.Direction() +
                                ", t.rowid " + q.Direction() + " LIMIT ?5 OFFSET ?6");
     st.Bind(1, restoId).Bind(2, start).Bind(3, end).Bind(4, q.Keyword).Bind(5, q.Limit).Bind(6, q.Offset());

@@ -35,11 +35,11 @@ nlohmann::ordered_json UserApi::Login(ApiContext& ctx, const RequestBody& body)
         }
     }
     // The slow hash runs without holding the database; an unknown user costs the same time.
-    ctx.Lock.unlock();
+    ctx.Lease.Release();
     static const std::string dummy = BackofficeCrypto::HashPassword("karvel-no-such-user");
     const bool ok =
         BackofficeCrypto::VerifyPassword(passwordHash, userId.empty() ? dummy : stored) && !userId.empty();
-    ctx.Lock.lock();
+    ctx.Lease.Acquire();
     if (ctx.Logins) {
         if (ok)
             ctx.Logins->Succeeded(username, ctx.ClientAddress);

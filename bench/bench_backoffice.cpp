@@ -55,7 +55,7 @@ TFigures Run(const std::filesystem::path& folder, const char* synchronous, int p
     DemoSeed::Run(store, folder / "assets", std::filesystem::path(KARVEL_SOURCE_DIR) / "backoffice/seed",
                   "karvel");
     const std::string pragma = std::string("PRAGMA synchronous=") + synchronous + ";";
-    store.Db().ExecuteScript(pragma.c_str());
+    store.Connect().Db().ExecuteScript(pragma);
     HttpServiceOptions options;
     options.KeySha256 = BackofficeCrypto::Sha256Hex(Key);
     options.AssetsDir = folder / "assets";

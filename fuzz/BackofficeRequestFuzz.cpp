@@ -80,7 +80,7 @@ public:
     {
         // No pictures are copied: the seed folder named does not exist.
         DemoSeed::Run(FPristine, FFolder / "assets", FFolder / "no-seed-pictures", "karvel");
-        FPristine.Db().ExecuteScript(KnownRows);
+        FPristine.Connect().Db().ExecuteScript(KnownRows);
         Restore();
     }
 
@@ -93,7 +93,7 @@ public:
     std::pair<int, std::string> Call(const std::string& endpoint, const std::string& body)
     {
         auto reply = FService.HandleJson(endpoint, body);
-        if (sqlite3_total_changes(FStore.Db().Handle()) != FChangesAtRestore)
+        if (TotalChanges() != FChangesAtRestore)
             Restore();
         return reply;
     }
@@ -107,11 +107,19 @@ private:
 
     void Restore()
     {
+        auto store = FStore.Connect();
+        auto pristine = FPristine.Connect();
         sqlite3_backup* backup =
-            sqlite3_backup_init(FStore.Db().Handle(), "main", FPristine.Db().Handle(), "main");
+            sqlite3_backup_init(store.Db().SqliteHandle(), "main", pristine.Db().SqliteHandle(), "main");
         FuzzRequire(backup && sqlite3_backup_step(backup, -1) == SQLITE_DONE, "the demo data is copied");
         FuzzRequire(sqlite3_backup_finish(backup) == SQLITE_OK, "the demo data is copied");
-        FChangesAtRestore = sqlite3_total_changes(FStore.Db().Handle());
+        FChangesAtRestore = sqlite3_total_changes(store.Db().SqliteHandle());
+    }
+
+    int TotalChanges()
+    {
+        auto store = FStore.Connect();
+        return sqlite3_total_changes(store.Db().SqliteHandle());
     }
 };
 

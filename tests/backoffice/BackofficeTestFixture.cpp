@@ -5,7 +5,11 @@
 #include "BackofficeCrypto.h"
 #include "DemoSeed.h"
 
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdlib>
+#include <fstream>
 #include <mutex>
 
 namespace backoffice::test
@@ -47,6 +51,84 @@ const fs::path& SeededTemplate()
 }
 } // namespace
 
+bool TestPostgres::Wanted()
+{
+    const char* state = std::getenv("KARVEL_TEST_POSTGRES");
+    return state && *state;
+}
+
+namespace
+{
+fs::path PostgresState()
+{
+    return fs::path(std::getenv("KARVEL_TEST_POSTGRES"));
+}
+
+std::string FirstLine(const fs::path& file)
+{
+    std::ifstream in(file);
+    std::string line;
+    std::getline(in, line);
+    return line;
+}
+
+// Connects to the server's own database, where databases are made and dropped.
+Database AdminConnection()
+{
+    ::setenv("PGPASSFILE", (PostgresState() / "pgpass").c_str(), 1);
+    return Database(TestPostgres::Url("postgres"));
+}
+} // namespace
+
+std::string TestPostgres::Unavailable()
+{
+    if (!Wanted())
+        return "KARVEL_TEST_POSTGRES is not set";
+    std::error_code ec;
+    if (fs::exists(PostgresState() / "unavailable", ec))
+        return FirstLine(PostgresState() / "unavailable");
+    if (!fs::exists(PostgresState() / "url", ec))
+        return "no server was started in " + PostgresState().string() + " (scripts/postgres-for-tests start)";
+    return {};
+}
+
+std::string TestPostgres::Url(const std::string& database)
+{
+    std::string url = FirstLine(PostgresState() / "url");
+    return url.substr(0, url.rfind('/') + 1) + database;
+}
+
+std::string TestPostgres::CreateDatabase(bool seeded)
+{
+    static std::atomic<int> counter{0};
+    const std::string name = "karvel_t" + std::to_string(::getpid()) + "_" + std::to_string(++counter);
+    Database admin = AdminConnection();
+    if (seeded) {
+        // The template is seeded once per server, by whichever test program comes first.
+        const std::string templateName = "karvel_seeded_" + std::to_string(Storage::SchemaVersion);
+        admin.ExecuteScript("SELECT pg_advisory_lock(7215)");
+        auto exists = admin.Prepare("SELECT 1 FROM pg_database WHERE datname = ?");
+        exists.Bind(1, templateName);
+        if (!exists.Step()) {
+            admin.ExecuteScript("CREATE DATABASE " + templateName);
+            TempFolder pictures;
+            Storage store(Url(templateName));
+            DemoSeed::Run(store, pictures.Path() / "assets", BackofficeTest::SeedDir(), "karvel");
+        }
+        admin.ExecuteScript("SELECT pg_advisory_unlock(7215)");
+        admin.ExecuteScript("CREATE DATABASE " + name + " TEMPLATE " + templateName);
+    } else {
+        admin.ExecuteScript("CREATE DATABASE " + name);
+    }
+    return name;
+}
+
+void TestPostgres::DropDatabase(const std::string& name)
+{
+    Database admin = AdminConnection();
+    admin.ExecuteScript("DROP DATABASE IF EXISTS " + name + " WITH (FORCE)");
+}
+
 std::string AmountText(double value)
 {
     char buffer[40];
@@ -56,13 +138,23 @@ std::string AmountText(double value)
 
 void BackofficeTest::SetUp()
 {
+    KARVEL_SKIP_WITHOUT_POSTGRES();
     const fs::path& seeded = SeededTemplate();
     Folder = std::make_unique<TempFolder>();
-    fs::copy_file(seeded / "karvel.db", Folder->Path() / "karvel.db");
+    if (OnPostgres())
+        PostgresDatabase = TestPostgres::CreateDatabase(true);
+    else
+        fs::copy_file(seeded / "karvel.db", Folder->Path() / "karvel.db");
+    // The demo's picture names are fixed, so one copy of its pictures serves both engines.
     fs::copy(seeded / "assets", Folder->Path() / "assets", fs::copy_options::recursive);
     AssetsDir = Folder->Path() / "assets";
-    Store = std::make_unique<Storage>(DbPath().string());
+    Store = std::make_unique<Storage>(DbTarget());
     StartService();
+}
+
+std::string BackofficeTest::DbTarget() const
+{
+    return OnPostgres() ? TestPostgres::Url(PostgresDatabase) : DbPath().string();
 }
 
 fs::path BackofficeTest::DbPath() const
@@ -98,6 +190,8 @@ void BackofficeTest::StopService()
 void BackofficeTest::TearDown()
 {
     StopService();
+    if (!PostgresDatabase.empty())
+        TestPostgres::DropDatabase(PostgresDatabase);
     Folder.reset();
 }
 
@@ -105,10 +199,10 @@ void BackofficeTest::ReopenAfter(const std::function<void(Database&)>& change)
 {
     StopService();
     {
-        Database db(DbPath().string());
+        Database db(DbTarget());
         change(db);
     }
-    Store = std::make_unique<Storage>(DbPath().string());
+    Store = std::make_unique<Storage>(DbTarget());
     StartService();
 }
 
@@ -151,16 +245,16 @@ json BackofficeTest::Ok(const std::string& endpoint, const json& body)
 
 int BackofficeTest::Count(const std::string& sqlCountQuery)
 {
-    std::lock_guard<std::mutex> lock(Store->Mutex());
-    auto st = Store->Db().Prepare(sqlCountQuery);
+    auto lease = Store->Connect();
+    auto st = lease.Db().Prepare(sqlCountQuery);
     st.Step();
     return static_cast<int>(st.Integer(0));
 }
 
 std::string BackofficeTest::ScalarText(const std::string& sql, const std::string& param)
 {
-    std::lock_guard<std::mutex> lock(Store->Mutex());
-    auto st = Store->Db().Prepare(sql);
+    auto lease = Store->Connect();
+    auto st = lease.Db().Prepare(sql);
     if (!param.empty())
         st.Bind(1, param);
     return st.Step() ? st.Text(0) : std::string();

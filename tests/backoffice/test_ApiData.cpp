@@ -3,7 +3,7 @@
 
 #include "ApiData.h"
 #include "ApiSupport.h"
-#include "SqliteDatabase.h"
+#include "Database.h"
 
 #include <gtest/gtest.h>
 

@@ -92,12 +92,6 @@ int TableCall(int port, const std::string& keyName, const std::string& key)
     return res ? res->status : -1;
 }
 
-QStringList Args(const TempFolder& folder, QStringList extra)
-{
-    return QStringList{"--host", "127.0.0.1", "--port",
-                       "0",      "--db",      QString::fromStdString((folder.Path() / "karvel.db").string())}
-           << extra;
-}
 
 QProcessEnvironment WithoutKeyVariable()
 {
@@ -105,11 +99,41 @@ QProcessEnvironment WithoutKeyVariable()
     env.remove(QStringLiteral("KARVEL_API_KEY"));
     return env;
 }
+// Each test has a folder, and a database: a file in the folder, or a new PostgreSQL database.
+class BackofficeProgram : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        KARVEL_SKIP_WITHOUT_POSTGRES();
+        if (TestPostgres::Wanted())
+            FPostgresDatabase = TestPostgres::CreateDatabase(false);
+        Db = FPostgresDatabase.empty() ? (folder.Path() / "karvel.db").string()
+                                       : TestPostgres::Url(FPostgresDatabase);
+    }
+    void TearDown() override
+    {
+        if (!FPostgresDatabase.empty())
+            TestPostgres::DropDatabase(FPostgresDatabase);
+    }
+
+    QStringList Args(const TempFolder& in, QStringList extra) const
+    {
+        return QStringList{"--host", "127.0.0.1", "--port", "0", "--db", QString::fromStdString(Db),
+                           "--assets", QString::fromStdString((in.Path() / "assets").string())}
+               << extra;
+    }
+
+    TempFolder folder;
+    std::string Db;
+
+private:
+    std::string FPostgresDatabase;
+};
 } // namespace
 
-TEST(BackofficeProgram, SeededStartPrintsWhatScriptsNeedAndStopsCleanly)
+TEST_F(BackofficeProgram, SeededStartPrintsWhatScriptsNeedAndStopsCleanly)
 {
-    TempFolder folder;
     ProgramRun run(Args(folder, {"--seed", "demo", "--demo-password", "s3cret-pass"}), WithoutKeyVariable());
     ASSERT_TRUE(run.WaitListening()) << run.Lines.join('\n').toStdString();
     ASSERT_EQ(run.Lines.size(), 5);
@@ -144,9 +168,8 @@ TEST(BackofficeProgram, SeededStartPrintsWhatScriptsNeedAndStopsCleanly)
     EXPECT_EQ(again.Terminate(), 0);
 }
 
-TEST(BackofficeProgram, AMadeKeyIsShownOnceAndKeptOnlyAsItsHash)
+TEST_F(BackofficeProgram, AMadeKeyIsShownOnceAndKeptOnlyAsItsHash)
 {
-    TempFolder folder;
     std::string key;
     {
         ProgramRun first(Args(folder, {}), WithoutKeyVariable());
@@ -157,9 +180,10 @@ TEST(BackofficeProgram, AMadeKeyIsShownOnceAndKeptOnlyAsItsHash)
         EXPECT_EQ(first.Terminate(), 0);
     }
     {
-        Storage store((folder.Path() / "karvel.db").string());
-        EXPECT_EQ(store.Setting("api_key_sha256"), BackofficeCrypto::Sha256Hex(key));
-        EXPECT_FALSE(store.Setting("api_key_demo").has_value());
+        Storage store(Db);
+        auto lease = store.Connect();
+        EXPECT_EQ(Storage::Setting(lease.Db(), "api_key_sha256"), BackofficeCrypto::Sha256Hex(key));
+        EXPECT_FALSE(Storage::Setting(lease.Db(), "api_key_demo").has_value());
     }
     ProgramRun second(Args(folder, {"--key-name", "x-karvel"}), WithoutKeyVariable());
     ASSERT_TRUE(second.WaitListening());
@@ -170,9 +194,8 @@ TEST(BackofficeProgram, AMadeKeyIsShownOnceAndKeptOnlyAsItsHash)
     EXPECT_EQ(second.Terminate(), 0);
 }
 
-TEST(BackofficeProgram, KeyFromAFileOrTheEnvironmentNeverTheCommandLine)
+TEST_F(BackofficeProgram, KeyFromAFileOrTheEnvironmentNeverTheCommandLine)
 {
-    TempFolder folder;
     {
         const std::filesystem::path keyFile = folder.Path() / "api.key";
         std::ofstream(keyFile) << "  from-option \nsecond line ignored\n";
@@ -194,9 +217,8 @@ TEST(BackofficeProgram, KeyFromAFileOrTheEnvironmentNeverTheCommandLine)
     EXPECT_EQ(run.Terminate(), 0);
 }
 
-TEST(BackofficeProgram, BadCommandLinesStopWithAMessage)
+TEST_F(BackofficeProgram, BadCommandLinesStopWithAMessage)
 {
-    TempFolder folder;
     const QStringList cases[] = {{"--port", "70000"},
                                  {"--port", "http"},
                                  {"--seed", "production"},
@@ -216,9 +238,8 @@ TEST(BackofficeProgram, BadCommandLinesStopWithAMessage)
     EXPECT_FALSE(std::filesystem::exists(folder.Path() / "k.db"));
 }
 
-TEST(BackofficeProgram, GivenACertificateItSpeaksHttpsOnly)
+TEST_F(BackofficeProgram, GivenACertificateItSpeaksHttpsOnly)
 {
-    TempFolder folder;
     const QString dir = QString::fromStdString(folder.Path().string());
     QString cert, key;
     if (!MakeSelfSignedPair(dir, cert, key))
@@ -240,9 +261,8 @@ TEST(BackofficeProgram, GivenACertificateItSpeaksHttpsOnly)
     EXPECT_EQ(run.Terminate(), 0);
 }
 
-TEST(BackofficeProgram, ACertificateWithAnotherKeyStopsTheStart)
+TEST_F(BackofficeProgram, ACertificateWithAnotherKeyStopsTheStart)
 {
-    TempFolder folder;
     const std::filesystem::path other = folder.Path() / "other";
     std::filesystem::create_directories(other);
     QString cert, key, otherCert, otherKey;

@@ -1,5 +1,6 @@
 // What `--seed demo` puts in an empty database.
 
+#include "ApiSupport.h"
 #include "BackofficeTestFixture.h"
 
 #include "DemoSeed.h"
@@ -23,8 +24,8 @@ TEST_F(DemoSeedTest, MenuEntriesHaveIconFilesForBothStates)
     EXPECT_EQ(Count("SELECT COUNT(*) FROM menu_entries s WHERE s.frame_level = 1 AND NOT EXISTS "
                     "(SELECT 1 FROM menu_entries g WHERE g.frame_id = s.sub_from AND g.frame_level = 0)"),
               0);
-    std::lock_guard<std::mutex> lock(Store->Mutex());
-    auto st = Store->Db().Prepare("SELECT image_default, image_selected FROM menu_entries");
+    auto lease = Store->Connect();
+    auto st = lease.Db().Prepare("SELECT image_default, image_selected FROM menu_entries");
     while (st.Step()) {
         EXPECT_NE(st.Text(0), st.Text(1));
         EXPECT_TRUE(fs::is_regular_file(AssetsDir / "icons" / st.Text(0))) << st.Text(0);
@@ -37,8 +38,8 @@ TEST_F(DemoSeedTest, CatalogueHasPicturesForEveryProduct)
     EXPECT_GE(Count("SELECT COUNT(*) FROM categories WHERE active = 1"), 5);
     EXPECT_GE(Count("SELECT COUNT(*) FROM items WHERE active = 1"), 30);
     EXPECT_GE(Count("SELECT COUNT(*) FROM items WHERE available = 0"), 1);
-    std::lock_guard<std::mutex> lock(Store->Mutex());
-    auto st = Store->Db().Prepare("SELECT image_name FROM items");
+    auto lease = Store->Connect();
+    auto st = lease.Db().Prepare("SELECT image_name FROM items");
     std::uintmax_t total = 0;
     while (st.Step()) {
         const fs::path picture = AssetsDir / "itemproducts" / st.Text(0);
@@ -63,7 +64,7 @@ TEST_F(DemoSeedTest, ModifierClassesCoverTheChoiceRulesAndAreAttached)
             Count("SELECT MIN(n) FROM (SELECT COUNT(*) AS n FROM modifier_choices x JOIN modifier_classes m "
                   "ON m.modifier_class_id = x.modifier_class_id WHERE m.min = " +
                   std::to_string(min) + " AND m.max = " + std::to_string(max) +
-                  " GROUP BY m.modifier_class_id)"),
+                  " GROUP BY m.modifier_class_id) AS per_class"),
             max + 1)
             << rule;
     }
@@ -82,7 +83,7 @@ TEST_F(DemoSeedTest, TablesAndTodaysOrdersInEveryState)
               0);
     for (const char* status : {"Pending", "Paid", "Unpaid", "Cancelled"})
         EXPECT_GE(Count(std::string("SELECT COUNT(*) FROM transactions WHERE status = '") + status +
-                        "' AND substr(cdt, 1, 10) = date('now', 'localtime')"),
+                        "' AND substr(cdt, 1, 10) = '" + ApiSupport::TodayText() + "'"),
                   1)
             << status;
     for (const char* progress : {"Queue", "In Progress", "Cancelled", "Ready", "Complete"})

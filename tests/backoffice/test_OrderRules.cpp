@@ -289,7 +289,8 @@ TEST_F(OrderRulesTest, AnInvoiceThatNamesTwoOrdersPaysNeither)
               409);
     // ...but a database from before may hold two.
     Ok("Transaction/InsertData", Order("ord-twin-b", "Unpaid", 2, "INV.TWIN.B"));
-    Store->Db()
+    Store->Connect()
+        .Db()
         .Prepare("UPDATE transactions SET invoice = 'INV.TWIN' WHERE transaction_id = 'ord-twin-b'")
         .Run();
     EXPECT_EQ(Refused(Order("", "Paid", 1, "INV.TWIN"), "transaction_id"), 409);

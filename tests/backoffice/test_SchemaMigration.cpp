@@ -76,16 +76,16 @@ TEST_F(SchemaMigrationTest, ADatabaseOfANewerProgramIsRefusedAndLeftAlone)
 {
     StopService();
     {
-        Database db(DbPath().string());
+        Database db(DbTarget());
         db.Prepare("UPDATE settings SET value = ? WHERE name = 'schema_version'").Bind(1, "99").Run();
     }
     try {
-        Storage store(DbPath().string());
+        Storage store(DbTarget());
         ADD_FAILURE() << "opened a database of schema version 99";
     } catch (const DatabaseError& e) {
         EXPECT_NE(std::string(e.what()).find("newer"), std::string::npos) << e.what();
     }
-    Database db(DbPath().string());
+    Database db(DbTarget());
     auto st = db.Prepare("SELECT value FROM settings WHERE name = 'schema_version'");
     ASSERT_TRUE(st.Step());
     EXPECT_EQ(st.Text(0), "99");
@@ -100,7 +100,7 @@ TEST(StorageFile, TheDatabaseAndItsJournalAreTheOwnersOnly)
     const std::filesystem::path fresh = folder.Path() / "fresh.db";
     {
         Storage store(fresh.string());
-        store.SetSetting("probe", "1"); // writes, so the journal exists
+        Storage::SetSetting(store.Connect().Db(), "probe", "1"); // writes, so the journal exists
         EXPECT_EQ(mode(fresh), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
         for (const char* journal : {"-wal", "-shm"})
             if (std::filesystem::exists(fresh.string() + journal))

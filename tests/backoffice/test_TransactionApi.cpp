@@ -1,6 +1,7 @@
 // Orders: the upsert of one order sent several times, tables that follow it, progress, detail,
 // history list and the dashboard.
 
+#include "ApiSupport.h"
 #include "BackofficeTestFixture.h"
 
 #include <cstdlib>
@@ -508,9 +509,10 @@ TEST_F(TransactionApiTest, HistoryListByDateAndKeyword)
 // counts still count every order.
 TEST_F(TransactionApiTest, TheDashboardListsAreBoundedOnABusyDay)
 {
-    const std::string now = ScalarText("SELECT strftime('%Y-%m-%d %H:%M:%S', 'now', 'localtime')");
+    const std::string now = backoffice::ApiSupport::NowText();
     {
-        auto insert = Store->Db().Prepare("INSERT INTO transactions(transaction_id, resto_id, invoice, "
+        auto lease = Store->Connect();
+        auto insert = lease.Db().Prepare("INSERT INTO transactions(transaction_id, resto_id, invoice, "
                                           "status, cdt, udt) VALUES (?, ?, ?, ?, ?, ?)");
         for (int i = 0; i < 600; ++i) {
             insert.Reset();
