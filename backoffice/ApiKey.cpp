@@ -21,6 +21,8 @@ ApiKeyChoice ApiKey::Resolve(Storage& store, const std::optional<std::string>& f
 
     auto lease = store.Connect();
     Database& db = lease.Db();
+    // In a transaction: two processes starting on one PostgreSQL database make one key between them.
+    TransactionScope tx(db);
     if (auto digest = Storage::Setting(db, "api_key_sha256")) {
         choice.Sha256 = *digest;
         if (auto clear = Storage::Setting(db, "api_key_demo");
@@ -29,7 +31,6 @@ ApiKeyChoice ApiKey::Resolve(Storage& store, const std::optional<std::string>& f
         return choice;
     }
     const std::string key = BackofficeCrypto::RandomHex(24);
-    TransactionScope tx(db);
     Storage::SetSetting(db, "api_key_sha256", BackofficeCrypto::Sha256Hex(key));
     if (demo)
         Storage::SetSetting(db, "api_key_demo", key);

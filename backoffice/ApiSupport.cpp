@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -49,11 +50,16 @@ std::string ApiSupport::NewId(const std::string& prefix)
     return prefix + "-" + BackofficeCrypto::RandomHex(6);
 }
 
+bool ApiContext::Reaches(const std::string& restoId) const
+{
+    return !Restaurants || std::find(Restaurants->begin(), Restaurants->end(), restoId) != Restaurants->end();
+}
+
 std::string ApiSupport::RequireRestaurant(ApiContext& ctx, const RequestBody& body)
 {
     const std::string restoId = body.Text("resto_id");
     RequestBody::CheckLength("resto_id", restoId, 11);
-    if (restoId.empty() || !Storage::RestaurantExists(ctx.Db(), restoId))
+    if (restoId.empty() || !ctx.Reaches(restoId) || !Storage::RestaurantExists(ctx.Db(), restoId))
         throw ApiError::BadRequest("Unknown resto_id");
     return restoId;
 }

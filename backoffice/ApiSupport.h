@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace backoffice
 {
@@ -25,6 +26,12 @@ struct ApiContext {
     // Where the request came from ("" when not over HTTP), and the sign-in throttle (none: not slowed).
     std::string ClientAddress = {};
     LoginThrottle* Logins = nullptr;
+    // The restaurants the request's key may reach; null: every one.
+    const std::vector<std::string>* Restaurants = nullptr;
+
+    // Whether the key reaches this restaurant. One it may not reach is answered as one that does
+    // not exist, so that a branch's key learns nothing of the others.
+    bool Reaches(const std::string& restoId) const;
 
     Database& Db() { return Lease.Db(); }
 };

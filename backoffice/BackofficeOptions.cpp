@@ -3,6 +3,7 @@
 #include "Database.h"
 
 #include <fstream>
+#include <sstream>
 
 #include <charconv>
 #include <filesystem>
@@ -47,6 +48,19 @@ BackofficeOptions BackofficeOptions::Parse(const std::vector<std::string>& args)
             o.DbPath = value();
             if (o.DbPath.empty())
                 throw std::invalid_argument("--db must not be empty");
+        } else if (flag == "--db-connections") {
+            const std::string text = value();
+            int count = -1;
+            auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), count);
+            if (ec != std::errc() || end != text.data() + text.size() || count < 1 || count > 100)
+                throw std::invalid_argument("--db-connections must be a number from 1 to 100");
+            o.DbConnections = count;
+        } else if (flag == "--migrate-from") {
+            o.MigrateFrom = value();
+            if (o.MigrateFrom.empty())
+                throw std::invalid_argument("--migrate-from must name a database file");
+        } else if (flag == "--migrate-assets") {
+            o.MigrateAssetsDir = value();
         } else if (flag == "--assets") {
             o.AssetsDir = value();
         } else if (flag == "--seed") {
@@ -83,6 +97,10 @@ BackofficeOptions BackofficeOptions::Parse(const std::vector<std::string>& args)
             throw std::invalid_argument("unknown option " + args[i]);
         }
     }
+    if (!o.MigrateFrom.empty() && o.MigrateFrom == o.DbPath)
+        throw std::invalid_argument("--migrate-from and --db name the same database");
+    if (!o.MigrateFrom.empty() && o.SeedDemo)
+        throw std::invalid_argument("--migrate-from and --seed are not given together");
     if (o.TlsCertFile.empty() != o.TlsKeyFile.empty())
         throw std::invalid_argument("--tls-cert and --tls-key are given together");
     return o;
@@ -90,13 +108,19 @@ BackofficeOptions BackofficeOptions::Parse(const std::vector<std::string>& args)
 
 std::string BackofficeOptions::Usage()
 {
-    return "usage: karvel-backoffice [--host 127.0.0.1] [--port 8080] [--db karvel.db] [--assets DIR]\n"
+    return "usage: karvel-backoffice [--host 127.0.0.1] [--port 8080] [--db karvel.db|postgresql://…]\n"
+           "                         [--db-connections N] [--assets DIR]\n"
+           "                         [--migrate-from FILE.db [--migrate-assets DIR]]\n"
            "                         [--seed demo] [--key-name x-api-key] [--key-file FILE]\n"
            "                         [--tls-cert CERT.pem --tls-key KEY.pem] [--demo-password PASSWORD]\n"
            "  --port 0 picks a free port. The key comes from the first line of --key-file, else the "
            "variable\n"
            "  KARVEL_API_KEY, else a random key made at the first start.\n"
-           "  With --tls-cert and --tls-key the server speaks HTTPS only (PEM files).\n";
+           "  With --tls-cert and --tls-key the server speaks HTTPS only (PEM files).\n"
+           "  --db postgresql://USER@HOST:PORT/DATABASE: the password comes from PGPASSWORD or a .pgpass\n"
+           "  file, never the URL. --migrate-from copies a restaurant's SQLite file and its pictures into\n"
+           "  --db and --assets, then stops; a second run copies only what is new.\n"
+           "  A key file holds one key per line; \"KEY ID1,ID2\" reaches only those restaurants.\n";
 }
 
 void BackofficeOptions::ReadKeyFile()
@@ -104,16 +128,41 @@ void BackofficeOptions::ReadKeyFile()
     if (KeyFile.empty())
         return;
     std::ifstream in(KeyFile);
-    std::string line;
-    if (!in || !std::getline(in, line))
+    if (!in)
         throw std::invalid_argument("the key file " + KeyFile + " cannot be read");
-    const auto first = line.find_first_not_of(" \t\r\n");
-    const auto last = line.find_last_not_of(" \t\r\n");
-    line = first == std::string::npos ? std::string() : line.substr(first, last - first + 1);
-    if (line.empty() || line.find_first_of(" \t") != std::string::npos)
-        throw std::invalid_argument("the key file " + KeyFile +
-                                    " must hold the key on its first line, without blanks");
-    KeyValue = line;
+    std::string line;
+    int number = 0;
+    bool anyKey = false;
+    while (std::getline(in, line)) {
+        ++number;
+        std::istringstream fields(line);
+        std::string key, restaurants, extra;
+        fields >> key >> restaurants >> extra;
+        if (key.empty() || key[0] == '#')
+            continue;
+        const std::string where = "line " + std::to_string(number) + " of the key file " + KeyFile;
+        if (!extra.empty())
+            throw std::invalid_argument(where + " holds more than a key and its restaurant ids");
+        anyKey = true;
+        if (restaurants.empty()) {
+            if (!KeyValue)
+                KeyValue = key;
+            continue;
+        }
+        LimitedKey limited{key, {}};
+        std::istringstream ids(restaurants);
+        std::string id;
+        while (std::getline(ids, id, ','))
+            if (id.empty() || id.size() > 11)
+                throw std::invalid_argument(where + ": restaurant ids are 1 to 11 characters, separated by commas");
+            else
+                limited.Restaurants.push_back(id);
+        if (restaurants.back() == ',')
+            throw std::invalid_argument(where + ": restaurant ids are 1 to 11 characters, separated by commas");
+        LimitedKeys.push_back(std::move(limited));
+    }
+    if (!anyKey)
+        throw std::invalid_argument("the key file " + KeyFile + " holds no key");
 }
 
 std::string BackofficeOptions::ResolvedAssetsDir() const

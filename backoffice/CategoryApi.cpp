@@ -72,7 +72,7 @@ nlohmann::ordered_json CategoryApi::InsertData(ApiContext& ctx, const RequestBod
     const bool active = body.Has("active") ? body.Flag("active") : true;
 
     const std::string id = ApiSupport::NewId("cat");
-    TransactionScope tx(ctx.Db());
+    TransactionScope tx(ctx.Db(), restoId);
     ctx.Db()
         .Prepare("INSERT INTO categories(category_id, resto_id, category_name, category_index, active, cdt) "
                  "VALUES (?, ?, ?, ?, ?, ?)")
@@ -109,7 +109,7 @@ nlohmann::ordered_json CategoryApi::UpdateData(ApiContext& ctx, const RequestBod
     if (body.Has("active"))
         active = body.Flag("active");
 
-    TransactionScope tx(ctx.Db());
+    TransactionScope tx(ctx.Db(), restoId);
     ctx.Db()
         .Prepare(
             "UPDATE categories SET category_name = ?, category_index = ?, active = ? WHERE category_id = ?")

@@ -312,6 +312,11 @@ DemoSeedResult DemoSeed::Run(Storage& store, const fs::path& assetsDir, const fs
     const std::string cashierHash = BackofficeCrypto::HashPassword(secret);
     const std::string managerHash = BackofficeCrypto::HashPassword(secret);
     TransactionScope tx(db);
+    // Another process on the same PostgreSQL database may have seeded it meanwhile.
+    if (auto existing = Storage::FirstRestaurantId(db)) {
+        result.RestoId = *existing;
+        return result;
+    }
     // Order lines are written before their header, whose amounts they give.
     db.DeferForeignKeys();
     const std::time_t nowT = std::time(nullptr);

@@ -1,5 +1,7 @@
 #include "HttpService.h"
 
+#include <optional>
+
 #include "ApiData.h"
 #include "ApiError.h"
 #include "ApiSupport.h"
@@ -91,7 +93,8 @@ struct HttpService::Impl {
     }
 
     std::pair<int, std::string> Call(const std::string& endpoint, const std::string& text,
-                                     const std::string& clientAddress = {})
+                                     const std::string& clientAddress = {},
+                                     const std::vector<std::string>* restaurants = nullptr)
     {
         const auto& endpoints = Endpoints();
         auto it = endpoints.find(endpoint);
@@ -102,7 +105,7 @@ struct HttpService::Impl {
             ApiData data = nlohmann::ordered_json();
             {
                 Storage::Lease lease(Store);
-                ApiContext ctx{Store, Options.AssetsDir, lease, clientAddress, &Logins};
+                ApiContext ctx{Store, Options.AssetsDir, lease, clientAddress, &Logins, restaurants};
                 data = it->second(ctx, body);
             }
             // Serialised after the database is free for the next request.
@@ -115,12 +118,21 @@ struct HttpService::Impl {
         }
     }
 
-    bool KeyAccepted(const httplib::Request& req) const
+    // The key the request carries, when it is one of ours: its restaurants (none: every one).
+    std::optional<const std::vector<std::string>*> KeyAccepted(const httplib::Request& req) const
     {
         if (!req.has_header(Options.KeyName.c_str()))
-            return false;
-        return BackofficeCrypto::ConstantTimeEquals(
-            BackofficeCrypto::Sha256Hex(req.get_header_value(Options.KeyName.c_str())), Options.KeySha256);
+            return std::nullopt;
+        const std::string digest = BackofficeCrypto::Sha256Hex(req.get_header_value(Options.KeyName.c_str()));
+        // Every key is compared, so the time taken does not tell which one came close.
+        using Reach = const std::vector<std::string>*;
+        std::optional<Reach> found;
+        if (!Options.KeySha256.empty() && BackofficeCrypto::ConstantTimeEquals(digest, Options.KeySha256))
+            found = Reach(nullptr);
+        for (const AcceptedKey& key : Options.Keys)
+            if (BackofficeCrypto::ConstantTimeEquals(digest, key.Sha256) && !found)
+                found = key.Restaurants.empty() ? Reach(nullptr) : &key.Restaurants;
+        return found;
     }
 
     void Setup()
@@ -156,7 +168,7 @@ struct HttpService::Impl {
             // The picture and icon folders are downloaded without the key.
             if (req.method == "GET" && req.path.rfind("/assets/", 0) == 0)
                 return httplib::Server::HandlerResponse::Unhandled;
-            if (KeyAccepted(req))
+            if (KeyAccepted(req).has_value())
                 return httplib::Server::HandlerResponse::Unhandled;
             const bool missing = req.get_header_value(Options.KeyName.c_str()).empty();
             res.status = 401;
@@ -170,7 +182,7 @@ struct HttpService::Impl {
         });
 
         Server->Post(R"(/([A-Za-z]+/[A-Za-z]+))", [this](const httplib::Request& req, httplib::Response& res) {
-            auto [status, body] = Call(req.matches[1].str(), req.body, req.remote_addr);
+            auto [status, body] = Call(req.matches[1].str(), req.body, req.remote_addr, KeyAccepted(req).value_or(nullptr));
             res.status = status;
             // Moved in: set_content would copy a large list once more.
             res.body = std::move(body);
@@ -301,9 +313,10 @@ bool HttpService::IsHttps() const
     return !FImpl->Options.TlsCertFile.empty();
 }
 
-std::pair<int, std::string> HttpService::HandleJson(const std::string& endpoint, const std::string& body)
+std::pair<int, std::string> HttpService::HandleJson(const std::string& endpoint, const std::string& body,
+                                                    const std::vector<std::string>* restaurants)
 {
-    return FImpl->Call(endpoint, body);
+    return FImpl->Call(endpoint, body, {}, restaurants);
 }
 
 std::string HttpService::Envelope(int status, const std::string& messages)

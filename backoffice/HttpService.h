@@ -9,16 +9,25 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace backoffice
 {
 
 class Storage;
 
+// A key kept as its SHA-256 (hex), and the restaurants it may reach (none listed: every one).
+struct AcceptedKey {
+    std::string Sha256;
+    std::vector<std::string> Restaurants;
+};
+
 struct HttpServiceOptions {
     std::string KeyName = "x-api-key";
-    // SHA-256 (hex) of the key: a key made by the server is kept only in this form.
+    // SHA-256 (hex) of the key for every restaurant: a key made by the server is kept only in this form.
     std::string KeySha256;
+    // Further keys, each limited to its restaurants (a group's branches each have their own).
+    std::vector<AcceptedKey> Keys;
     std::filesystem::path AssetsDir;
     // PEM certificate (chain) and private key; both set: HTTPS only. The constructor raises
     // std::runtime_error when they cannot be read or do not belong together.
@@ -50,8 +59,10 @@ public:
     bool IsRunning() const;
     bool IsHttps() const;
 
-    // One JSON endpoint without HTTP or key check: the HTTP status and the envelope text.
-    std::pair<int, std::string> HandleJson(const std::string& endpoint, const std::string& body);
+    // One JSON endpoint without HTTP or key check: the HTTP status and the envelope text. With a
+    // key's restaurants, only they are reached, as over HTTP with that key.
+    std::pair<int, std::string> HandleJson(const std::string& endpoint, const std::string& body,
+                                           const std::vector<std::string>* restaurants = nullptr);
 
     static std::string Envelope(int status, const std::string& messages);
 

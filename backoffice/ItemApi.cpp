@@ -120,7 +120,7 @@ nlohmann::ordered_json ItemApi::InsertData(ApiContext& ctx, const RequestBody& b
     const bool available = body.Has("available") ? body.Flag("available") : true;
 
     const std::string id = ApiSupport::NewId("itm");
-    TransactionScope tx(ctx.Db());
+    TransactionScope tx(ctx.Db(), restoId);
     ctx.Db()
         .Prepare(
             "INSERT INTO items(item_id, resto_id, category_id, item_name, description, small_description, "
@@ -175,7 +175,7 @@ nlohmann::ordered_json ItemApi::UpdateData(ApiContext& ctx, const RequestBody& b
         active = body.Flag("active");
 
     const std::string oldImageName = PreviousImage(ctx, id);
-    TransactionScope tx(ctx.Db());
+    TransactionScope tx(ctx.Db(), restoId);
     ctx.Db()
         .Prepare("UPDATE items SET item_name = ?, description = ?, small_description = ?, price = ?, "
                  "category_id = ?, image_name = ?, available = ?, active = ?, udt_unix = ? WHERE item_id = ?")

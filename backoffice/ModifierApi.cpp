@@ -89,7 +89,7 @@ nlohmann::ordered_json ModifierApi::InsertData(ApiContext& ctx, const RequestBod
     const bool active = body.Has("active") ? body.Flag("active") : true;
 
     const std::string id = ApiSupport::NewId("mcl");
-    TransactionScope tx(ctx.Db());
+    TransactionScope tx(ctx.Db(), restoId);
     ctx.Db()
         .Prepare(
             "INSERT INTO modifier_classes(modifier_class_id, resto_id, description, min, max, active, cdt) "
@@ -127,7 +127,7 @@ nlohmann::ordered_json ModifierApi::UpdateData(ApiContext& ctx, const RequestBod
     if (body.Has("active"))
         active = body.Flag("active");
 
-    TransactionScope tx(ctx.Db());
+    TransactionScope tx(ctx.Db(), restoId);
     ctx.Db()
         .Prepare("UPDATE modifier_classes SET description = ?, min = ?, max = ?, active = ? "
                  "WHERE modifier_class_id = ?")

@@ -69,7 +69,7 @@ nlohmann::ordered_json TableApi::InsertData(ApiContext& ctx, const RequestBody& 
     CheckStatus(status);
 
     const std::string id = ApiSupport::NewId("tbl");
-    TransactionScope tx(ctx.Db());
+    TransactionScope tx(ctx.Db(), restoId);
     CheckNumberFree(ctx, restoId, number, id);
     ctx.Db()
         .Prepare(
@@ -109,7 +109,7 @@ nlohmann::ordered_json TableApi::UpdateData(ApiContext& ctx, const RequestBody& 
     if (status != "Occupied")
         invoice.clear();
 
-    TransactionScope tx(ctx.Db());
+    TransactionScope tx(ctx.Db(), restoId);
     CheckNumberFree(ctx, restoId, number, id);
     ctx.Db()
         .Prepare("UPDATE dining_tables SET table_number = ?, qr_code_data = ?, status = ?, invoice = ? "

@@ -368,7 +368,7 @@ nlohmann::ordered_json TransactionApi::InsertData(ApiContext& ctx, const Request
         versionText.empty() ? std::nullopt
                             : std::optional<std::int64_t>(RequestBody::ParseInteger("version", versionText));
 
-    TransactionScope tx(ctx.Db());
+    TransactionScope tx(ctx.Db(), restoId);
     std::optional<Header> stored;
     if (!sent.TransactionId.empty())
         stored = LoadHeader(ctx, "transaction_id = ?", sent.TransactionId);
@@ -381,8 +381,10 @@ nlohmann::ordered_json TransactionApi::InsertData(ApiContext& ctx, const Request
             throw ApiError(409, "Several orders have this invoice: send the order's transaction_id");
         stored = LoadHeader(ctx, "resto_id = ? AND invoice = ?", restoId, sent.Invoice);
     }
+    // Ids are the tills' UUIDs, unique across the group: one of another branch cannot be taken,
+    // and the answer does not say whose it is.
     if (stored && stored->RestoId != restoId)
-        throw ApiError::BadRequest("transaction_id belongs to another restaurant");
+        throw ApiError::BadRequest("This transaction_id cannot be used: start the order again");
     if (!stored) {
         // A new order never takes an invoice number another order of the restaurant has.
         auto taken =
@@ -531,7 +533,7 @@ nlohmann::ordered_json TransactionApi::UpdateOrderProgress(ApiContext& ctx, cons
         !updateTableText.empty() && RequestBody::ParseFlag("update_table", updateTableText);
 
     const std::string restoId = ApiSupport::RequireRestaurant(ctx, body);
-    TransactionScope tx(ctx.Db());
+    TransactionScope tx(ctx.Db(), restoId);
     auto stored = LoadHeader(ctx, "transaction_id = ?", id);
     if (!stored || stored->RestoId != restoId)
         throw ApiError::BadRequest("Unknown transaction_id");

@@ -26,10 +26,11 @@ nlohmann::ordered_json UserApi::Login(ApiContext& ctx, const RequestBody& body)
 
     std::string userId, stored;
     {
-        auto st =
-            ctx.Db().Prepare("SELECT user_id, password_hash FROM users WHERE username = ? AND active = 1");
+        auto st = ctx.Db().Prepare(
+            "SELECT user_id, password_hash, resto_id FROM users WHERE username = ? AND active = 1");
         st.Bind(1, username);
-        if (st.Step()) {
+        // A user of a restaurant the key does not reach signs in as an unknown one would.
+        if (st.Step() && ctx.Reaches(st.Text(2))) {
             userId = st.Text(0);
             stored = st.Text(1);
         }

@@ -1,7 +1,9 @@
-// karvel-backoffice: the restaurant's back-office server (JSON API, pictures, SQLite storage).
+// karvel-backoffice: the restaurant's back-office server (JSON API, pictures; SQLite or PostgreSQL storage).
 
 #include "ApiKey.h"
+#include "BackofficeCrypto.h"
 #include "BackofficeOptions.h"
+#include "DatabaseCopy.h"
 #include "DemoSeed.h"
 #include "HttpService.h"
 #include "Storage.h"
@@ -56,14 +58,25 @@ int main(int argc, char** argv)
     std::signal(SIGPIPE, SIG_IGN);
 
     try {
-        Storage store(options.DbPath);
+        Storage store(options.DbPath, options.DbConnections);
         const std::filesystem::path assetsDir = options.ResolvedAssetsDir();
         std::error_code ec;
         std::filesystem::create_directories(assetsDir / "itemproducts", ec);
         std::filesystem::create_directories(assetsDir / "icons", ec);
 
-        const ApiKeyChoice key =
-            ApiKey::Resolve(store, options.KeyValue, std::getenv("KARVEL_API_KEY"), options.SeedDemo);
+        if (!options.MigrateFrom.empty()) {
+            const std::filesystem::path from = options.MigrateAssetsDir.empty()
+                                                   ? std::filesystem::path(options.MigrateFrom).parent_path() / "assets"
+                                                   : std::filesystem::path(options.MigrateAssetsDir);
+            const DatabaseCopyResult copy = DatabaseCopy::Run(options.MigrateFrom, store, from, assetsDir);
+            PrintLine(copy.Summary());
+            return 0;
+        }
+
+        // A key file of keys limited to some restaurants only gives no key for every restaurant.
+        ApiKeyChoice key;
+        if (options.KeyFile.empty() || options.KeyValue)
+            key = ApiKey::Resolve(store, options.KeyValue, std::getenv("KARVEL_API_KEY"), options.SeedDemo);
 
         if (options.SeedDemo) {
             const auto seedDir = DemoSeed::FindSeedDir(ProgramPath(argv[0]));
@@ -86,6 +99,8 @@ int main(int argc, char** argv)
         HttpServiceOptions serviceOptions;
         serviceOptions.KeyName = options.KeyName;
         serviceOptions.KeySha256 = key.Sha256;
+        for (const LimitedKey& limited : options.LimitedKeys)
+            serviceOptions.Keys.push_back({BackofficeCrypto::Sha256Hex(limited.Value), limited.Restaurants});
         serviceOptions.AssetsDir = assetsDir;
         serviceOptions.TlsCertFile = options.TlsCertFile;
         serviceOptions.TlsKeyFile = options.TlsKeyFile;

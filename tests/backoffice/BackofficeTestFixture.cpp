@@ -129,6 +129,11 @@ void TestPostgres::DropDatabase(const std::string& name)
     admin.ExecuteScript("DROP DATABASE IF EXISTS " + name + " WITH (FORCE)");
 }
 
+fs::path BackofficeTest::SeededFolder()
+{
+    return SeededTemplate();
+}
+
 std::string AmountText(double value)
 {
     char buffer[40];
@@ -167,6 +172,7 @@ void BackofficeTest::StartService()
     HttpServiceOptions options;
     options.KeyName = KeyName;
     options.KeySha256 = BackofficeCrypto::Sha256Hex(KeyValue);
+    options.Keys = LimitedKeys;
     options.AssetsDir = AssetsDir;
     options.LogRequests = false;
     Service = std::make_unique<HttpService>(*Store, options);

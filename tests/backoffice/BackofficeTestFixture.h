@@ -73,6 +73,8 @@ class BackofficeTest : public ::testing::Test
 {
 public:
     static std::filesystem::path SeedDir();
+    // The folder holding the seeded demo database ("karvel.db") and its pictures ("assets").
+    static std::filesystem::path SeededFolder();
     static bool OnPostgres() { return TestPostgres::Wanted(); }
 
 protected:
@@ -96,6 +98,48 @@ protected:
     std::string ScalarText(const std::string& sql, const std::string& param = {});
 
     // First row of Category/GetData (order screen form) with this name, or null.
+    // A take-away (or table) order of `quantity` × Nasi Goreng with the sums as the client makes them.
+    json Order(const std::string& id, const std::string& status, int quantity, const std::string& invoice,
+               const json& table = nullptr, const std::string& resto = Resto)
+    {
+        const json nasi = ItemNamed("Nasi Goreng");
+        const double price = nasi.at("price").get<double>();
+        const json line = {{"item_id", nasi.at("item_id")},
+                           {"resto_id", resto},
+                           {"item_name", "Nasi Goreng"},
+                           {"description", ""},
+                           {"small_description", ""},
+                           {"price", AmountText(price)},
+                           {"description_modifier", ""},
+                           {"item_type", "MAIN"},
+                           {"parent_item_id", nasi.at("item_id")},
+                           {"special_note", ""},
+                           {"quantity", std::to_string(quantity)},
+                           {"identifier", ""},
+                           {"index_order", "0"},
+                           {"image_name", ""}};
+        const double total = price * quantity;
+        return {{"transaction_id", id},
+                {"resto_id", resto},
+                {"user_id", "usr-test"},
+                {"customer_id", ""},
+                {"table_id", table.is_null() ? "" : table.at("table_id")},
+                {"table_number", table.is_null() ? "" : table.at("table_number")},
+                {"invoice", invoice},
+                {"total_amount", AmountText(total)},
+                {"discount_amount", "0"},
+                {"tax_amount", AmountText(total * 0.1)},
+                {"grand_amount", AmountText(total * 1.1)},
+                {"transaction_type", "Order"},
+                {"payment_method", status == "Paid" ? "Cash" : ""},
+                {"status", status},
+                {"order_type", table.is_null() ? "Take Away" : "Dine In"},
+                {"order_progress", "Queue"},
+                {"customer_name", "Ayu"},
+                {"update_table", "1"},
+                {"data", json::array({line}).dump()}};
+    }
+
     json CategoryNamed(const std::string& name);
     json ItemNamed(const std::string& name);
     json TableNumbered(const std::string& number);
@@ -108,6 +152,8 @@ protected:
     // own (as an older program would have left it), then opens it again and restarts the server.
     void ReopenAfter(const std::function<void(Database&)>& change);
 
+    // Keys limited to some restaurants, besides the test key for every one (set before StartService).
+    std::vector<AcceptedKey> LimitedKeys;
     std::unique_ptr<TempFolder> Folder;
     std::string PostgresDatabase; // the test's own database, on PostgreSQL
     std::unique_ptr<Storage> Store;

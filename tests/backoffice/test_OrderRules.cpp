@@ -16,47 +16,6 @@ namespace
 class OrderRulesTest : public BackofficeTest
 {
 protected:
-    // A take-away (or table) order of `quantity` × Nasi Goreng with the sums as the client makes them.
-    json Order(const std::string& id, const std::string& status, int quantity, const std::string& invoice,
-               const json& table = nullptr)
-    {
-        const json nasi = ItemNamed("Nasi Goreng");
-        const double price = nasi.at("price").get<double>();
-        const json line = {{"item_id", nasi.at("item_id")},
-                           {"resto_id", Resto},
-                           {"item_name", "Nasi Goreng"},
-                           {"description", ""},
-                           {"small_description", ""},
-                           {"price", AmountText(price)},
-                           {"description_modifier", ""},
-                           {"item_type", "MAIN"},
-                           {"parent_item_id", nasi.at("item_id")},
-                           {"special_note", ""},
-                           {"quantity", std::to_string(quantity)},
-                           {"identifier", ""},
-                           {"index_order", "0"},
-                           {"image_name", ""}};
-        const double total = price * quantity;
-        return {{"transaction_id", id},
-                {"resto_id", Resto},
-                {"user_id", "usr-test"},
-                {"customer_id", ""},
-                {"table_id", table.is_null() ? "" : table.at("table_id")},
-                {"table_number", table.is_null() ? "" : table.at("table_number")},
-                {"invoice", invoice},
-                {"total_amount", AmountText(total)},
-                {"discount_amount", "0"},
-                {"tax_amount", AmountText(total * 0.1)},
-                {"grand_amount", AmountText(total * 1.1)},
-                {"transaction_type", "Order"},
-                {"payment_method", status == "Paid" ? "Cash" : ""},
-                {"status", status},
-                {"order_type", table.is_null() ? "Take Away" : "Dine In"},
-                {"order_progress", "Queue"},
-                {"customer_name", "Ayu"},
-                {"update_table", "1"},
-                {"data", json::array({line}).dump()}};
-    }
     json Stored(const std::string& id)
     {
         return Ok("Transaction/GetTransactionDetail", {{"transaction_id", id}, {"resto_id", Resto}})[0].at(
