@@ -15,12 +15,13 @@
 namespace backoffice
 {
 
+class AssetFiles;
 class LoginThrottle;
 class RequestBody;
 
 struct ApiContext {
     Storage& Store;
-    std::filesystem::path AssetsDir;
+    const AssetFiles& Assets;
     // Held while the handler runs; a handler may release it around slow work that needs no database.
     Storage::Lease& Lease;
     // Where the request came from ("" when not over HTTP), and the sign-in throttle (none: not slowed).

@@ -1,6 +1,8 @@
 #pragma once
 
-// The picture and icon folders under the assets folder: uploads in, plain downloads out.
+// The picture and icon folders: uploads in, plain downloads out. Beside a SQLite database they are
+// files under the assets folder; on PostgreSQL they live in the database itself, so that every
+// back-office process of a group serves the same pictures whichever machine it runs on.
 
 #include <filesystem>
 #include <optional>
@@ -9,21 +11,35 @@
 namespace backoffice
 {
 
+class Database;
+class Storage;
+
 class AssetFiles
 {
 public:
     static constexpr std::size_t MaxUploadBytes = 10 * 1024 * 1024;
 
+    AssetFiles(std::filesystem::path assetsDir, Storage& store);
+    bool InDatabase() const { return FInDatabase; }
+
     // "itemproducts" and "icons" are the only folders served.
     static bool IsServedFolder(const std::string& folder);
-    static std::filesystem::path PathFor(const std::filesystem::path& assetsDir, const std::string& folder,
-                                         const std::string& name);
-    // Writes through a temporary file so a reader never sees half a picture. Throws ApiError.
-    static void Store(const std::filesystem::path& assetsDir, const std::string& folder,
-                      const std::string& name, const std::string& content);
-    static std::optional<std::string> Read(const std::filesystem::path& assetsDir, const std::string& folder,
-                                           const std::string& name);
+    // Replaces a picture of that name whole: a reader never sees half of one. Throws ApiError.
+    // On PostgreSQL `db` is the connection the caller holds, if it holds one; else one is taken.
+    void Store(const std::string& folder, const std::string& name, const std::string& content,
+               Database* db = nullptr) const;
+    std::optional<std::string> Read(const std::string& folder, const std::string& name, Database* db = nullptr) const;
+    bool Exists(const std::string& folder, const std::string& name, Database* db = nullptr) const;
+    void Remove(const std::string& folder, const std::string& name, Database* db = nullptr) const;
     static std::string ContentType(const std::string& name);
+
+private:
+    std::filesystem::path PathFor(const std::string& folder, const std::string& name) const;
+    // Runs `use` on the caller's connection, or on one taken for it.
+    template <typename Use> auto OnDatabase(Database* db, Use use) const;
+    std::filesystem::path FDir;
+    Storage& FStore;
+    bool FInDatabase = false;
 };
 
 } // namespace backoffice

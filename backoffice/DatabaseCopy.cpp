@@ -79,7 +79,7 @@ void CopyTable(Database& source, Database& target, const std::string& table, Dat
     result.AlreadyThere[table] = there;
 }
 
-void CopyPictures(const fs::path& from, const fs::path& to, DatabaseCopyResult& result)
+void CopyPictures(const fs::path& from, const AssetFiles& to, Database& db, DatabaseCopyResult& result)
 {
     for (const char* folder : {"itemproducts", "icons"}) {
         std::error_code ec;
@@ -89,7 +89,7 @@ void CopyPictures(const fs::path& from, const fs::path& to, DatabaseCopyResult& 
             const std::string name = entry.path().filename().string();
             if (!entry.is_regular_file() || name.empty() || name[0] == '.')
                 continue;
-            if (fs::exists(to / folder / name, ec)) {
+            if (to.Exists(folder, name, &db)) {
                 ++result.PicturesAlreadyThere;
                 continue;
             }
@@ -97,7 +97,7 @@ void CopyPictures(const fs::path& from, const fs::path& to, DatabaseCopyResult& 
             std::ostringstream content;
             content << in.rdbuf();
             try {
-                AssetFiles::Store(to, folder, name, content.str());
+                to.Store(folder, name, content.str(), &db);
                 ++result.PicturesCopied;
             } catch (const ApiError& e) {
                 throw DatabaseError("the picture " + entry.path().string() + " cannot be copied: " + e.what());
@@ -146,7 +146,7 @@ DatabaseCopyResult DatabaseCopy::Run(const std::string& sourceFile, Storage& tar
     }
     // After the rows: a picture without its product is harmless, a product without its picture
     // only until this is run again.
-    CopyPictures(sourceAssets, targetAssets, result);
+    CopyPictures(sourceAssets, AssetFiles(targetAssets, target), to, result);
     return result;
 }
 

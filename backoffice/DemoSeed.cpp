@@ -1,5 +1,7 @@
 #include "DemoSeed.h"
 
+#include "AssetFiles.h"
+
 #include "ApiSupport.h"
 #include "BackofficeCrypto.h"
 #include "Storage.h"
@@ -7,6 +9,8 @@
 #include <cmath>
 #include <ctime>
 #include <map>
+#include <fstream>
+#include <sstream>
 
 #ifndef KARVEL_BACKOFFICE_SEED_DIR
 #define KARVEL_BACKOFFICE_SEED_DIR ""
@@ -259,16 +263,18 @@ std::string FormatTime(std::time_t t, const char* format)
     return buffer;
 }
 
-void CopyFolder(const fs::path& from, const fs::path& to)
+void CopyFolder(const fs::path& from, const AssetFiles& to, const std::string& folder, Database& db)
 {
     std::error_code ec;
     if (!fs::is_directory(from, ec))
         return;
-    fs::create_directories(to, ec);
     for (const auto& entry : fs::directory_iterator(from, ec)) {
-        if (entry.is_regular_file())
-            fs::copy_file(entry.path(), to / entry.path().filename(), fs::copy_options::overwrite_existing,
-                          ec);
+        if (!entry.is_regular_file())
+            continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::ostringstream content;
+        content << in.rdbuf();
+        to.Store(folder, entry.path().filename().string(), content.str(), &db);
     }
 }
 } // namespace
@@ -508,8 +514,9 @@ DemoSeedResult DemoSeed::Run(Storage& store, const fs::path& assetsDir, const fs
     }
     tx.Commit();
 
-    CopyFolder(seedDir / "itemproducts", assetsDir / "itemproducts");
-    CopyFolder(seedDir / "icons", assetsDir / "icons");
+    const AssetFiles assets(assetsDir, store);
+    for (const char* folder : {"itemproducts", "icons"})
+        CopyFolder(seedDir / folder, assets, folder, db);
     result.RestoId = RestoId;
     result.Seeded = true;
     return result;

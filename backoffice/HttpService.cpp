@@ -74,12 +74,14 @@ const char* const JsonType = "application/json; charset=utf-8";
 struct HttpService::Impl {
     Storage& Store;
     HttpServiceOptions Options;
+    AssetFiles Assets;
     std::unique_ptr<httplib::Server> Server;
     LoginThrottle Logins;
     // The listening socket, to widen its backlog once bound (the library listens with 5).
     std::atomic<int> ListenSocket{-1};
 
-    Impl(Storage& store, HttpServiceOptions options) : Store(store), Options(std::move(options))
+    Impl(Storage& store, HttpServiceOptions options)
+        : Store(store), Options(std::move(options)), Assets(Options.AssetsDir, store)
     {
         if (Options.TlsCertFile.empty()) {
             Server = std::make_unique<httplib::Server>();
@@ -105,7 +107,7 @@ struct HttpService::Impl {
             ApiData data = nlohmann::ordered_json();
             {
                 Storage::Lease lease(Store);
-                ApiContext ctx{Store, Options.AssetsDir, lease, clientAddress, &Logins, restaurants};
+                ApiContext ctx{Store, Assets, lease, clientAddress, &Logins, restaurants};
                 data = it->second(ctx, body);
             }
             // Serialised after the database is free for the next request.
@@ -198,7 +200,7 @@ struct HttpService::Impl {
                     throw ApiError::NotFound("Unknown upload folder");
                 if (!req.is_multipart_form_data() || !req.has_file("file"))
                     throw ApiError::BadRequest("Expected a multipart form with a part named file");
-                AssetFiles::Store(Options.AssetsDir, folder, name, req.get_file_value("file").content);
+                Assets.Store(folder, name, req.get_file_value("file").content);
                 nlohmann::ordered_json row;
                 row["image_name"] = name;
                 res.status = 200;
@@ -213,7 +215,7 @@ struct HttpService::Impl {
         Server->Get(
             R"(/assets/([A-Za-z]+)/([\s\S]+))", [this](const httplib::Request& req, httplib::Response& res) {
                 const std::string name = req.matches[2].str();
-                auto content = AssetFiles::Read(Options.AssetsDir, req.matches[1].str(), name);
+                auto content = Assets.Read(req.matches[1].str(), name);
                 if (!content) {
                     res.status = 404;
                     res.set_content(EnvelopeText(404, "File not found", nlohmann::ordered_json::array()),

@@ -52,8 +52,7 @@ void DropUnusedPicture(ApiContext& ctx, const std::string& imageName)
     st.Bind(1, imageName);
     if (!st.Step() || st.Integer(0) != 0)
         return;
-    std::error_code ec;
-    std::filesystem::remove(AssetFiles::PathFor(ctx.AssetsDir, "itemproducts", imageName), ec);
+    ctx.Assets.Remove("itemproducts", imageName, &ctx.Db());
 }
 
 double CheckPrice(double price)

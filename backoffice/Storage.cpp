@@ -305,7 +305,11 @@ void Storage::CreateSchema(Database& db)
     if (db.Dialect() == SqlDialect::Postgres)
         // The substring test the keyword searches use, under SQLite's name.
         db.ExecuteScript("CREATE OR REPLACE FUNCTION instr(text, text) RETURNS integer "
-                         "LANGUAGE sql IMMUTABLE STRICT AS 'SELECT strpos($1, $2)'");
+                         "LANGUAGE sql IMMUTABLE STRICT AS 'SELECT strpos($1, $2)';"
+                         // The pictures and icons: beside a SQLite file they are files in the assets
+                         // folder; here every process of a group reads the same ones.
+                         "CREATE TABLE IF NOT EXISTS asset_files (folder TEXT COLLATE \"C\" NOT NULL, "
+                         "name TEXT COLLATE \"C\" NOT NULL, content BYTEA NOT NULL, PRIMARY KEY (folder, name))");
     SetSetting(db, "schema_version", std::to_string(SchemaVersion));
     tx.Commit();
 }

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 
 namespace drill
 {
@@ -55,6 +56,8 @@ public:
 
     const ServerAddress& Address() const { return FAddress; }
     std::filesystem::path DbPath() const { return FFolder / "karvel.db"; }
+    // Another database than the folder's file (a postgresql:// URL); set before Start().
+    void UseDatabase(std::string target) { FDatabase = std::move(target); }
     std::filesystem::path LogPath() const { return FFolder / "backoffice.log"; }
     // The last lines of the program's log, for a failure message.
     std::string LogTail(int lines = 15) const;
@@ -65,6 +68,7 @@ private:
     std::filesystem::path FProgram;
     std::filesystem::path FFolder;
     ServerAddress FAddress;
+    std::string FDatabase;
     pid_t FPid = -1;
     int FStdout = -1;
 };

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "AssetFiles.h"
 #include "BackofficeCrypto.h"
 #include "DemoSeed.h"
 
@@ -155,6 +156,16 @@ void BackofficeTest::SetUp()
     AssetsDir = Folder->Path() / "assets";
     Store = std::make_unique<Storage>(DbTarget());
     StartService();
+}
+
+std::optional<std::string> BackofficeTest::Picture(const std::string& folder, const std::string& name)
+{
+    return AssetFiles(AssetsDir, *Store).Read(folder, name);
+}
+
+void BackofficeTest::PutPicture(const std::string& folder, const std::string& name, const std::string& content)
+{
+    AssetFiles(AssetsDir, *Store).Store(folder, name, content);
 }
 
 std::string BackofficeTest::DbTarget() const

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace backoffice::test
@@ -146,6 +147,9 @@ protected:
 
     // The SQLite file (on SQLite only).
     std::filesystem::path DbPath() const;
+    // A picture or icon where the server keeps them (the assets folder, or the PostgreSQL database).
+    std::optional<std::string> Picture(const std::string& folder, const std::string& name);
+    void PutPicture(const std::string& folder, const std::string& name, const std::string& content);
     // What Storage opens: the file, or the test's PostgreSQL URL.
     std::string DbTarget() const;
     // Stops the server, lets `change` work on the closed database through a connection of its

@@ -88,9 +88,12 @@ TEST_F(BackofficeProgram, SeededStartPrintsWhatScriptsNeedAndStopsCleanly)
         "application/json");
     ASSERT_TRUE(login);
     EXPECT_EQ(login->status, 200);
-    // The pictures are beside the database.
-    EXPECT_TRUE(
-        std::filesystem::is_regular_file(folder.Path() / "assets" / "itemproducts" / "dish_bakso.jpg"));
+    // The demo's pictures are served (from the assets folder, or the PostgreSQL database).
+    httplib::Client pictures("127.0.0.1", run.Port);
+    auto picture = pictures.Get("/assets/itemproducts/dish_bakso.jpg");
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->status, 200);
+    EXPECT_GT(picture->body.size(), 2000u);
 
     EXPECT_EQ(run.Terminate(), 0);
     // The key made for the demo is kept and printed again on the next demo start.
@@ -132,13 +135,15 @@ TEST_F(BackofficeProgram, KeyFromAFileOrTheEnvironmentNeverTheCommandLine)
 {
     {
         const std::filesystem::path keyFile = folder.Path() / "api.key";
-        std::ofstream(keyFile) << "  from-option \nsecond line ignored\n";
+        // The first key for every restaurant is the one printed; another reaches only the one named.
+        std::ofstream(keyFile) << "# the group's keys\n  from-option \nbranch-key KRV0001,KRV0009\n";
         ProgramRun run(
             Args(folder, {"--seed", "demo", "--key-file", QString::fromStdString(keyFile.string())}),
             WithoutKeyVariable());
         ASSERT_TRUE(run.WaitListening());
         EXPECT_EQ(run.Value("key: x-api-key="), "from-option");
         EXPECT_EQ(TableCall(run.Port, "x-api-key", "from-option"), 200);
+        EXPECT_EQ(TableCall(run.Port, "x-api-key", "branch-key"), 200);
         EXPECT_EQ(run.Terminate(), 0);
     }
     QProcessEnvironment env = WithoutKeyVariable();
@@ -161,7 +166,12 @@ TEST_F(BackofficeProgram, BadCommandLinesStopWithAMessage)
                                  {"--key-value", "secret"},
                                  {"--key-file", "/nonexistent/api.key"},
                                  {"--tls-cert", "cert.pem"},
-                                 {"--tls-key", "key.pem"}};
+                                 {"--tls-key", "key.pem"},
+                                 {"--key-file", QString::fromStdString((folder.Path() / "bad.key").string())},
+                                 {"--db-connections", "0"},
+                                 {"--migrate-from", "same.db", "--db", "same.db"}};
+    // A key followed by more than its restaurant ids.
+    std::ofstream(folder.Path() / "bad.key") << "key KRV0001 KRV0002\n";
     for (const QStringList& args : cases) {
         SCOPED_TRACE(args.join(' ').toStdString());
         ProgramRun run(QStringList{"--db", QString::fromStdString((folder.Path() / "k.db").string())}

@@ -167,12 +167,11 @@ TEST_F(CatalogueApiTest, ProductInsertUpdateAndDelete)
 
 TEST_F(CatalogueApiTest, AReplacedPictureGoesOnceNothingNamesIt)
 {
-    const std::filesystem::path folder = AssetsDir / "itemproducts";
-    std::filesystem::create_directories(folder);
     const auto picture = [&](const std::string& name) {
-        std::ofstream(folder / name, std::ios::binary) << "jpeg";
+        PutPicture("itemproducts", name, "jpeg");
         return name;
     };
+    const auto kept = [&](const std::string& name) { return Picture("itemproducts", name).has_value(); };
     const std::string shared = picture("5D8C3E2A-1111-4A2B-9C3D-000000000001.jpg");
     const std::string own = picture("5D8C3E2A-1111-4A2B-9C3D-000000000002.jpg");
     const auto product = [&](const std::string& name, const std::string& image) {
@@ -192,17 +191,17 @@ TEST_F(CatalogueApiTest, AReplacedPictureGoesOnceNothingNamesIt)
     json edit = AsWholeRow(first);
     edit["image_name"] = picture("5D8C3E2A-1111-4A2B-9C3D-000000000003.jpg");
     const json moved = Ok("Item/UpdateData", edit)[0];
-    EXPECT_TRUE(std::filesystem::exists(folder / shared)) << "still the picture of Es B";
+    EXPECT_TRUE(kept(shared)) << "still the picture of Es B";
 
     edit = AsWholeRow(third);
     edit["image_name"] = "";
     Ok("Item/UpdateData", edit);
-    EXPECT_FALSE(std::filesystem::exists(folder / own));
+    EXPECT_FALSE(kept(own));
     // An update that keeps the picture keeps its file.
     edit = AsWholeRow(moved);
     edit["price"] = "1500";
     Ok("Item/UpdateData", edit);
-    EXPECT_TRUE(std::filesystem::exists(folder / moved.at("image_name").get<std::string>()));
+    EXPECT_TRUE(kept(moved.at("image_name").get<std::string>()));
 }
 
 TEST_F(CatalogueApiTest, ModifiersOfAProductInClassOrder)

@@ -28,8 +28,8 @@ TEST_F(DemoSeedTest, MenuEntriesHaveIconFilesForBothStates)
     auto st = lease.Db().Prepare("SELECT image_default, image_selected FROM menu_entries");
     while (st.Step()) {
         EXPECT_NE(st.Text(0), st.Text(1));
-        EXPECT_TRUE(fs::is_regular_file(AssetsDir / "icons" / st.Text(0))) << st.Text(0);
-        EXPECT_TRUE(fs::is_regular_file(AssetsDir / "icons" / st.Text(1))) << st.Text(1);
+        EXPECT_TRUE(Picture("icons", st.Text(0)).has_value()) << st.Text(0);
+        EXPECT_TRUE(Picture("icons", st.Text(1)).has_value()) << st.Text(1);
     }
 }
 
@@ -42,10 +42,10 @@ TEST_F(DemoSeedTest, CatalogueHasPicturesForEveryProduct)
     auto st = lease.Db().Prepare("SELECT image_name FROM items");
     std::uintmax_t total = 0;
     while (st.Step()) {
-        const fs::path picture = AssetsDir / "itemproducts" / st.Text(0);
-        ASSERT_TRUE(fs::is_regular_file(picture)) << picture;
-        EXPECT_GT(fs::file_size(picture), 2000u);
-        total += fs::file_size(picture);
+        const auto picture = Picture("itemproducts", st.Text(0));
+        ASSERT_TRUE(picture.has_value()) << st.Text(0);
+        EXPECT_GT(picture->size(), 2000u);
+        total += picture->size();
     }
     EXPECT_LT(total, 3u * 1024 * 1024);
 }

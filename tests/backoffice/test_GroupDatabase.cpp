@@ -2,6 +2,7 @@
 // another branch's rows answered as unknown ones), several back-office processes sharing one
 // PostgreSQL database, and a restaurant's own file moved into the group.
 
+#include "AssetFiles.h"
 #include "BackofficeCrypto.h"
 #include "BackofficeTestFixture.h"
 #include "DatabaseCopy.h"
@@ -322,11 +323,14 @@ TEST_F(GroupDatabaseTest, TheDemoRestaurantMovesIntoTheGroupOnceWithItsPictures)
         Storage to(group.Target);
         sourceCounts = RowCounts(from.Connect().Db());
         groupCounts = RowCounts(to.Connect().Db());
+        // The pictures go where the group's server keeps them: its folder, or its database.
+        const AssetFiles pictures(groupAssets, to);
+        EXPECT_EQ(pictures.Read("itemproducts", "dish_bakso.jpg"),
+                  AssetFiles(SeededFolder() / "assets", from).Read("itemproducts", "dish_bakso.jpg"));
+        EXPECT_TRUE(pictures.Exists("icons", "menu_account.png"));
     }
     EXPECT_EQ(groupCounts, sourceCounts);
     EXPECT_GT(groupCounts["transaction_lines"], 0);
-    EXPECT_TRUE(fs::is_regular_file(groupAssets / "itemproducts" / "dish_bakso.jpg"));
-    EXPECT_TRUE(fs::is_regular_file(groupAssets / "icons" / "menu_account.png"));
 
     // A second run copies nothing twice.
     {
@@ -360,5 +364,5 @@ TEST_F(GroupDatabaseTest, ARestaurantWhoseUserNameIsTakenInTheGroupIsNotCopiedAt
     auto lease = to.Connect();
     EXPECT_EQ(RowCounts(lease.Db())["restaurants"], 1);
     EXPECT_EQ(RowCounts(lease.Db())["transactions"], 0);
-    EXPECT_FALSE(fs::exists(Folder->Path() / "group-assets"));
+    EXPECT_FALSE(AssetFiles(Folder->Path() / "group-assets", to).Exists("itemproducts", "dish_bakso.jpg"));
 }

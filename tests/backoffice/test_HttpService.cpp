@@ -140,10 +140,8 @@ TEST_F(HttpServiceTest, PicturesAndIconsAreServedWithoutTheKey)
         ASSERT_TRUE(res) << path;
         EXPECT_EQ(res->status, 200) << path;
         EXPECT_GT(res->body.size(), 100u);
-        std::ifstream file(AssetsDir / fs::path(path).parent_path().filename() / fs::path(path).filename(),
-                           std::ios::binary);
-        const std::string onDisk((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        EXPECT_EQ(res->body, onDisk);
+        EXPECT_EQ(res->body, Picture(fs::path(path).parent_path().filename().string(),
+                                     fs::path(path).filename().string()));
     }
     EXPECT_EQ(Client->Get("/assets/itemproducts/dish_nasi_goreng.jpg")->get_header_value("Content-Type"),
               "image/jpeg");
@@ -243,7 +241,7 @@ TEST_F(HttpServiceTest, UploadNeedsTheKeyAFilePartAndAModestSize)
     EXPECT_EQ(wrongFolder->status, 404);
 
     for (const char* name : {"nokey.jpg", "part.jpg", "big.jpg"})
-        EXPECT_FALSE(fs::exists(AssetsDir / "itemproducts" / name)) << name;
+        EXPECT_FALSE(Picture("itemproducts", name).has_value()) << name;
     EXPECT_EQ(Upload("exactly10mb.jpg", std::string(10 * 1024 * 1024, 'x'))->status, 200);
 }
 
