@@ -152,8 +152,8 @@ private:
         for (size_t i = 0; i < types.size(); ++i)
             if (!FUsed[i] && types[i] == 0)
                 types[i] = TextOid;
-        PGconn* conn = FEngine.Connection();
-        Result result(PQexecParams(conn, FSql.c_str(), FCount, types.data(), values.data(), nullptr, nullptr, 0));
+        Result result(FEngine.Run(FSql, types, values));
+        PGconn* conn = FEngine.Handle();
         const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
         if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
             throw DatabaseError("statement failed: " + ErrorText(conn, result.get()));
@@ -219,11 +219,33 @@ PGconn* PostgresEngine::Connection()
     // transaction connects again instead of failing for ever.
     if (PQstatus(FConn) != CONNECTION_OK && !FInTransaction) {
         PQreset(FConn);
+        FPrepared.clear(); // they belonged to the session that ended
         if (PQstatus(FConn) != CONNECTION_OK)
             throw DatabaseError("cannot connect to the database: " + ErrorText(FConn));
         PQsetClientEncoding(FConn, "UTF8");
     }
     return FConn;
+}
+
+PGresult* PostgresEngine::Run(const std::string& sql, const std::vector<Oid>& types,
+                             const std::vector<const char*>& values)
+{
+    PGconn* conn = Connection();
+    const int count = static_cast<int>(values.size());
+    std::string key = sql;
+    key.append(reinterpret_cast<const char*>(types.data()), types.size() * sizeof(Oid));
+    auto it = FPrepared.find(key);
+    if (it == FPrepared.end()) {
+        // A bounded set: the statements are the program's own texts.
+        if (FPrepared.size() >= 1000)
+            return PQexecParams(conn, sql.c_str(), count, types.data(), values.data(), nullptr, nullptr, 0);
+        const std::string name = "karvel_" + std::to_string(FPrepared.size() + 1);
+        Result prepared(PQprepare(conn, name.c_str(), sql.c_str(), count, types.data()));
+        if (!prepared || PQresultStatus(prepared.get()) != PGRES_COMMAND_OK)
+            return prepared.release(); // the caller reports the server's message
+        it = FPrepared.emplace(std::move(key), name).first;
+    }
+    return PQexecPrepared(conn, it->second.c_str(), count, values.data(), nullptr, nullptr, 0);
 }
 
 std::unique_ptr<StatementEngine> PostgresEngine::Prepare(std::string_view sql)

@@ -5,9 +5,11 @@
 
 #include "Database.h"
 
+#include <unordered_map>
 #include <vector>
 
 typedef struct pg_conn PGconn;
+typedef struct pg_result PGresult;
 
 namespace backoffice
 {
@@ -38,10 +40,15 @@ public:
 
     // For the statements of this connection.
     PGconn* Connection();
+    PGconn* Handle() const { return FConn; }
     void SetChanges(std::int64_t changes) { FChanges = changes; }
+    // Runs a statement, prepared on the server the first time this connection sees it (with these
+    // parameter types), so that later runs skip its parsing and planning.
+    PGresult* Run(const std::string& sql, const std::vector<unsigned int>& types, const std::vector<const char*>& values);
 
 private:
     PGconn* FConn = nullptr;
+    std::unordered_map<std::string, std::string> FPrepared; // SQL and types -> statement name
     std::int64_t FChanges = 0;
     bool FInTransaction = false;
 };

@@ -158,6 +158,9 @@ void FillDay(const std::string& target)
         SELECT 'day-' || i, 1, 'itm-' || (i % 30), 'KRV0001', 'Dish ' || (i % 30), 35000, 'MAIN', 2 FROM n)SQL")
         .Run();
     db.ExecuteScript("COMMIT");
+    // As a database that filled up over a day would have them: PostgreSQL's autovacuum gathers
+    // statistics after such a burst of rows, and SQLite's planner is given the same chance.
+    db.ExecuteScript("ANALYZE");
 }
 
 double DashboardMs(const ServerAddress& server)

@@ -217,3 +217,13 @@ TEST_F(BackofficeProgram, ACertificateWithAnotherKeyStopsTheStart)
     EXPECT_EQ(run.WaitExit(), 1);
     EXPECT_TRUE(run.FProcess.readAllStandardError().contains("TLS certificate"));
 }
+
+// A database password never goes on a command line, where every user of the machine reads it.
+TEST_F(BackofficeProgram, APasswordInTheDatabaseUrlIsRefusedUnshown)
+{
+    ProgramRun run(QStringList{"--port", "0", "--db", "postgresql://karvel:s3cret-word@127.0.0.1:1/group"});
+    EXPECT_EQ(run.WaitExit(), 1);
+    const QString error = QString::fromUtf8(run.FProcess.readAllStandardError());
+    EXPECT_TRUE(error.contains(QStringLiteral("PGPASSWORD"))) << error.toStdString();
+    EXPECT_FALSE(error.contains(QStringLiteral("s3cret-word"))) << error.toStdString();
+}
