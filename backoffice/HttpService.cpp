@@ -1,7 +1,5 @@
 #include "HttpService.h"
 
-#include <optional>
-
 #include "ApiData.h"
 #include "ApiError.h"
 #include "ApiSupport.h"
