@@ -227,8 +227,29 @@ PGconn* PostgresEngine::Connection()
     return FConn;
 }
 
+bool PostgresEngine::ConnectionLostOutsideTransaction(const PGresult* result) const
+{
+    const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
+    return status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && PQstatus(FConn) == CONNECTION_BAD &&
+           !FInTransaction;
+}
+
 PGresult* PostgresEngine::Run(const std::string& sql, const std::vector<Oid>& types,
                              const std::vector<const char*>& values)
+{
+    // A connection the database server dropped (a restart, a fail-over) is found dead only when
+    // used. Outside a transaction the statement runs once more on a new connection: it is a read,
+    // a BEGIN, or a write that leaves the same result when run twice (pictures, settings).
+    PGresult* result = RunOnce(sql, types, values);
+    if (ConnectionLostOutsideTransaction(result)) {
+        PQclear(result);
+        result = RunOnce(sql, types, values);
+    }
+    return result;
+}
+
+PGresult* PostgresEngine::RunOnce(const std::string& sql, const std::vector<Oid>& types,
+                                 const std::vector<const char*>& values)
 {
     PGconn* conn = Connection();
     const int count = static_cast<int>(values.size());
@@ -257,6 +278,10 @@ void PostgresEngine::ExecuteScript(const std::string& sql)
 {
     PGconn* conn = Connection();
     Result result(PQexec(conn, sql.c_str()));
+    if (ConnectionLostOutsideTransaction(result.get())) {
+        conn = Connection();
+        result.reset(PQexec(conn, sql.c_str()));
+    }
     const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
         throw DatabaseError("SQL script failed: " + ErrorText(conn, result.get()));
@@ -299,8 +324,10 @@ void PostgresEngine::Begin(const std::string& lockName)
 
 void PostgresEngine::Commit()
 {
-    FInTransaction = false;
+    // Still in the transaction while COMMIT runs: a COMMIT lost with its connection is never sent
+    // again on a new one, where it would find no transaction and report success.
     ExecuteScript("COMMIT");
+    FInTransaction = false;
 }
 
 void PostgresEngine::Rollback() noexcept

@@ -47,6 +47,10 @@ public:
     PGresult* Run(const std::string& sql, const std::vector<unsigned int>& types, const std::vector<const char*>& values);
 
 private:
+    PGresult* RunOnce(const std::string& sql, const std::vector<unsigned int>& types,
+                      const std::vector<const char*>& values);
+    bool ConnectionLostOutsideTransaction(const PGresult* result) const;
+
     PGconn* FConn = nullptr;
     std::unordered_map<std::string, std::string> FPrepared; // SQL and types -> statement name
     std::int64_t FChanges = 0;

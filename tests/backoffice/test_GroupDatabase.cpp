@@ -6,9 +6,12 @@
 #include "BackofficeCrypto.h"
 #include "BackofficeTestFixture.h"
 #include "DatabaseCopy.h"
+#include "DemoSeed.h"
+#include "HttpService.h"
 #include "ProgramRun.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -365,4 +368,70 @@ TEST_F(GroupDatabaseTest, ARestaurantWhoseUserNameIsTakenInTheGroupIsNotCopiedAt
     EXPECT_EQ(RowCounts(lease.Db())["restaurants"], 1);
     EXPECT_EQ(RowCounts(lease.Db())["transactions"], 0);
     EXPECT_FALSE(AssetFiles(Folder->Path() / "group-assets", to).Exists("itemproducts", "dish_bakso.jpg"));
+}
+
+// The database server restarts under a running back-office (an upgrade, a fail-over): every pooled
+// connection is dead, and the next requests are served on new ones, none refused for it.
+TEST_F(GroupDatabaseTest, AfterTheDatabaseServerRestartsEveryRequestIsServed)
+{
+    if (!OnPostgres())
+        GTEST_SKIP() << "a database server restart concerns PostgreSQL";
+    // A server of its own: restarting the shared one would drop the other tests' connections.
+    const fs::path state = Folder->Path() / "own-postgres";
+    const std::string script = std::string(KARVEL_SOURCE_DIR) + "/scripts/postgres-for-tests";
+    ASSERT_EQ(std::system((script + " start " + state.string() + " >/dev/null").c_str()), 0);
+    struct Stop {
+        std::string Command;
+        ~Stop() { std::system(Command.c_str()); }
+    } stop{script + " stop " + state.string()};
+    if (fs::exists(state / "unavailable"))
+        GTEST_SKIP() << "no second PostgreSQL server here";
+    // Both servers' passwords in one file: the variable is the whole process's.
+    const fs::path both = Folder->Path() / "pgpass";
+    {
+        std::ofstream out(both);
+        out << std::ifstream(state / "pgpass").rdbuf() << std::ifstream(std::getenv("PGPASSFILE")).rdbuf();
+    }
+    fs::permissions(both, fs::perms::owner_read | fs::perms::owner_write);
+    const std::string previous = std::getenv("PGPASSFILE");
+    ::setenv("PGPASSFILE", both.c_str(), 1);
+    std::string url;
+    {
+        std::ifstream in(state / "url");
+        std::getline(in, url);
+    }
+
+    Storage store(url, 2);
+    DemoSeed::Run(store, Folder->Path() / "own-assets", SeedDir(), "karvel");
+    HttpServiceOptions options;
+    options.KeySha256 = BackofficeCrypto::Sha256Hex(KeyValue);
+    options.LogRequests = false;
+    HttpService service(store, options);
+    const int port = service.StartInBackground("127.0.0.1", 0);
+    ASSERT_GT(port, 0);
+    httplib::Client client("127.0.0.1", port);
+    client.set_read_timeout(30);
+    const auto status = [&](const std::string& endpoint, const json& body) {
+        auto res = client.Post(("/" + endpoint).c_str(), httplib::Headers{{KeyName, KeyValue}}, body.dump(),
+                               "application/json");
+        return res ? res->status : -1;
+    };
+    // Both pooled connections in use before the restart.
+    for (int i = 0; i < 4; ++i)
+        ASSERT_EQ(status("Table/GetData", {{"resto_id", Resto}}), 200);
+
+    ASSERT_EQ(std::system((script + " restart " + state.string()).c_str()), 0);
+
+    // More requests than connections: reads, and an order (a transaction begun on a dead connection).
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(status("Table/GetData", {{"resto_id", Resto}}), 200) << i;
+    EXPECT_EQ(status("Transaction/InsertData", Order("ord-after-restart", "Paid", 1, "INV.RESTART")), 200);
+    {
+        auto lease = store.Connect();
+        auto st = lease.Db().Prepare("SELECT status FROM transactions WHERE transaction_id = 'ord-after-restart'");
+        ASSERT_TRUE(st.Step());
+        EXPECT_EQ(st.Text(0), "Paid");
+    }
+    service.Stop();
+    ::setenv("PGPASSFILE", previous.c_str(), 1);
 }
