@@ -89,6 +89,14 @@ BackofficeOptions BackofficeOptions::Parse(const std::vector<std::string>& args)
             o.TlsKeyFile = value();
             if (o.TlsKeyFile.empty())
                 throw std::invalid_argument("--tls-key must name a file");
+        } else if (flag == "--trusted-proxy") {
+            std::istringstream addresses(value());
+            std::string address;
+            while (std::getline(addresses, address, ','))
+                if (!address.empty())
+                    o.TrustedProxies.push_back(address);
+            if (o.TrustedProxies.empty())
+                throw std::invalid_argument("--trusted-proxy needs the load balancer's address");
         } else if (flag == "--demo-password") {
             o.DemoPassword = value();
             if (o.DemoPassword.empty())
@@ -113,6 +121,7 @@ std::string BackofficeOptions::Usage()
            "                         [--migrate-from FILE.db [--migrate-assets DIR]]\n"
            "                         [--seed demo] [--key-name x-api-key] [--key-file FILE]\n"
            "                         [--tls-cert CERT.pem --tls-key KEY.pem] [--demo-password PASSWORD]\n"
+           "                         [--trusted-proxy ADDRESS[,ADDRESS...]]\n"
            "  --port 0 picks a free port. The key comes from the first line of --key-file, else the "
            "variable\n"
            "  KARVEL_API_KEY, else a random key made at the first start.\n"
@@ -120,7 +129,9 @@ std::string BackofficeOptions::Usage()
            "  --db postgresql://USER@HOST:PORT/DATABASE: the password comes from PGPASSWORD or a .pgpass\n"
            "  file, never the URL. --migrate-from copies a restaurant's SQLite file and its pictures into\n"
            "  --db and --assets, then stops; a second run copies only what is new.\n"
-           "  A key file holds one key per line; \"KEY ID1,ID2\" reaches only those restaurants.\n";
+           "  A key file holds one key per line; \"KEY ID1,ID2\" reaches only those restaurants.\n"
+           "  Behind a load balancer, --trusted-proxy names it: sign-ins are then counted by the\n"
+           "  address it gives in X-Forwarded-For.\n";
 }
 
 void BackofficeOptions::ReadKeyFile()

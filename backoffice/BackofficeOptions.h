@@ -35,6 +35,7 @@ struct BackofficeOptions {
     std::string TlsCertFile;
     std::string TlsKeyFile;
     std::string DemoPassword = "karvel";
+    std::vector<std::string> TrustedProxies; // --trusted-proxy, each address once
     bool ShowHelp = false;
 
     // Throws std::invalid_argument with a message for the user.

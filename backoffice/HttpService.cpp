@@ -20,6 +20,7 @@
 #include <nlohmann/json.hpp>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -182,7 +183,9 @@ struct HttpService::Impl {
         });
 
         Server->Post(R"(/([A-Za-z]+/[A-Za-z]+))", [this](const httplib::Request& req, httplib::Response& res) {
-            auto [status, body] = Call(req.matches[1].str(), req.body, req.remote_addr, KeyAccepted(req).value_or(nullptr));
+            const std::string client =
+                ClientAddress(req.remote_addr, req.get_header_value("X-Forwarded-For"), Options.TrustedProxies);
+            auto [status, body] = Call(req.matches[1].str(), req.body, client, KeyAccepted(req).value_or(nullptr));
             res.status = status;
             // Moved in: set_content would copy a large list once more.
             res.body = std::move(body);
@@ -317,6 +320,29 @@ std::pair<int, std::string> HttpService::HandleJson(const std::string& endpoint,
                                                     const std::vector<std::string>* restaurants)
 {
     return FImpl->Call(endpoint, body, {}, restaurants);
+}
+
+std::string HttpService::ClientAddress(const std::string& peer, const std::string& forwardedFor,
+                                       const std::vector<std::string>& trustedProxies)
+{
+    const auto trusted = [&](const std::string& address) {
+        return std::find(trustedProxies.begin(), trustedProxies.end(), address) != trustedProxies.end();
+    };
+    if (!trusted(peer) || forwardedFor.empty())
+        return peer;
+    // Each proxy appends the address that reached it; the ones on the left the client wrote itself.
+    std::string rest = forwardedFor;
+    while (!rest.empty()) {
+        const size_t comma = rest.rfind(',');
+        std::string address = comma == std::string::npos ? rest : rest.substr(comma + 1);
+        rest = comma == std::string::npos ? std::string() : rest.substr(0, comma);
+        const size_t first = address.find_first_not_of(" \t");
+        const size_t last = address.find_last_not_of(" \t");
+        address = first == std::string::npos ? std::string() : address.substr(first, last - first + 1);
+        if (!address.empty() && !trusted(address))
+            return address;
+    }
+    return peer;
 }
 
 std::string HttpService::Envelope(int status, const std::string& messages)

@@ -35,6 +35,10 @@ struct HttpServiceOptions {
     std::string TlsKeyFile;
     // One line per request (method, path, status) on stderr.
     bool LogRequests = true;
+    // Load balancers in front: a request from one of these addresses is taken as coming from the
+    // address it names last in X-Forwarded-For (what the sign-in throttle counts by). The header
+    // is ignored from anyone else, who could otherwise name any address.
+    std::vector<std::string> TrustedProxies;
 };
 
 class HttpService
@@ -65,6 +69,10 @@ public:
                                            const std::vector<std::string>* restaurants = nullptr);
 
     static std::string Envelope(int status, const std::string& messages);
+    // The address a request came from: the connecting peer, or behind trusted proxies the last
+    // address of X-Forwarded-For that is not one of them.
+    static std::string ClientAddress(const std::string& peer, const std::string& forwardedFor,
+                                     const std::vector<std::string>& trustedProxies);
 
 private:
     struct Impl;

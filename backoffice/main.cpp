@@ -104,6 +104,7 @@ int main(int argc, char** argv)
         serviceOptions.AssetsDir = assetsDir;
         serviceOptions.TlsCertFile = options.TlsCertFile;
         serviceOptions.TlsKeyFile = options.TlsKeyFile;
+        serviceOptions.TrustedProxies = options.TrustedProxies;
         HttpService service(store, serviceOptions);
         const int port = service.StartInBackground(options.Host, options.Port);
         if (port < 0) {

@@ -184,6 +184,7 @@ void BackofficeTest::StartService()
     options.KeyName = KeyName;
     options.KeySha256 = BackofficeCrypto::Sha256Hex(KeyValue);
     options.Keys = LimitedKeys;
+    options.TrustedProxies = TrustedProxies;
     options.AssetsDir = AssetsDir;
     options.LogRequests = false;
     Service = std::make_unique<HttpService>(*Store, options);

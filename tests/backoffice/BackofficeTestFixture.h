@@ -158,6 +158,7 @@ protected:
 
     // Keys limited to some restaurants, besides the test key for every one (set before StartService).
     std::vector<AcceptedKey> LimitedKeys;
+    std::vector<std::string> TrustedProxies;
     std::unique_ptr<TempFolder> Folder;
     std::string PostgresDatabase; // the test's own database, on PostgreSQL
     std::unique_ptr<Storage> Store;

@@ -435,3 +435,50 @@ TEST_F(GroupDatabaseTest, AfterTheDatabaseServerRestartsEveryRequestIsServed)
     service.Stop();
     ::setenv("PGPASSFILE", previous.c_str(), 1);
 }
+
+TEST(ClientAddress, XForwardedForCountsOnlyFromATrustedProxy)
+{
+    const std::vector<std::string> balancer = {"10.0.0.2", "10.0.0.3"};
+    struct Case {
+        const char* Peer;
+        const char* ForwardedFor;
+        const char* Expected;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"192.168.1.20", "", "192.168.1.20"},
+             {"192.168.1.20", "1.2.3.4", "192.168.1.20"},       // a till cannot name another address
+             {"10.0.0.2", "", "10.0.0.2"},                      // the balancer's own request
+             {"10.0.0.2", "192.168.1.20", "192.168.1.20"},
+             {"10.0.0.2", "6.6.6.6, 192.168.1.20", "192.168.1.20"}, // the left part is the client's own
+             {"10.0.0.2", "192.168.1.20,10.0.0.3", "192.168.1.20"}, // two balancers in a row
+             {"10.0.0.2", " , ", "10.0.0.2"},
+         })
+        EXPECT_EQ(HttpService::ClientAddress(c.Peer, c.ForwardedFor, balancer), c.Expected)
+            << c.Peer << " / " << c.ForwardedFor;
+}
+
+// Behind a load balancer every till reaches the back-office from the balancer's address: the
+// sign-in throttle counts by the address the balancer names, and only when it is trusted.
+TEST_F(GroupDatabaseTest, BehindATrustedBalancerSignInsAreCountedPerTill)
+{
+    const auto login = [&](const std::string& password, const std::string& forwardedFor) {
+        const json body = {{"username", "cashier"}, {"password_hash", BackofficeCrypto::HmacSha256Hex(password)}};
+        auto res = Client->Post("/User/Login", httplib::Headers{{KeyName, KeyValue}, {"X-Forwarded-For", forwardedFor}},
+                                body.dump(), "application/json");
+        return res ? res->status : -1;
+    };
+    // Not trusted: a guesser naming a new address each time is slowed all the same.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(login("guess", "10.9.0." + std::to_string(i)), 401);
+    EXPECT_EQ(login("karvel", "10.9.0.99"), 429);
+
+    StopService();
+    TrustedProxies = {"127.0.0.1"};
+    Store = std::make_unique<Storage>(DbTarget());
+    StartService();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(login("guess", "192.168.1.66"), 401);
+    EXPECT_EQ(login("karvel", "192.168.1.66"), 429);
+    // Another till of the group signs the same cashier in at once.
+    EXPECT_EQ(login("karvel", "192.168.1.20"), 200);
+}
