@@ -154,6 +154,36 @@ void AssetFiles::Remove(const std::string& folder, const std::string& name, Data
     fs::remove(PathFor(folder, name), ec);
 }
 
+AssetFiles::ImportCount AssetFiles::Import(const fs::path& from, bool keepExisting, Database* db) const
+{
+    ImportCount count;
+    for (const char* folder : {"itemproducts", "icons"}) {
+        std::error_code ec;
+        if (!fs::is_directory(from / folder, ec))
+            continue;
+        for (const auto& entry : fs::directory_iterator(from / folder, ec)) {
+            const std::string name = entry.path().filename().string();
+            // Hidden names are an upload's temporary file, never a picture.
+            if (!entry.is_regular_file() || name.empty() || name[0] == '.')
+                continue;
+            if (keepExisting && Exists(folder, name, db)) {
+                ++count.AlreadyThere;
+                continue;
+            }
+            std::ifstream in(entry.path(), std::ios::binary);
+            std::ostringstream content;
+            content << in.rdbuf();
+            try {
+                Store(folder, name, content.str(), db);
+            } catch (const ApiError& e) {
+                throw ApiError(e.Status(), entry.path().string() + ": " + e.what());
+            }
+            ++count.Copied;
+        }
+    }
+    return count;
+}
+
 std::string AssetFiles::ContentType(const std::string& name)
 {
     std::string ext = fs::path(name).extension().string();

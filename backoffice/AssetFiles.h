@@ -33,6 +33,14 @@ public:
     void Remove(const std::string& folder, const std::string& name, Database* db = nullptr) const;
     static std::string ContentType(const std::string& name);
 
+    struct ImportCount {
+        int Copied = 0;
+        int AlreadyThere = 0;
+    };
+    // Takes in the pictures of a folder laid out as an assets folder (itemproducts/, icons/); with
+    // keepExisting a name already here is left as it is. Throws ApiError naming the file.
+    ImportCount Import(const std::filesystem::path& from, bool keepExisting, Database* db = nullptr) const;
+
 private:
     std::filesystem::path PathFor(const std::string& folder, const std::string& name) const;
     // Runs `use` on the caller's connection, or on one taken for it.

@@ -12,6 +12,20 @@
 namespace backoffice
 {
 
+namespace
+{
+// The whole text as a number from `low` to `high`, else a message naming the flag.
+int NumberIn(const std::string& flag, const std::string& text, int low, int high)
+{
+    int number = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (ec != std::errc() || end != text.data() + text.size() || number < low || number > high)
+        throw std::invalid_argument(flag + " must be a number from " + std::to_string(low) + " to " +
+                                    std::to_string(high));
+    return number;
+}
+} // namespace
+
 BackofficeOptions BackofficeOptions::Parse(const std::vector<std::string>& args)
 {
     BackofficeOptions o;
@@ -38,23 +52,13 @@ BackofficeOptions BackofficeOptions::Parse(const std::vector<std::string>& args)
             if (o.Host.empty())
                 throw std::invalid_argument("--host must not be empty");
         } else if (flag == "--port") {
-            const std::string text = value();
-            int port = -1;
-            auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), port);
-            if (ec != std::errc() || end != text.data() + text.size() || port < 0 || port > 65535)
-                throw std::invalid_argument("--port must be a number from 0 to 65535");
-            o.Port = port;
+            o.Port = NumberIn(flag, value(), 0, 65535);
         } else if (flag == "--db") {
             o.DbPath = value();
             if (o.DbPath.empty())
                 throw std::invalid_argument("--db must not be empty");
         } else if (flag == "--db-connections") {
-            const std::string text = value();
-            int count = -1;
-            auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), count);
-            if (ec != std::errc() || end != text.data() + text.size() || count < 1 || count > 100)
-                throw std::invalid_argument("--db-connections must be a number from 1 to 100");
-            o.DbConnections = count;
+            o.DbConnections = NumberIn(flag, value(), 1, 100);
         } else if (flag == "--migrate-from") {
             o.MigrateFrom = value();
             if (o.MigrateFrom.empty())

@@ -4,8 +4,6 @@
 #include "AssetFiles.h"
 #include "Storage.h"
 
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 namespace backoffice
@@ -78,33 +76,6 @@ void CopyTable(Database& source, Database& target, const std::string& table, Dat
     result.Copied[table] = copied;
     result.AlreadyThere[table] = there;
 }
-
-void CopyPictures(const fs::path& from, const AssetFiles& to, Database& db, DatabaseCopyResult& result)
-{
-    for (const char* folder : {"itemproducts", "icons"}) {
-        std::error_code ec;
-        if (!fs::is_directory(from / folder, ec))
-            continue;
-        for (const auto& entry : fs::directory_iterator(from / folder, ec)) {
-            const std::string name = entry.path().filename().string();
-            if (!entry.is_regular_file() || name.empty() || name[0] == '.')
-                continue;
-            if (to.Exists(folder, name, &db)) {
-                ++result.PicturesAlreadyThere;
-                continue;
-            }
-            std::ifstream in(entry.path(), std::ios::binary);
-            std::ostringstream content;
-            content << in.rdbuf();
-            try {
-                to.Store(folder, name, content.str(), &db);
-                ++result.PicturesCopied;
-            } catch (const ApiError& e) {
-                throw DatabaseError("the picture " + entry.path().string() + " cannot be copied: " + e.what());
-            }
-        }
-    }
-}
 } // namespace
 
 std::string DatabaseCopyResult::Summary() const
@@ -146,7 +117,13 @@ DatabaseCopyResult DatabaseCopy::Run(const std::string& sourceFile, Storage& tar
     }
     // After the rows: a picture without its product is harmless, a product without its picture
     // only until this is run again.
-    CopyPictures(sourceAssets, AssetFiles(targetAssets, target), to, result);
+    try {
+        const AssetFiles::ImportCount pictures = AssetFiles(targetAssets, target).Import(sourceAssets, true, &to);
+        result.PicturesCopied = pictures.Copied;
+        result.PicturesAlreadyThere = pictures.AlreadyThere;
+    } catch (const ApiError& e) {
+        throw DatabaseError(std::string("a picture cannot be copied: ") + e.what());
+    }
     return result;
 }
 

@@ -9,8 +9,6 @@
 #include <cmath>
 #include <ctime>
 #include <map>
-#include <fstream>
-#include <sstream>
 
 #ifndef KARVEL_BACKOFFICE_SEED_DIR
 #define KARVEL_BACKOFFICE_SEED_DIR ""
@@ -262,21 +260,6 @@ std::string FormatTime(std::time_t t, const char* format)
     std::strftime(buffer, sizeof buffer, format, &tm);
     return buffer;
 }
-
-void CopyFolder(const fs::path& from, const AssetFiles& to, const std::string& folder, Database& db)
-{
-    std::error_code ec;
-    if (!fs::is_directory(from, ec))
-        return;
-    for (const auto& entry : fs::directory_iterator(from, ec)) {
-        if (!entry.is_regular_file())
-            continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        std::ostringstream content;
-        content << in.rdbuf();
-        to.Store(folder, entry.path().filename().string(), content.str(), &db);
-    }
-}
 } // namespace
 
 fs::path DemoSeed::FindSeedDir(const fs::path& programPath)
@@ -514,9 +497,7 @@ DemoSeedResult DemoSeed::Run(Storage& store, const fs::path& assetsDir, const fs
     }
     tx.Commit();
 
-    const AssetFiles assets(assetsDir, store);
-    for (const char* folder : {"itemproducts", "icons"})
-        CopyFolder(seedDir / folder, assets, folder, db);
+    AssetFiles(assetsDir, store).Import(seedDir, false, &db);
     result.RestoId = RestoId;
     result.Seeded = true;
     return result;

@@ -31,8 +31,3 @@ void TJournalSender::SendNow()
                    return {};
                });
 }
-
-bool TJournalSender::IsBusy() const
-{
-    return FTask->IsBusy();
-}

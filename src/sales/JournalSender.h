@@ -14,7 +14,7 @@ class TJournalSender : public QObject
 {
     Q_OBJECT
 public:
-    // How often the waiting orders are tried; tests shorten it.
+    // How often the waiting orders are tried.
     static inline int IntervalMs = 15000;
 
     TJournalSender(TOrderJournal* journal, QObject* parent = nullptr);
@@ -22,7 +22,6 @@ public:
 
     // Tries now unless a try is running or nothing waits.
     void SendNow();
-    bool IsBusy() const;
 
 private:
     TOrderJournal* FJournal;

@@ -14,7 +14,6 @@
 #include <QList>
 #include <QString>
 
-#include <functional>
 #include <mutex>
 
 class ServerApi;
@@ -69,16 +68,12 @@ public:
     bool Remove(qint64 id);
     QString Problem() const;
 
-    // Called (on the sending thread) after every change, for views that follow the journal.
-    void SetOnChanged(std::function<void()> onChanged);
-
 private:
     enum class TTry { Stored, Unreached, Refused };
     TTry TrySend(const ServerApi& api, const TNameValueList& body, QString& message, QString& version) const;
     int SendWaitingLocked(const ServerApi& api);
     void Load();
     void Save() const; // raises EJournalError
-    void Changed();
 
     QString FPath;
     mutable std::mutex FMutex;    // the entries
@@ -86,5 +81,4 @@ private:
     QList<TJournalEntry> FEntries;
     qint64 FNextId = 1;
     QString FProblem;
-    std::function<void()> FOnChanged;
 };
