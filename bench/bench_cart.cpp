@@ -2,7 +2,7 @@
 // a product with two modifiers added as a new entry, and the same choice merged into an equal
 // entry, each with the totals recomputed as the screen does after a commit. Target: under 2 ms.
 
-#include "sales/CartModel.h"
+#include "order/CartModel.h"
 
 #include <QCoreApplication>
 

@@ -4,7 +4,7 @@
 // and plus, the entry's amount, a row per modifier class and the note, edit and delete. It shows a
 // TCartEntryView and reports taps with the entry number; the order screen runs the cart's rules.
 
-#include "sales/CartModel.h"
+#include "order/CartModel.h"
 
 #include <QFrame>
 

@@ -1,6 +1,6 @@
 #include "sales/JournalSender.h"
 
-#include "sales/OrderJournal.h"
+#include "order/OrderJournal.h"
 #include "server/ServerApi.h"
 #include "shell/BackgroundTask.h"
 

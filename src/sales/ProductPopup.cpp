@@ -1,6 +1,6 @@
 #include "sales/ProductPopup.h"
 
-#include "sales/ModifierChoice.h"
+#include "order/ModifierChoice.h"
 #include "sales/OrderTiles.h"
 #include "sales/OrdersFlow.h"
 #include "shell/IconCache.h"

@@ -7,7 +7,7 @@
 // payment frame. The cart's rules live in the cart model the program hands in; this screen only
 // shows its results.
 
-#include "sales/CartModel.h"
+#include "order/CartModel.h"
 #include "sales/NewOrderDialog.h"
 #include "shell/TFrame.h"
 

@@ -3,14 +3,14 @@
 // back to the order screen, a new order begun here, search across reloads, and reloads while the
 // server is away.
 
-#include "OrderBodySupport.h"
+#include "../order/OrderBodySupport.h"
 #include "SalesScreenTest.h"
 #include "foundation/OrvGlobalFunc.h"
 #include "foundation/OrvGlobalVariable.h"
 #include "foundation/RecordSet.h"
-#include "sales/CartModel.h"
+#include "order/CartModel.h"
 #include "sales/NewOrderDialog.h"
-#include "sales/OrderJournal.h"
+#include "order/OrderJournal.h"
 #include "sales/frDashboard.h"
 #include "sales/frOrders.h"
 #include "sales/PaymentOverlay.h"

@@ -11,7 +11,7 @@
 #include "printing/PrintGlobals.h"
 #include "printing/ReceiptListView.h"
 #include "sales/CartEntryTile.h"
-#include "sales/CartModel.h"
+#include "order/CartModel.h"
 #include "sales/OrdersFlow.h"
 #include "sales/PaymentOverlay.h"
 #include "sales/ProductPopup.h"

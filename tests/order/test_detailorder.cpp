@@ -2,7 +2,7 @@
 
 #include "QtTestPrint.h"
 
-#include "sales/DetailOrder.h"
+#include "order/DetailOrder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "sales/ModifierChoice.h"
+#include "order/ModifierChoice.h"
 
 #include "foundation/ProcessFormat.h"
 #include "foundation/RecordSet.h"

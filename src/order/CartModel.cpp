@@ -1,4 +1,4 @@
-#include "sales/CartModel.h"
+#include "order/CartModel.h"
 
 #include "foundation/OrvGlobalFunc.h"
 #include "foundation/OrvGlobalVariable.h"

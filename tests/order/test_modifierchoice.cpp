@@ -3,7 +3,7 @@
 #include "CartTestSupport.h"
 #include "QtTestPrint.h"
 
-#include "sales/ModifierChoice.h"
+#include "order/ModifierChoice.h"
 
 #include <gtest/gtest.h>
 

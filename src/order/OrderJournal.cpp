@@ -1,9 +1,8 @@
-#include "sales/OrderJournal.h"
+#include "order/OrderJournal.h"
 
 #include "foundation/OrvGlobalFunc.h"
 #include "foundation/RecordSet.h"
-#include "sales/OrdersFlow.h"
-#include "sales/PaymentFlow.h"
+#include "order/PaymentFlow.h"
 #include "server/ApiBody.h"
 #include "server/ServerApi.h"
 
@@ -233,7 +232,9 @@ TOrderJournal::TTry TOrderJournal::TrySend(const ServerApi& api, const TNameValu
     bool answered = false;
     if (api.TransactionInsertBody(reply, body, &answered)) {
         reply.First();
-        version = TOrdersFlow::FieldText(reply, "version");
+        version = reply.HasField(QStringLiteral("version")) && !reply.Eof()
+                      ? reply.FieldByName(QStringLiteral("version")).AsString()
+                      : QString();
         return TTry::Stored;
     }
     message = reply.Active() && reply.HasField(QStringLiteral("messages")) && reply.RecordCount() > 0

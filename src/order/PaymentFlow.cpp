@@ -1,10 +1,10 @@
-#include "sales/PaymentFlow.h"
+#include "order/PaymentFlow.h"
 
 #include "foundation/HelperFormat.h"
 #include "foundation/ProcessFormat.h"
 #include "foundation/RecordSet.h"
-#include "sales/CartModel.h"
-#include "sales/DetailOrder.h"
+#include "order/CartModel.h"
+#include "order/DetailOrder.h"
 #include "server/ApiBody.h"
 
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "sales/DetailOrder.h"
+#include "order/DetailOrder.h"
 
 #include "foundation/ProcessFormat.h"
 

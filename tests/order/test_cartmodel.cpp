@@ -4,7 +4,7 @@
 #include "QtTestPrint.h"
 
 #include "foundation/OrvGlobalVariable.h"
-#include "sales/CartModel.h"
+#include "order/CartModel.h"
 
 #include <gtest/gtest.h>
 

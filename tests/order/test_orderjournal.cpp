@@ -10,9 +10,9 @@
 #include "foundation/OrvGlobalFunc.h"
 #include "foundation/OrvHelperMemoryTable.h"
 #include "foundation/RecordSet.h"
-#include "sales/DetailOrder.h"
-#include "sales/OrderJournal.h"
-#include "sales/PaymentFlow.h"
+#include "order/DetailOrder.h"
+#include "order/OrderJournal.h"
+#include "order/PaymentFlow.h"
 #include "server/ApiBody.h"
 #include "server/ServerApi.h"
 

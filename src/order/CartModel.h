@@ -5,7 +5,7 @@
 // what each entry view shows. The program owns one and hands it to the order, payment and dashboard
 // screens; they follow Changed().
 
-#include "sales/ModifierChoice.h"
+#include "order/ModifierChoice.h"
 
 #include <QList>
 #include <QObject>

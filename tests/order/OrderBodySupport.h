@@ -4,8 +4,8 @@
 
 #include "foundation/OrvHelperMemoryTable.h"
 #include "foundation/RecordSet.h"
-#include "sales/DetailOrder.h"
-#include "sales/PaymentFlow.h"
+#include "order/DetailOrder.h"
+#include "order/PaymentFlow.h"
 
 #include <gtest/gtest.h>
 
