@@ -504,7 +504,8 @@ nlohmann::ordered_json TransactionApi::InsertData(ApiContext& ctx, const Request
     }
 
     // Tables: a moved order leaves its old table; a cancelled one frees its table whatever
-    // update_table says; otherwise update_table "1" seats the open order at its table.
+    // update_table says; otherwise update_table "1" seats the open order at its table. A payment
+    // (Paid, Unpaid) never seats one: an old order paid late must not take a table that is free.
     const std::string previousInvoice = stored ? stored->Invoice : std::string();
     if (!previousTableId.empty() && previousTableId != h.TableId)
         FreeTableOf(ctx, previousTableId, h.Invoice, previousInvoice);
@@ -515,7 +516,7 @@ nlohmann::ordered_json TransactionApi::InsertData(ApiContext& ctx, const Request
     else if (updateTable && !h.TableId.empty()) {
         if (closed)
             FreeTableOf(ctx, h.TableId, h.Invoice, previousInvoice);
-        else
+        else if (h.Status != "Paid" && h.Status != "Unpaid")
             OccupyTableFor(ctx, h.TableId, h.Invoice, previousInvoice);
     }
     tx.Commit();

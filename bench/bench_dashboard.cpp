@@ -13,7 +13,7 @@
 #include "foundation/RecordSet.h"
 #include "order/CartModel.h"
 #include "order/DetailOrder.h"
-#include "order/PaymentFlow.h"
+#include "order/OrderBody.h"
 #include "sales/frDashboard.h"
 #include "server/ServerApi.h"
 #include "shell/BackgroundTask.h"
@@ -58,7 +58,6 @@ bool AddOrder(const ServerApi& api, int number, const QStringList& products)
         if (!cart.AppendCartLine(line).isEmpty())
             return false;
     }
-    TRecordSet& lines = cart.QTransaction();
     TDetailOrder header;
     header.RestoID = Globals::ConfigApp->Server().RestoID;
     header.TransactionID = GlobalFunction::GenerateGUID();
@@ -71,7 +70,7 @@ bool AddOrder(const ServerApi& api, int number, const QStringList& products)
     header.OrderProgress = QStringLiteral("Queue");
     header.TotalAmount = header.GrandAmount = 50000;
     TRecordSet result;
-    if (api.TransactionInsertBody(result, TPaymentFlow::OrderBody(header, lines)))
+    if (api.TransactionInsertJSON(result, TOrderBody{header, cart.Lines()}.ToJSON()))
         return true;
     if (result.Active() && result.HasField(QStringLiteral("messages")))
         std::fprintf(stderr, "%s\n", qPrintable(result.FieldByName(QStringLiteral("messages")).AsString()));

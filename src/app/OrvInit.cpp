@@ -16,8 +16,10 @@
 #include "printing/OrvHelperPrint.h"
 #include "printing/PrintGlobals.h"
 #include "printing/frSettingPrinter.h"
-#include "order/CartModel.h"
+#include "order/OpenOrder.h"
+#include "order/OrderSender.h"
 #include "sales/JournalSender.h"
+#include "sales/OrdersFlow.h"
 #include "order/OrderJournal.h"
 #include "sales/frDashboard.h"
 #include "sales/frLogin.h"
@@ -50,8 +52,9 @@ namespace
 // Routes HelperFunction to the presenter, navigation and sidebar for the whole run.
 TShellUserInterface ShellUserInterface;
 
-// The cart of the order being taken: owned here, handed to the screens that share it.
-TCartModel* SharedCart = nullptr;
+// The order open on this till and what sends it: owned here, handed to the screens that share it.
+TOpenOrder* SharedOrder = nullptr;
+TOrderSender* SharedSender = nullptr;
 // The product screen's category choice, which the category and modifier class screens forget.
 std::shared_ptr<TCategoryChoice> SharedCategories;
 // Orders confirmed while the back-office was away, and what sends them once it answers.
@@ -95,10 +98,11 @@ void TInitControls::InitFunction(TFMain* form)
     Globals::ConfigApp = new TConfigApp();
     InitKeyboard(form);
     InitToastMessage(form);
-    SharedCart = new TCartModel();
     SharedCategories = std::make_shared<TCategoryChoice>();
     SharedJournal = new TOrderJournal(TOrderJournal::DefaultPath());
-    TOrderJournal::SetShared(SharedJournal);
+    SharedSender = new TOrderSender(SharedJournal);
+    SharedOrder = new TOpenOrder();
+    SharedOrder->SetIdentity(&TOrdersFlow::ConfiguredIdentity);
     JournalSender = new TJournalSender(SharedJournal);
     InitFrame(form);
     InitSidebar(form);
@@ -139,15 +143,16 @@ void TInitControls::InitFrame(TFMain* form)
     frame->RegisterClassesFrame({Screen<TFLoading>()}, {QStringLiteral("LOADING")});
     const QList<QPair<TFrameFactory, QString>> screens = {
         {Screen<TFLogin>(), QStringLiteral("LOGIN")},
-        {[](QWidget* parent) -> TFrame* { return new TFDashboard(parent, SharedCart); },
+        {[](QWidget* parent) -> TFrame* { return new TFDashboard(parent, SharedOrder, SharedSender); },
          QStringLiteral("DASHBOARD")},
         {Screen<TFMenu>(), QStringLiteral("MENU")},
-        {[](QWidget* parent) -> TFrame* { return new TFOrders(parent, SharedCart); },
+        {[](QWidget* parent) -> TFrame* { return new TFOrders(parent, SharedOrder, SharedSender); },
          QStringLiteral("ORDERS")},
         {Screen<TFTable>(), QStringLiteral("TABLE")},
         {Screen<TFAccounting>(), QStringLiteral("ACCOUNTING")},
         {Screen<TFSettings>(), QStringLiteral("SETTINGS")},
-        {Screen<TFTransactionHistory>(), QStringLiteral("TRANSACTIONHISTORY")},
+        {[](QWidget* parent) -> TFrame* { return new TFTransactionHistory(parent, SharedOrder, SharedSender); },
+         QStringLiteral("TRANSACTIONHISTORY")},
         {[](QWidget* parent) -> TFrame* { return new TFCategory(parent, SharedCategories); },
          QStringLiteral("CATEGORY")},
         {[](QWidget* parent) -> TFrame* { return new TFProduct(parent, SharedCategories); },
@@ -202,9 +207,9 @@ void TInitControls::ReleaseVariable()
     Release(Globals::Keyboard);
     Release(Globals::Printer);
     Release(Globals::Frame);
-    Release(SharedCart); // after the screens that use it
+    Release(SharedOrder); // after the screens that use it
     Release(JournalSender);
-    TOrderJournal::SetShared(nullptr);
+    Release(SharedSender);
     Release(SharedJournal);
     SharedCategories.reset();
     Release(Globals::PushNotif);

@@ -1,7 +1,6 @@
 #include "order/CartModel.h"
 
 #include "foundation/OrvGlobalFunc.h"
-#include "foundation/OrvGlobalVariable.h"
 #include "foundation/OrvHelperMemoryTable.h"
 #include "foundation/ProcessFormat.h"
 #include "foundation/RecordSet.h"
@@ -204,11 +203,6 @@ TCartEntryView MakeView(const QList<TCartLine>& lines, const TEntryLines& entry)
     return view;
 }
 
-QString ConfiguredRestoID()
-{
-    return Globals::ConfigApp ? Globals::ConfigApp->Server().RestoID : QString();
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -240,8 +234,6 @@ TCartModel::TCartModel(QObject* parent)
     DefineCartFields(*FTransaction);
     FTransaction->SetIndexFieldNames(QStringLiteral("index_order"));
     DefineCartFields(*FTempTransaction);
-    FTransactionID = GlobalFunction::GenerateGUID();
-    FOrderProgress = QStringLiteral("Queue");
 }
 
 TCartModel::~TCartModel() = default;
@@ -276,6 +268,11 @@ QString TCartModel::CheckQuantityText(const QString& text)
     return QString();
 }
 
+bool TCartModel::NeedsQuantityConfirmation(int quantity)
+{
+    return quantity >= ConfirmQuantity;
+}
+
 QString TCartModel::CheckNote(const QString& note)
 {
     if (note.size() > MaxNoteLength)
@@ -293,7 +290,7 @@ int TCartModel::QuantityFromText(const QString& text, int defaultValue)
 
 // --- lines ------------------------------------------------------------------------------------
 
-QString TCartModel::CheckLine(const TCartLine& line) const
+QString TCartModel::CheckLine(const TCartLine& line)
 {
     if (line.SpecialNote.size() > MaxNoteLength)
         return CheckNote(line.SpecialNote);
@@ -385,6 +382,14 @@ TCartAddResult TCartModel::AddToCart(const TCartProduct& product, const QList<TM
         if (entryIds.join(ListSeparator) != identifier)
             continue;
         const int added = QuantityFromText(quantityText, 0);
+        // The joined entry keeps the one quantity rule: never above MaxQuantity.
+        if (SaturatedSum(lines[entry.Product].Quantity, added) > MaxQuantity) {
+            result.Error = tr("%1 already has %2 in the cart; one entry holds at most %3.")
+                               .arg(source.ItemName)
+                               .arg(lines[entry.Product].Quantity)
+                               .arg(MaxQuantity);
+            return result;
+        }
         TRecordSet& cart = *FTransaction;
         for (cart.First(); !cart.Eof(); cart.Next()) {
             if (cart.Fields(cfIndexOrder).AsInteger() != entry.IndexOrder)
@@ -402,7 +407,7 @@ TCartAddResult TCartModel::AddToCart(const TCartProduct& product, const QList<TM
         const int number = isEdit ? FTransIndexOrderEdit.toInt() : FIndexOrder;
         TCartLine main;
         main.IndexOrder = number;
-        main.RestoID = ConfiguredRestoID();
+        main.RestoID = FRestoID;
         main.ImageName = source.ImageName;
         main.SpecialNote = note;
         main.Identifier = identifier;
@@ -491,7 +496,7 @@ int TCartModel::ChangeQuantity(int indexOrder, int step)
             continue;
         TField field = cart.Fields(cfQuantity);
         if (quantity == 0) // the first line of the entry, its product line, sets the quantity
-            quantity = std::max(1, SaturatedSum(field.AsInteger(), step));
+            quantity = std::clamp(SaturatedSum(field.AsInteger(), step), 1, MaxQuantity);
         field.SetAsInteger(quantity);
     }
     cart.First();
@@ -564,15 +569,11 @@ QString TCartModel::LinesJSON() const
 
 // --- whole orders -----------------------------------------------------------------------------
 
-TLoadedOrder TCartModel::LoadOrder(TRecordSet& header, TRecordSet& lines)
+bool TCartModel::ReadLines(TRecordSet& lines, QList<TCartLine>& out, QString& error)
 {
-    TLoadedOrder order;
-    auto headerText = [&](const char* name) {
-        const int index = header.FieldIndex(QLatin1String(name));
-        return index < 0 ? QString() : header.Fields(index).AsString();
-    };
-
-    QList<TCartLine> loaded;
+    out.clear();
+    if (!lines.Active())
+        return true;
     std::array<int, cfCount> source{};
     for (int f = 0; f < cfCount; ++f)
         source[size_t(f)] = lines.FieldIndex(QLatin1String(CartFields[size_t(f)].Name));
@@ -592,60 +593,67 @@ TLoadedOrder TCartModel::LoadOrder(TRecordSet& header, TRecordSet& lines)
               std::pair{cfQuantity, ReadNumber(text[cfQuantity], line.Quantity)},
               std::pair{cfIndexOrder, ReadNumber(text[cfIndexOrder], line.IndexOrder)}}) {
             if (!ok) {
-                order.Error = tr("Line %1 of the order has %2 \"%3\", which is not a number.")
-                                  .arg(lineNumber)
-                                  .arg(QLatin1String(CartFields[size_t(f)].Name), text[size_t(f)]);
-                return order;
+                error = tr("Line %1 of the order has %2 \"%3\", which is not a number.")
+                            .arg(lineNumber)
+                            .arg(QLatin1String(CartFields[size_t(f)].Name), text[size_t(f)]);
+                lines.First();
+                return false;
             }
         }
-        const QString error = CheckLine(line);
-        if (!error.isEmpty()) {
-            order.Error = tr("Line %1 of the order: %2").arg(lineNumber).arg(error);
-            return order;
+        const QString problem = CheckLine(line);
+        if (!problem.isEmpty()) {
+            error = tr("Line %1 of the order: %2").arg(lineNumber).arg(problem);
+            lines.First();
+            return false;
         }
-        loaded.append(line);
+        out.append(line);
     }
     lines.First();
+    return true;
+}
 
-    FOrderType = headerText("order_type");
-    FOrderProgress = headerText("order_progress");
-    FTransactionID = headerText("transaction_id");
-    FVersion = headerText("version");
-    order.CustomerName = headerText("customer_name");
-    order.Created = headerText("cdt");
-    order.Invoice = headerText("invoice");
-    if (FOrderType != QStringLiteral("Take Away")) {
-        order.TableNumber = headerText("table_number");
-        order.TableID = headerText("table_id");
-    }
+QString TCartModel::LinesJSON(const QList<TCartLine>& lines)
+{
+    TRecordSet cart;
+    DefineCartFields(cart);
+    for (const TCartLine& line : lines)
+        cart.AppendRecord(ValuesOf(line));
+    return ToJSONArray(cart);
+}
 
+bool TCartModel::LoadLines(TRecordSet& lines, QString& error)
+{
+    QList<TCartLine> loaded;
+    if (!ReadLines(lines, loaded, error))
+        return false;
+    SetLines(loaded);
+    return true;
+}
+
+void TCartModel::SetLines(const QList<TCartLine>& lines)
+{
     FTransaction->EmptyDataSet();
     FTempTransaction->EmptyDataSet();
     FTransIndexOrderEdit.clear();
     // After the highest number, not merely the last line's: a new entry must never share a
     // number with a loaded one, whatever order the lines came in.
     int highest = -1;
-    for (const TCartLine& line : loaded) {
+    for (const TCartLine& line : lines) {
         AppendUnchecked(line);
         highest = std::max(highest, line.IndexOrder);
     }
     FTransaction->First();
     FIndexOrder = highest + 1;
-    order.Ok = true;
+    FPreviousIndexOrder = FIndexOrder;
     emit Changed();
-    return order;
 }
 
-void TCartModel::ClearOrder()
+void TCartModel::Clear()
 {
     FTransaction->EmptyDataSet();
     FTempTransaction->EmptyDataSet();
     FIndexOrder = 0;
     FPreviousIndexOrder = 0;
     FTransIndexOrderEdit.clear();
-    FTransactionID = GlobalFunction::GenerateGUID();
-    FVersion.clear();
-    FOrderType.clear();
-    FOrderProgress = QStringLiteral("Queue");
     emit Changed();
 }

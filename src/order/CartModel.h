@@ -1,9 +1,8 @@
 #pragma once
 
-// The cart of the order being taken, without widgets: its lines, the rules that turn a product
-// choice into lines (merge, edit, quantity, removal), the totals, an existing order loaded back, and
-// what each entry view shows. The program owns one and hands it to the order, payment and dashboard
-// screens; they follow Changed().
+// The lines of the open order, without widgets: the rules that turn a product choice into lines
+// (merge, edit, quantity, removal), the subtotal, a stored order's lines loaded back, and what each
+// entry view shows. The open order owns one; screens follow its Changed().
 
 #include "order/ModifierChoice.h"
 
@@ -71,19 +70,15 @@ struct TCartAddResult {
     bool RedrawAll() const { return Merged || Edited; }
 };
 
-// What the screen's header shows of a loaded order.
-struct TLoadedOrder {
-    bool Ok = false;
-    QString Error;
-    QString CustomerName, Created, Invoice, TableNumber, TableID; // Created: the "cdt" text as sent
-};
-
 class TCartModel : public QObject
 {
     Q_OBJECT
 
 public:
+    // One quantity rule for the popup, "+" on an entry, a joined entry and the back-office.
     static constexpr int MaxQuantity = 9999;
+    // A quantity this large is asked about before it reaches the cart (a slip of the finger).
+    static constexpr int ConfirmQuantity = 100;
     static constexpr int MaxNoteLength = 500;
 
     explicit TCartModel(QObject* parent = nullptr);
@@ -98,22 +93,16 @@ public:
     TRecordSet& QTempTransaction() const { return *FTempTransaction; }
     QList<TCartLine> Lines() const;
 
+    // The restaurant every new line names (the open order sets it from the till's connection).
+    void SetRestoID(const QString& restoId) { FRestoID = restoId; }
     int IndexOrder() const { return FIndexOrder; }
     int PreviousIndexOrder() const { return FPreviousIndexOrder; }
     QString TransIndexOrderEdit() const { return FTransIndexOrderEdit; }
-    QString TransactionID() const { return FTransactionID; }
-    QString OrderType() const { return FOrderType; }
-    QString OrderProgress() const { return FOrderProgress; }
-    void SetTransactionID(const QString& id) { FTransactionID = id; }
-    // The stored order's version the cart was loaded from or last sent as; empty for a new order.
-    QString Version() const { return FVersion; }
-    void SetVersion(const QString& version) { FVersion = version; }
-    void SetOrderType(const QString& orderType) { FOrderType = orderType; }
-    void SetOrderProgress(const QString& progress) { FOrderProgress = progress; }
 
     // Typed input, checked by the screen before a commit: empty when acceptable, else the message.
     static QString CheckQuantityText(const QString& text);
     static QString CheckNote(const QString& note);
+    static bool NeedsQuantityConfirmation(int quantity);
     // The quantity a raw text counts as: its whole number, or `defaultValue` when it is none.
     static int QuantityFromText(const QString& text, int defaultValue);
 
@@ -122,7 +111,7 @@ public:
     // that is no number adds 0); otherwise it becomes a new entry numbered IndexOrder (or, with
     // `isEdit`, TransIndexOrderEdit, the product taken from QTempTransaction), quantity 1 when the
     // text is no number. IndexOrder then moves on. `chosen` comes from TModifierChoice::ChosenItems.
-    // The restaurant id is the configuration's. A line that would not fit its field (a note over
+    // The restaurant id is SetRestoID's. A line that would not fit its field (a note over
     // MaxNoteLength, too many modifiers) refuses the whole choice.
     TCartAddResult AddToCart(const TCartProduct& product, const QList<TModifierItem>& chosen,
                              const QString& quantityText, const QString& note, bool isEdit = false);
@@ -134,7 +123,7 @@ public:
     QString AppendCartLine(const TCartLine& line);
 
     // Entry operations; nothing happens for an entry number that is not in the cart.
-    // The entry's quantity moved by `step`, never below 1; gives the new quantity, or 0.
+    // The entry's quantity moved by `step`, kept within 1..MaxQuantity; gives the new quantity, or 0.
     int ChangeQuantity(int indexOrder, int step);
     // Removes every line of the entry; gives how many.
     int RemoveEntry(int indexOrder);
@@ -151,15 +140,17 @@ public:
     TCartTotals CalculateTotal(double taxPercent) const;
     // The lines as a JSON array of objects of strings in field order; "[]" when empty.
     QString LinesJSON() const;
+    static QString LinesJSON(const QList<TCartLine>& lines);
+    // Reads lines in the cart's fields (as text, any field order); false with `error` naming the
+    // first line that is no number where one is needed or does not fit its field.
+    static bool ReadLines(TRecordSet& lines, QList<TCartLine>& out, QString& error);
 
-    // An order from the server replaces the cart: `header` positioned on the order (order_type,
-    // order_progress, transaction_id, customer_name, cdt, invoice, table_number, table_id),
-    // `lines` its lines in the cart's fields, read as text. New entries continue after the highest
-    // entry number. Take Away orders have no table. A line that cannot be read leaves everything
-    // as it was and says why.
-    TLoadedOrder LoadOrder(TRecordSet& header, TRecordSet& lines);
-    // A new, empty order: new transaction id, no order type, progress "Queue", numbering from 0.
-    void ClearOrder();
+    // Lines of a stored order replace the cart (read as ReadLines does); new entries continue
+    // after the highest entry number. A line that cannot be read leaves the cart as it was.
+    bool LoadLines(TRecordSet& lines, QString& error);
+    void SetLines(const QList<TCartLine>& lines);
+    // An empty cart, numbering from 0.
+    void Clear();
 
 signals:
     void Changed();
@@ -170,12 +161,9 @@ private:
     int FIndexOrder = 0;
     int FPreviousIndexOrder = 0;
     QString FTransIndexOrderEdit;
-    QString FTransactionID;
-    QString FVersion;
-    QString FOrderType;
-    QString FOrderProgress;
+    QString FRestoID;
 
-    QString CheckLine(const TCartLine& line) const;
+    static QString CheckLine(const TCartLine& line);
     void AppendUnchecked(const TCartLine& line);
     int RemoveLines(int indexOrder, QList<TCartLine>* removed);
 };

@@ -7,33 +7,36 @@ void TDetailOrder::ClearStrings()
     *this = TDetailOrder();
 }
 
+QList<QPair<QLatin1String, QString>> TDetailOrder::Members() const
+{
+    const auto amount = [](double value) { return ProcessFormat::FloatToText(value); };
+    return {{QLatin1String("transaction_id"), TransactionID},
+            {QLatin1String("resto_id"), RestoID},
+            {QLatin1String("user_id"), UserID},
+            {QLatin1String("customer_id"), CustomerID},
+            {QLatin1String("table_id"), TableID},
+            {QLatin1String("table_number"), TableNumber},
+            {QLatin1String("invoice"), Invoice},
+            {QLatin1String("total_amount"), amount(TotalAmount)},
+            {QLatin1String("discount_amount"), amount(DiscountAmount)},
+            {QLatin1String("tax_amount"), amount(TaxAmount)},
+            {QLatin1String("grand_amount"), amount(GrandAmount)},
+            {QLatin1String("transaction_type"), TransactionType},
+            {QLatin1String("payment_method"), PaymentMethod},
+            {QLatin1String("status"), Status},
+            {QLatin1String("order_type"), OrderType},
+            {QLatin1String("order_progress"), OrderProgress},
+            {QLatin1String("customer_name"), CustomerName},
+            {QLatin1String("update_table"), UpdateTable},
+            {QLatin1String("version"), Version}};
+}
+
 TNameValueList TDetailOrder::CreateList() const
 {
-    auto pair = [](const char* name, const QString& value) {
-        return QLatin1String(name) + QLatin1Char('=') + value;
-    };
-    auto amount = [&](const char* name, double value) {
-        return pair(name, ProcessFormat::FloatToText(value));
-    };
-    return {pair("transaction_id", TransactionID),
-            pair("resto_id", RestoID),
-            pair("user_id", UserID),
-            pair("customer_id", CustomerID),
-            pair("table_id", TableID),
-            pair("table_number", TableNumber),
-            pair("invoice", Invoice),
-            amount("total_amount", TotalAmount),
-            amount("discount_amount", DiscountAmount),
-            amount("tax_amount", TaxAmount),
-            amount("grand_amount", GrandAmount),
-            pair("transaction_type", TransactionType),
-            pair("payment_method", PaymentMethod),
-            pair("status", Status),
-            pair("order_type", OrderType),
-            pair("order_progress", OrderProgress),
-            pair("customer_name", CustomerName),
-            pair("update_table", UpdateTable),
-            pair("version", Version)};
+    TNameValueList list;
+    for (const auto& [name, value] : Members())
+        list << name + QLatin1Char('=') + value;
+    return list;
 }
 
 QString TDetailOrder::CreateJSON() const

@@ -5,6 +5,8 @@
 
 #include "foundation/OrvHelperMemoryTable.h"
 
+#include <QList>
+#include <QPair>
 #include <QString>
 
 class TDetailOrder
@@ -17,6 +19,8 @@ public:
     // The stored order's version this send is built on; empty for an order not stored yet.
     QString Version;
 
+    // Each member's wire name and text, in the order the server's body lists them.
+    QList<QPair<QLatin1String, QString>> Members() const;
     // Every text empty, every amount 0.
     void ClearStrings();
     // The nineteen "name=value" pairs in the order the server's body lists them, empty values kept;

@@ -3,7 +3,6 @@
 #include "foundation/OrvGlobalFunc.h"
 #include "foundation/RecordSet.h"
 #include "order/PaymentFlow.h"
-#include "server/ApiBody.h"
 #include "server/ServerApi.h"
 
 #include <QCoreApplication>
@@ -16,7 +15,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
-#include <atomic>
+#include <optional>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -29,19 +28,6 @@ namespace
 QString Tr(const char* text)
 {
     return QCoreApplication::translate("TOrderJournal", text);
-}
-
-std::atomic<TOrderJournal*> SharedJournal{nullptr};
-
-void SetValue(TNameValueList& body, const QString& name, const QString& value)
-{
-    const QString prefix = name + QLatin1Char('=');
-    for (QString& line : body)
-        if (line.startsWith(prefix)) {
-            line = prefix + value;
-            return;
-        }
-    body << prefix + value;
 }
 
 // Written to the disk itself, not only handed to the system: the entry must outlive a power cut
@@ -82,21 +68,33 @@ QJsonObject ToJson(const TJournalEntry& e)
             {QStringLiteral("queued_at"), e.QueuedAt.toString(Qt::ISODateWithMs)},
             {QStringLiteral("last_error"), e.LastError},
             {QStringLiteral("refused"), e.Refused},
-            {QStringLiteral("body"), QJsonArray::fromStringList(e.Body)}};
+            {QStringLiteral("order"), QJsonDocument::fromJson(e.Body.ToJSON()).object()}};
 }
 
 bool FromJson(const QJsonObject& o, TJournalEntry& e)
 {
     bool idRead = false;
     e.Id = o.value(QStringLiteral("id")).toString().toLongLong(&idRead);
-    const QJsonValue body = o.value(QStringLiteral("body"));
-    if (!idRead || !body.isArray())
+    if (!idRead)
         return false;
-    for (const QJsonValue& line : body.toArray()) {
-        if (!line.isString())
-            return false;
-        e.Body << line.toString();
+    // Journals written before bodies were data keep them as "name=value" lines under "body".
+    std::optional<TOrderBody> body;
+    const QJsonValue order = o.value(QStringLiteral("order"));
+    const QJsonValue pairs = o.value(QStringLiteral("body"));
+    if (order.isObject()) {
+        body = TOrderBody::FromJSON(QJsonDocument(order.toObject()).toJson(QJsonDocument::Compact));
+    } else if (pairs.isArray()) {
+        QStringList lines;
+        for (const QJsonValue& line : pairs.toArray()) {
+            if (!line.isString())
+                return false;
+            lines << line.toString();
+        }
+        body = TOrderBody::FromNameValues(lines);
     }
+    if (!body)
+        return false;
+    e.Body = *body;
     e.TransactionID = o.value(QStringLiteral("transaction_id")).toString();
     e.Invoice = o.value(QStringLiteral("invoice")).toString();
     e.Status = o.value(QStringLiteral("status")).toString();
@@ -121,17 +119,7 @@ QString TOrderJournal::DefaultPath()
     return GlobalFunction::LoadFile(QStringLiteral("order_journal.json"));
 }
 
-TOrderJournal* TOrderJournal::Shared()
-{
-    return SharedJournal.load();
-}
-
-void TOrderJournal::SetShared(TOrderJournal* journal)
-{
-    SharedJournal = journal;
-}
-
-TOrderJournal::TOutcome TOrderJournal::Send(const ServerApi& api, const TNameValueList& body, QString& message,
+TOrderJournal::TOutcome TOrderJournal::Send(const ServerApi& api, const TOrderBody& body, QString& message,
                                             QString* version)
 {
     std::lock_guard<std::mutex> sending(FSendMutex);
@@ -150,15 +138,15 @@ TOrderJournal::TOutcome TOrderJournal::Send(const ServerApi& api, const TNameVal
     if (result == TTry::Refused)
         return TOutcome::Refused;
     if (version)
-        *version = ApiBody::ValueOf(body, QStringLiteral("version")); // what the kept order is built on
+        *version = body.Header.Version; // what the kept order is built on
 
     TJournalEntry entry;
-    entry.TransactionID = ApiBody::ValueOf(body, QStringLiteral("transaction_id"));
-    entry.Invoice = ApiBody::ValueOf(body, QStringLiteral("invoice"));
-    entry.Status = ApiBody::ValueOf(body, QStringLiteral("status"));
-    entry.TableNumber = ApiBody::ValueOf(body, QStringLiteral("table_number"));
-    entry.CustomerName = ApiBody::ValueOf(body, QStringLiteral("customer_name"));
-    entry.GrandAmount = ApiBody::ValueOf(body, QStringLiteral("grand_amount")).toDouble();
+    entry.TransactionID = body.Header.TransactionID;
+    entry.Invoice = body.Header.Invoice;
+    entry.Status = body.Header.Status;
+    entry.TableNumber = body.Header.TableNumber;
+    entry.CustomerName = body.Header.CustomerName;
+    entry.GrandAmount = body.Header.GrandAmount;
     entry.QueuedAt = QDateTime::currentDateTime();
     entry.Body = body;
     entry.LastError = message;
@@ -205,7 +193,7 @@ int TOrderJournal::SendWaitingLocked(const ServerApi& api)
                 // goes on the version just stored.
                 for (TJournalEntry& later : FEntries)
                     if (later.TransactionID == next.TransactionID && !version.isEmpty())
-                        SetValue(later.Body, QStringLiteral("version"), version);
+                        later.Body.Header.Version = version;
             } else {
                 it->LastError = message;
                 it->Refused = result == TTry::Refused;
@@ -225,12 +213,12 @@ int TOrderJournal::SendWaitingLocked(const ServerApi& api)
     return stored;
 }
 
-TOrderJournal::TTry TOrderJournal::TrySend(const ServerApi& api, const TNameValueList& body, QString& message,
+TOrderJournal::TTry TOrderJournal::TrySend(const ServerApi& api, const TOrderBody& body, QString& message,
                                            QString& version) const
 {
     TRecordSet reply;
     bool answered = false;
-    if (api.TransactionInsertBody(reply, body, &answered)) {
+    if (api.TransactionInsertJSON(reply, body.ToJSON(), &answered)) {
         reply.First();
         version = reply.HasField(QStringLiteral("version")) && !reply.Eof()
                       ? reply.FieldByName(QStringLiteral("version")).AsString()

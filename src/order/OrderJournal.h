@@ -8,7 +8,7 @@
 // silently.
 
 #include "foundation/KarvelError.h"
-#include "foundation/OrvHelperMemoryTable.h"
+#include "order/OrderBody.h"
 
 #include <QDateTime>
 #include <QList>
@@ -29,7 +29,7 @@ struct TJournalEntry {
     QString TransactionID, Invoice, Status, TableNumber, CustomerName;
     double GrandAmount = 0;
     QDateTime QueuedAt;
-    TNameValueList Body; // the request as the till made it ("name=value" lines)
+    TOrderBody Body;     // the request as the till made it
     QString LastError;   // why the last try did not store it
     bool Refused = false; // the server answered and refused it: not sent again by itself
 };
@@ -50,14 +50,10 @@ public:
     explicit TOrderJournal(QString path);
     static QString DefaultPath(); // "order_journal.json" in the program's data folder
 
-    // The journal the order screens use; null: none (a failed send then keeps the cart, as before).
-    static TOrderJournal* Shared();
-    static void SetShared(TOrderJournal* journal);
-
     // Sends one order: the orders kept before it go first, in order; while any of them still
     // waits, this one is kept behind them. `version` receives the stored order's version when it
     // was stored now. Raises EJournalError when an order that must be kept cannot be written.
-    TOutcome Send(const ServerApi& api, const TNameValueList& body, QString& message, QString* version = nullptr);
+    TOutcome Send(const ServerApi& api, const TOrderBody& body, QString& message, QString* version = nullptr);
     // Sends the waiting orders, oldest first, until one does not reach the server. Returns how
     // many were stored.
     int SendWaiting(const ServerApi& api);
@@ -70,7 +66,7 @@ public:
 
 private:
     enum class TTry { Stored, Unreached, Refused };
-    TTry TrySend(const ServerApi& api, const TNameValueList& body, QString& message, QString& version) const;
+    TTry TrySend(const ServerApi& api, const TOrderBody& body, QString& message, QString& version) const;
     int SendWaitingLocked(const ServerApi& api);
     void Load();
     void Save() const; // raises EJournalError

@@ -3,9 +3,6 @@
 #include "foundation/HelperFormat.h"
 #include "foundation/ProcessFormat.h"
 #include "foundation/RecordSet.h"
-#include "order/CartModel.h"
-#include "order/DetailOrder.h"
-#include "server/ApiBody.h"
 
 #include <QCoreApplication>
 
@@ -43,16 +40,6 @@ const QList<TPaymentMethod>& TPaymentFlow::Methods()
         {QStringLiteral("Other"), QStringLiteral("Other")},
     };
     return methods;
-}
-
-TNameValueList TPaymentFlow::OrderBody(const TDetailOrder& header, TRecordSet& lines)
-{
-    if (lines.Active())
-        return ApiBody::TransactionInsert(header.CreateList(), lines);
-    // No lines at all is an empty order: "[]", which the back-office takes, not "{}".
-    TRecordSet empty;
-    TCartModel::DefineCartFields(empty);
-    return ApiBody::TransactionInsert(header.CreateList(), empty);
 }
 
 QList<TReceiptEntry> TPaymentFlow::ReceiptEntries(TRecordSet& lines)

@@ -1,15 +1,12 @@
 #pragma once
 
 // What the payment frame decides without widgets: the payment methods and the value each sends,
-// the body of an order send, and the receipt's entries made from an order's lines.
-
-#include "foundation/OrvHelperMemoryTable.h"
+// and the receipt's entries made from an order's lines.
 
 #include <QList>
 #include <QPair>
 #include <QString>
 
-class TDetailOrder;
 class TRecordSet;
 
 struct TPaymentMethod {
@@ -30,8 +27,6 @@ class TPaymentFlow
 public:
     static const QList<TPaymentMethod>& Methods();
 
-    // Transaction/InsertData: the header's eighteen pairs, then "data" holding the lines' JSON.
-    static TNameValueList OrderBody(const TDetailOrder& header, TRecordSet& lines);
     // The receipt's entries: each product line with its modifier lines and note, in cart order.
     static QList<TReceiptEntry> ReceiptEntries(TRecordSet& lines);
     // "Name : " + user + CR LF + "No. Cashier : " + position.

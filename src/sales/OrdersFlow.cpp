@@ -1,6 +1,8 @@
 #include "sales/OrdersFlow.h"
 
 #include "foundation/OrvGlobalFunc.h"
+#include "foundation/OrvGlobalVariable.h"
+#include "order/OpenOrder.h"
 #include "foundation/RecordSet.h"
 #include "shell/BackgroundTask.h"
 #include "shell/ReplyText.h"
@@ -55,4 +57,26 @@ QString TOrdersFlow::ReplyMessage(TRecordSet& reply)
 QString TOrdersFlow::FieldText(TRecordSet& data, const char* field)
 {
     return ReplyText::Field(data, QString::fromLatin1(field));
+}
+
+TTillIdentity TOrdersFlow::ConfiguredIdentity()
+{
+    TTillIdentity identity;
+    if (TConfigApp* config = Globals::ConfigApp) {
+        identity.RestoID = config->Server().RestoID;
+        identity.TaxPercent = config->Tax;
+        TRecordSet& user = config->User();
+        if (user.Active() && user.HasField(QStringLiteral("user_id")))
+            identity.UserID = user.FieldByName(QStringLiteral("user_id")).AsString();
+    }
+    return identity;
+}
+
+std::unique_ptr<TOpenOrder> TOrdersFlow::OwnOrder(TOpenOrder* given)
+{
+    if (given)
+        return nullptr;
+    auto order = std::make_unique<TOpenOrder>();
+    order->SetIdentity(&TOrdersFlow::ConfiguredIdentity);
+    return order;
 }

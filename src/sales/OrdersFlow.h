@@ -6,7 +6,11 @@
 #include <QDateTime>
 #include <QString>
 
+#include <memory>
+
 class TRecordSet;
+struct TTillIdentity;
+class TOpenOrder;
 
 class TOrdersFlow
 {
@@ -26,6 +30,10 @@ public:
     static bool TableSelectable(const QString& status);
     // The text of a field of the current row; empty when the reply has no such field.
     static QString FieldText(TRecordSet& data, const char* field);
+    // This till's restaurant, signed-in user and tax rate, from its configuration.
+    static TTillIdentity ConfiguredIdentity();
+    // An open order of a screen's own (tests, tools) that takes its identity from the configuration.
+    static std::unique_ptr<TOpenOrder> OwnOrder(TOpenOrder* given);
     // The reply's "messages", or a fallback text: a failure is never reported with an empty toast.
     static QString ReplyMessage(TRecordSet& reply);
 };

@@ -5,7 +5,9 @@
 #include <QFrame>
 #include <QVBoxLayout>
 
-TPaymentOverlay::TPaymentOverlay(QWidget* host) : TOverlayCard(host, QStringLiteral("rePayment"))
+TPaymentOverlay::TPaymentOverlay(QWidget* host, TOpenOrder* order, const TOrderSender* sender,
+                                 TOrvBluetoothPrint* printer)
+    : TOverlayCard(host, QStringLiteral("rePayment"))
 {
     setObjectName(QStringLiteral("loPayment"));
     OnVeilTap([this] { Close(); });
@@ -14,7 +16,7 @@ TPaymentOverlay::TPaymentOverlay(QWidget* host) : TOverlayCard(host, QStringLite
     FCentre->setMinimumHeight(600);
     auto* holder = new QVBoxLayout(FCentre);
     holder->setContentsMargins(0, 0, 0, 0);
-    FPayment = new TFPayment(FCentre);
+    FPayment = new TFPayment(FCentre, order, sender, printer);
     holder->addWidget(FPayment);
     SetCardWidth(360, 16);
     SetCard(FCentre);
@@ -28,4 +30,12 @@ bool TPaymentOverlay::Close()
         return false;
     hide();
     return true;
+}
+
+void TPaymentOverlay::hideEvent(QHideEvent* event)
+{
+    TOverlayCard::hideEvent(event);
+    // Only an explicit hide counts; a hidden host hides its children without hiding them.
+    if (isHidden())
+        emit Hidden();
 }

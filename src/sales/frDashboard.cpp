@@ -6,9 +6,10 @@
 #include "foundation/OrvHelperMemoryTable.h"
 #include "foundation/ProcessFormat.h"
 #include "foundation/RecordSet.h"
-#include "order/CartModel.h"
-#include "order/DetailOrder.h"
+#include "order/OpenOrder.h"
 #include "order/OrderJournal.h"
+#include "order/OrderSender.h"
+#include "sales/OpenOrderGuard.h"
 #include "sales/OrderTiles.h"
 #include "sales/OrdersFlow.h"
 #include "order/PaymentFlow.h"
@@ -118,14 +119,14 @@ void SetBarColor(QWidget* tile, const QString& name, quint32 color)
 }
 } // namespace
 
-TFDashboard::TFDashboard(QWidget* parent, TCartModel* cart)
-    : TFrame(parent), FCart(cart), FTask(new TBackgroundTask(this)), FOrderTask(new TBackgroundTask(this)),
-      FPictureTask(new TBackgroundTask(this)), FDetailOrder(std::make_unique<TDetailOrder>()),
-      FTransactionDetail(std::make_unique<TRecordSet>())
+TFDashboard::TFDashboard(QWidget* parent, TOpenOrder* order, const TOrderSender* sender)
+    : TFrame(parent), FOwnOrder(TOrdersFlow::OwnOrder(order)),
+      FOwnSender(sender ? nullptr : std::make_unique<TOrderSender>()), FOrder(order ? order : FOwnOrder.get()),
+      FSender(sender ? sender : FOwnSender.get()), FTask(new TBackgroundTask(this)),
+      FOrderTask(new TBackgroundTask(this)), FPictureTask(new TBackgroundTask(this))
 {
     setObjectName(QStringLiteral("FDashboard"));
     setAttribute(Qt::WA_StyledBackground, true);
-    TCartModel::DefineCartFields(*FTransactionDetail);
 
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(16, 12, 16, 16);
@@ -288,15 +289,23 @@ void TFDashboard::BuildStatusPanel()
 
 void TFDashboard::BuildPaymentOverlay()
 {
-    loPayment = new TPaymentOverlay(this);
+    loPayment = new TPaymentOverlay(this, FOrder, FSender);
     FPayment = loPayment->Payment();
-    FPayment->LDataset = FTransactionDetail.get();
-    FPayment->DetailOrder = FDetailOrder.get();
-    // A payment from here shows at once on the lists.
+    // A payment from here shows at once on the lists; the order is done with on this till.
     FPayment->OnOrderSent = [this](bool) {
+        ForgetLoadedOrder();
         if (!FTask->IsBusy())
             LoadData(false);
     };
+    connect(loPayment, &TPaymentOverlay::Hidden, this, &TFDashboard::ForgetLoadedOrder);
+}
+
+void TFDashboard::ForgetLoadedOrder()
+{
+    // An order opened here only to be paid or printed does not stay open on the order screen.
+    if (!FLoadedID.isEmpty() && FOrder->Header().TransactionID == FLoadedID && !FOrder->HasUnsentChanges())
+        FOrder->Clear();
+    FLoadedID.clear();
 }
 
 void TFDashboard::Show()
@@ -351,6 +360,7 @@ void TFDashboard::LoadData(bool showLoading)
     FIsFirstLoad = false;
     const ServerApi api = ServerApi::Configured();
     const QDate today = QDate::currentDate();
+    TOrderJournal* journal = FSender->Journal();
     FTask->Run({tr("Load Data"), showLoading,
                 [this](const QString& error) {
                     // A server that is down is said once, not at every reload; the figures stay.
@@ -359,9 +369,9 @@ void TFDashboard::LoadData(bool showLoading)
                     FLoadFailed = true;
                     ShowWaitingOrders();
                 }},
-               [this, api, today](TTaskContext&) -> TBackgroundTask::TUiStep {
+               [this, api, today, journal](TTaskContext&) -> TBackgroundTask::TUiStep {
                    // Orders kept while the server was away go first, so that the figures count them.
-                   if (TOrderJournal* journal = TOrderJournal::Shared())
+                   if (TOrderJournal* journal = FSender->Journal())
                        journal->SendWaiting(api);
                    auto reply = std::make_shared<TRecordSet>();
                    if (!api.TransactionGetDashboard(*reply, today))
@@ -383,7 +393,7 @@ void TFDashboard::LoadData(bool showLoading)
 
 void TFDashboard::ShowWaitingOrders()
 {
-    TOrderJournal* journal = TOrderJournal::Shared();
+    TOrderJournal* journal = FSender->Journal();
     const QList<TJournalEntry> entries = journal ? journal->Entries() : QList<TJournalEntry>();
     loWaiting->setVisible(!entries.isEmpty());
     btnSendWaiting->setEnabled(std::any_of(entries.cbegin(), entries.cend(),
@@ -427,7 +437,7 @@ void TFDashboard::btnSendWaitingClick()
 
 void TFDashboard::lbWaitingItemClick(QListWidgetItem* item)
 {
-    TOrderJournal* journal = TOrderJournal::Shared();
+    TOrderJournal* journal = FSender->Journal();
     if (!item || !journal)
         return;
     const qint64 id = item->data(KeyRole).toLongLong();
@@ -445,8 +455,8 @@ void TFDashboard::lbWaitingItemClick(QListWidgetItem* item)
         tr("The server refused it: %1 Removing it here does not change anything on the server.").arg(entry->LastError));
     QPointer<TFDashboard> self(this);
     FConfirmation->Show([self, id] {
-        TOrderJournal* journal = TOrderJournal::Shared();
-        if (!self || !journal)
+        TOrderJournal* journal = self ? self->FSender->Journal() : nullptr;
+        if (!journal)
             return;
         try {
             journal->Remove(id);
@@ -831,24 +841,42 @@ void TFDashboard::btnPrintReceiptClick()
     if (!FOpenTile)
         return;
     FUpdateTable = QStringLiteral("0");
-    if (QWidget* host = lbOrderList->itemWidget(FOpenTile))
-        LoadDetail(host->property("tag").toString(), false);
+    if (QWidget* host = lbOrderList->itemWidget(FOpenTile)) {
+        const QString id = host->property("tag").toString();
+        QPointer<TFDashboard> self(this);
+        OpenOrderGuard::Replace(this, *FOrder, [self, id] {
+            if (self)
+                self->LoadDetail(id, false);
+        });
+    }
 }
 
 // --- an order's detail: payment here, or changes on the order screen ---
 
 void TFDashboard::btnTPPaymentClick(const QString& transactionId)
 {
+    // A payment may close a completed order's table; it never seats one (the back-office's rule).
     FUpdateTable = QStringLiteral("1");
-    LoadDetail(transactionId, false);
+    QPointer<TFDashboard> self(this);
+    OpenOrderGuard::Replace(this, *FOrder, [self, transactionId] {
+        if (self)
+            self->LoadDetail(transactionId, false);
+    });
 }
 
 void TFDashboard::lbPaymentItemClick(QListWidgetItem* item)
 {
     if (!item)
         return;
-    if (QWidget* tile = lbPayment->itemWidget(item))
-        LoadDetail(tile->property("tag").toString(), true);
+    QWidget* tile = lbPayment->itemWidget(item);
+    if (!tile)
+        return;
+    const QString id = tile->property("tag").toString();
+    QPointer<TFDashboard> self(this);
+    OpenOrderGuard::Replace(this, *FOrder, [self, id] {
+        if (self)
+            self->LoadDetail(id, true);
+    });
 }
 
 void TFDashboard::LoadDetail(const QString& transactionId, bool moveOrder)
@@ -861,47 +889,47 @@ void TFDashboard::LoadDetail(const QString& transactionId, bool moveOrder)
                             throw ETaskError(TOrdersFlow::ReplyMessage(*reply));
                         return [this, reply, moveOrder] {
                             reply->First();
-                            auto header = std::make_shared<TRecordSet>();
-                            LoadFromJSON(*header, TOrdersFlow::FieldText(*reply, "transaction"), true);
-                            LoadFromJSON(*FTransactionDetail,
-                                         TOrdersFlow::FieldText(*reply, "transaction_detail"), true);
-                            header->First();
-                            if (moveOrder)
-                                MoveOrderToOrderScreen(*header);
-                            else
-                                ShowOrderForPayment(*header);
+                            TRecordSet header, lines;
+                            LoadFromJSON(header, TOrdersFlow::FieldText(*reply, "transaction"), true);
+                            LoadFromJSON(lines, TOrdersFlow::FieldText(*reply, "transaction_detail"), true);
+                            header.First();
+                            QString error;
+                            if (!FOrder->LoadStored(header, lines, error)) {
+                                HelperFunction::ShowToastMessage(error, TTypeMessage::Error);
+                                return;
+                            }
+                            if (moveOrder) {
+                                MoveOrderToOrderScreen();
+                            } else {
+                                FLoadedID = FOrder->Header().TransactionID;
+                                ShowOrderForPayment();
+                            }
                         };
                     });
 }
 
-void TFDashboard::ShowOrderForPayment(TRecordSet& header)
+void TFDashboard::ShowOrderForPayment()
 {
-    FPayment->DetailOrder = FDetailOrder.get();
-    FPayment->OpenStoredOrder(header, *FTransactionDetail, FUpdateTable,
-                              TPaymentFlow::OpensOnMethodPage(TOrdersFlow::FieldText(header, "status")));
+    FPayment->ShowOrder(TPaymentFlow::OpensOnMethodPage(FOrder->Header().Status), FUpdateTable);
     loPayment->show();
     loPayment->raise();
 }
 
-void TFDashboard::MoveOrderToOrderScreen(TRecordSet& header)
+void TFDashboard::MoveOrderToOrderScreen()
 {
-    auto* orders = Globals::Frame ? Globals::Frame->GetFrame<TFOrders>() : nullptr;
-    if (!orders)
-        return;
-    QString error;
-    if (!orders->ShowLoadedOrder(header, *FTransactionDetail, error)) {
-        HelperFunction::ShowToastMessage(error, TTypeMessage::Error);
-        return;
-    }
-    Globals::Frame->GoFrame(QStringLiteral("ORDERS"));
-    orders->loNewOrder->hide();
+    if (Globals::Frame)
+        Globals::Frame->GoFrame(QStringLiteral("ORDERS"));
 }
 
 // --- a new order ---
 
 void TFDashboard::btnAddOrderClick()
 {
-    loViewNewOrder->OpenNew();
+    QPointer<TFDashboard> self(this);
+    OpenOrderGuard::Replace(this, *FOrder, [self] {
+        if (self)
+            self->loViewNewOrder->OpenNew();
+    });
 }
 
 void TFDashboard::BeginOrder(const TNewOrderDialog::TChoice& choice)
@@ -909,7 +937,7 @@ void TFDashboard::BeginOrder(const TNewOrderDialog::TChoice& choice)
     auto* orders = Globals::Frame ? Globals::Frame->GetFrame<TFOrders>() : nullptr;
     if (!orders)
         return;
-    // Shown first: showing an empty order screen puts its "New Order" cover up.
+    // Every new order starts empty under a new transaction id, whichever screen begins it.
+    orders->BeginNewOrder(choice);
     Globals::Frame->GoFrame(QStringLiteral("ORDERS"));
-    orders->BeginOrder(choice);
 }

@@ -25,8 +25,8 @@ class QListWidgetItem;
 class QPushButton;
 class QTimer;
 class TBackgroundTask;
-class TCartModel;
-class TDetailOrder;
+class TOpenOrder;
+class TOrderSender;
 class TFPayment;
 class TOverlayCard;
 class TPaymentOverlay;
@@ -36,8 +36,10 @@ class TFDashboard : public TFrame
 {
     Q_OBJECT
 public:
-    // `cart`: the program's cart, into which an order moved back to the order screen is loaded.
-    explicit TFDashboard(QWidget* parent = nullptr, TCartModel* cart = nullptr);
+    // `order`: the program's open order, into which an order is loaded for payment or moved back
+    // to the order screen; `sender`: how its sends go (and the journal of kept orders). Without
+    // them the screen keeps an order of its own that sends straight to the server.
+    explicit TFDashboard(QWidget* parent = nullptr, TOpenOrder* order = nullptr, const TOrderSender* sender = nullptr);
     ~TFDashboard() override;
 
     void Show() override;
@@ -45,6 +47,7 @@ public:
 
     const TDashboardModel& Model() const { return FModel; }
     TFPayment* PaymentForm() const { return FPayment; }
+    const TOrderSender& Sender() const { return *FSender; }
     TBackgroundTask* Task() const { return FTask; }
     // How often the shown dashboard reloads; tests shorten it.
     static inline int ReloadMs = 3000;
@@ -122,12 +125,18 @@ private:
     void ShowWaitingOrders();
     void ApplySearch(QListWidget* list, const QString& text);
     void LoadDetail(const QString& transactionId, bool moveOrder);
-    void ShowOrderForPayment(TRecordSet& header);
-    void MoveOrderToOrderScreen(TRecordSet& header);
+    void ShowOrderForPayment();
+    void MoveOrderToOrderScreen();
+    void ForgetLoadedOrder();
     void BeginOrder(const TNewOrderDialog::TChoice& choice);
 
     TDashboardModel FModel;
-    TCartModel* FCart;
+    std::unique_ptr<TOpenOrder> FOwnOrder;
+    std::unique_ptr<TOrderSender> FOwnSender;
+    TOpenOrder* FOrder;
+    const TOrderSender* FSender;
+    // The stored order this screen put into the open order (cleared again when left unchanged).
+    QString FLoadedID;
     TBackgroundTask* FTask;      // reloads
     TBackgroundTask* FOrderTask; // an order's detail
     TBackgroundTask* FPictureTask;
@@ -136,8 +145,6 @@ private:
     std::function<void()> FPendingUpdate;
     QWidget* FActionBar = nullptr;
     TFPayment* FPayment;
-    std::unique_ptr<TDetailOrder> FDetailOrder;
-    std::unique_ptr<TRecordSet> FTransactionDetail;
     QString FUpdateTable = QStringLiteral("1");
     bool FIsFirstLoad = true;
     bool FLoadFailed = false; // said once per outage

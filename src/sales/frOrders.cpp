@@ -9,8 +9,10 @@
 #include "foundation/RecordSet.h"
 #include "sales/CartEntryTile.h"
 #include "order/CartModel.h"
-#include "order/DetailOrder.h"
 #include "sales/OrderTiles.h"
+#include "order/OpenOrder.h"
+#include "order/OrderSender.h"
+#include "sales/OpenOrderGuard.h"
 #include "sales/OrdersFlow.h"
 #include "sales/PaymentOverlay.h"
 #include "sales/ProductPopup.h"
@@ -38,6 +40,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -56,10 +59,11 @@ constexpr int TempCategoryHeight = 81;
 
 } // namespace
 
-TFOrders::TFOrders(QWidget* parent, TCartModel* cart)
-    : TFrame(parent), FOwnCart(cart ? nullptr : std::make_unique<TCartModel>()),
-      FCart(cart ? cart : FOwnCart.get()), FCategory(std::make_shared<TRecordSet>()),
-      FDetailOrder(std::make_unique<TDetailOrder>()), FTask(new TBackgroundTask(this)),
+TFOrders::TFOrders(QWidget* parent, TOpenOrder* order, const TOrderSender* sender)
+    : TFrame(parent), FOwnOrder(TOrdersFlow::OwnOrder(order)),
+      FOwnSender(sender ? nullptr : std::make_unique<TOrderSender>()), FOrder(order ? order : FOwnOrder.get()),
+      FSender(sender ? sender : FOwnSender.get()), FCart(&FOrder->Cart()), FCategory(std::make_shared<TRecordSet>()),
+      FTask(new TBackgroundTask(this)),
       FPictureTask(new TBackgroundTask(this))
 {
     setObjectName(QStringLiteral("FOrders"));
@@ -99,7 +103,7 @@ TFOrders::TFOrders(QWidget* parent, TCartModel* cart)
     columns->addWidget(loOrder);
 
     loViewNewOrder = new TNewOrderDialog(this);
-    connect(loViewNewOrder, &TNewOrderDialog::Processed, this, &TFOrders::BeginOrder);
+    connect(loViewNewOrder, &TNewOrderDialog::Processed, this, &TFOrders::DialogProcessed);
     BuildPaymentOverlay();
 
     BuildProductPopup();
@@ -117,8 +121,9 @@ TFOrders::TFOrders(QWidget* parent, TCartModel* cart)
     FPayment->OnOrderSent = [this](bool skipped) { OnOrderSent(skipped); };
     FPayment->OnPrinted = [this] { loPayment->hide(); };
 
-    FPayment->LDataset = &FCart->QTransaction();
-    CalculateTotal();
+    connect(FOrder, &TOpenOrder::Changed, this, &TFOrders::CalculateTotal);
+    connect(FOrder, &TOpenOrder::Replaced, this, &TFOrders::ShowOrder);
+    ShowOrder();
     resize(1080, 720);
 }
 
@@ -244,11 +249,10 @@ void TFOrders::BuildOrderColumn()
 
 void TFOrders::BuildPaymentOverlay()
 {
-    loPayment = new TPaymentOverlay(this);
+    loPayment = new TPaymentOverlay(this, FOrder, FSender);
     rePayment = loPayment->Veil();
     loPaymentCenter = loPayment->Centre();
     FPayment = loPayment->Payment();
-    FPayment->DetailOrder = FDetailOrder.get();
 }
 
 bool TFOrders::eventFilter(QObject* watched, QEvent* event)
@@ -281,10 +285,9 @@ void TFOrders::PrepareShow()
     loPayment->hide();
     loViewNewOrder->reTable->hide();
     loViewNewOrder->hide();
-    if (lbCart->count() == 0) {
-        loNewOrder->show();
+    loNewOrder->setVisible(!FOrder->IsBegun());
+    if (loNewOrder->isVisible())
         loNewOrder->raise();
-    }
 }
 
 void TFOrders::Back()
@@ -505,81 +508,93 @@ void TFOrders::edSearchTyping()
 
 // --- a new order: customer, dine in or take away, table ---
 
+TCartModel& TFOrders::Cart() const
+{
+    return *FCart;
+}
+
 void TFOrders::btnAddOrderClick()
 {
-    ClearOrder();
-    loViewNewOrder->OpenNew();
+    QPointer<TFOrders> self(this);
+    OpenOrderGuard::Replace(this, *FOrder, [self] {
+        if (!self)
+            return;
+        self->FDialogStartsNew = true;
+        self->loViewNewOrder->OpenNew();
+    });
 }
 
 void TFOrders::OpenNewOrderAt(const QString& tableNumber, const QString& tableId)
 {
-    ClearOrder();
-    loViewNewOrder->swDineIn->setChecked(true);
-    loViewNewOrder->OpenFor(QString(), tableNumber, tableId);
+    QPointer<TFOrders> self(this);
+    OpenOrderGuard::Replace(this, *FOrder, [self, tableNumber, tableId] {
+        if (!self)
+            return;
+        self->FDialogStartsNew = true;
+        self->loViewNewOrder->swDineIn->setChecked(true);
+        self->loViewNewOrder->OpenFor(QString(), tableNumber, tableId);
+    });
 }
 
 void TFOrders::lblTableClick()
 {
-    loViewNewOrder->OpenFor(lblCustomer->text(), lblTable->text(), lblTable->property("hint").toString());
+    FDialogStartsNew = !FOrder->IsBegun();
+    const TOrderHeader& header = FOrder->Header();
+    loViewNewOrder->OpenFor(header.CustomerName, header.TableNumber, header.TableID);
 }
 
-void TFOrders::BeginOrder(const TNewOrderDialog::TChoice& choice)
+void TFOrders::DialogProcessed(const TNewOrderDialog::TChoice& choice)
 {
+    if (FDialogStartsNew) {
+        BeginNewOrder(choice);
+        return;
+    }
     // Every "Process" makes a new invoice number and date, also when only the table changed.
     const QDateTime now = QDateTime::currentDateTime();
-    lblCustomer->setText(choice.CustomerName);
-    lblDate->setText(ProcessFormat::FormatDateTime(QStringLiteral("dddd, dd mmm yyyy"), now));
-    lblInvoice->setText(TOrdersFlow::InvoiceNumber(now, TOrdersFlow::TerminalCode()));
-    lblTable->setText(choice.DineIn ? choice.TableNumber : QString());
-    lblTable->setProperty("hint", choice.DineIn ? choice.TableID : QString());
-    FCart->SetOrderType(choice.DineIn ? QStringLiteral("Dine In") : QStringLiteral("Take Away"));
-    loNewOrder->hide();
+    FOrder->ChangeCustomer(choice.CustomerName, choice.DineIn, choice.TableNumber, choice.TableID,
+                           TOrdersFlow::InvoiceNumber(now, TOrdersFlow::TerminalCode()), now);
+    ShowOrder();
 }
 
-bool TFOrders::ShowLoadedOrder(TRecordSet& header, TRecordSet& lines, QString& error)
+void TFOrders::BeginNewOrder(const TNewOrderDialog::TChoice& choice)
 {
-    const TLoadedOrder loaded = FCart->LoadOrder(header, lines);
-    if (!loaded.Ok) {
-        error = loaded.Error;
-        return false;
-    }
-    const QDateTime created = ProcessFormat::TextToDateTime(loaded.Created);
-    lblCustomer->setText(loaded.CustomerName);
-    lblDate->setText(created.isValid()
-                         ? ProcessFormat::FormatDateTime(QStringLiteral("dddd, dd mmm yyyy"), created)
-                         : loaded.Created);
-    lblInvoice->setText(loaded.Invoice);
-    lblTable->setText(loaded.TableNumber);
-    lblTable->setProperty("hint", loaded.TableID);
+    const QDateTime now = QDateTime::currentDateTime();
+    FOrder->BeginNew(choice.CustomerName, choice.DineIn, choice.TableNumber, choice.TableID,
+                     TOrdersFlow::InvoiceNumber(now, TOrdersFlow::TerminalCode()), now);
+}
+
+void TFOrders::ShowOrder()
+{
+    const TOrderHeader& header = FOrder->Header();
+    const QDateTime created = header.Created;
+    lblCustomer->setText(header.CustomerName);
+    lblDate->setText(created.isValid() ? ProcessFormat::FormatDateTime(QStringLiteral("dddd, dd mmm yyyy"), created)
+                                       : header.CreatedText);
+    lblInvoice->setText(header.Invoice);
+    lblTable->setText(header.TableNumber);
     FLastSelectedGrid = nullptr;
     FLastSelectedRow = -1;
     RedrawCart();
     CalculateTotal();
     ShowCartJSON();
-    loNewOrder->hide();
-    return true;
+    loNewOrder->setVisible(!FOrder->IsBegun());
+    if (loNewOrder->isVisible())
+        loNewOrder->raise();
 }
 
 // --- totals, sending and cancelling ---
 
 void TFOrders::CalculateTotal()
 {
-    const TCartTotals totals = FCart->CalculateTotal(Globals::ConfigApp ? Globals::ConfigApp->Tax : 12.0);
+    const TCartTotals totals = FOrder->Totals();
     lblSubTotal->setText(HelperFormat::Currency(totals.SubTotal, true));
-    lblSubTotal->setProperty("hint", totals.SubTotalText);
     lblTax->setText(HelperFormat::Currency(totals.Tax, true));
-    lblTax->setProperty("hint", totals.TaxText);
     lblTotal->setText(HelperFormat::Currency(totals.Total, true));
-    lblTotal->setProperty("hint", totals.TotalText);
 }
 
 void TFOrders::ClearOrder()
 {
-    FCart->ClearOrder();
-    lbCart->clear();
-    CalculateTotal();
-    loNewOrder->show();
-    loNewOrder->raise();
+    FOrder->Clear();
 }
 
 bool TFOrders::CartIsEmpty() const
@@ -587,91 +602,76 @@ bool TFOrders::CartIsEmpty() const
     return FCart->QTransaction().RecordCount() == 0;
 }
 
-void TFOrders::HandOverOrder(const QString& orderProgress, const QString& status)
+void TFOrders::SendOrder(const QString& status, const QString& progress, const QString& updateTable,
+                         std::function<void()> done)
 {
-    FPayment->SetDefaultValuePaymentMethod();
-    FPayment->SetAmounts(lblSubTotal->text(), lblSubTotal->property("hint").toString(), lblTax->text(),
-                         lblTax->property("hint").toString(), lblTotal->text(),
-                         lblTotal->property("hint").toString());
-    FPayment->LDataset = &FCart->QTransaction();
-    FPayment->TransactionID = FCart->TransactionID();
-    FPayment->Version = FCart->Version();
-    FPayment->OrderType = FCart->OrderType();
-    FPayment->OrderProgress = orderProgress;
-
-    const auto amount = [](const QLabel* label) {
-        double value = 0;
-        return ProcessFormat::TextToFloat(label->property("hint").toString(), value) ? value : 0.0;
-    };
-    TDetailOrder& header = *FDetailOrder;
-    header.ClearStrings();
-    header.RestoID = Globals::ConfigApp ? Globals::ConfigApp->Server().RestoID : QString();
-    if (Globals::ConfigApp && Globals::ConfigApp->User().Active() &&
-        Globals::ConfigApp->User().HasField(QStringLiteral("user_id")))
-        header.UserID = Globals::ConfigApp->User().FieldByName(QStringLiteral("user_id")).AsString();
-    header.TableID = lblTable->property("hint").toString();
-    header.TableNumber = lblTable->text();
-    header.Invoice = lblInvoice->text();
-    header.TransactionType = QStringLiteral("Order");
-    header.Status = status;
-    header.CustomerName = lblCustomer->text();
-    header.TotalAmount = amount(lblSubTotal);
-    header.TaxAmount = amount(lblTax);
-    header.GrandAmount = amount(lblTotal);
-    header.DiscountAmount = 0;
-    FPayment->DetailOrder = FDetailOrder.get();
-    FPayment->TransInvoice = header.Invoice;
-    FPayment->ShowPage(TFPayment::PageMethod);
+    const TOrderBody body = FOrder->Body(status, QString(), updateTable, progress);
+    const ServerApi api = ServerApi::Configured();
+    const TOrderSender* sender = FSender;
+    FTask->Run({status == QLatin1String("Cancelled") ? tr("Cancel order") : tr("Send order")},
+               [this, api, body, sender, done](TTaskContext&) -> TBackgroundTask::TUiStep {
+                   const TSendResult result = sender->Send(api, body);
+                   if (!result.Ok())
+                       throw ETaskError(result.Message);
+                   return [this, body, result, done] {
+                       if (result.Outcome == TSendResult::TOutcome::Kept)
+                           HelperFunction::ShowToastMessage(result.Message, TTypeMessage::Information);
+                       // What follows (the payment) is built on what was just stored.
+                       FOrder->Sent(body, result.Version);
+                       done();
+                   };
+               });
 }
 
 void TFOrders::btnPayClick()
 {
-    HandOverOrder(FCart->OrderProgress(), QStringLiteral("Unpaid"));
-    FPayment->UpdateTable = QStringLiteral("1");
-    const TNameValueList body = FPayment->PrepareOrder(QStringLiteral("Pending"));
-    const ServerApi api = ServerApi::Configured();
-    FTask->Run({tr("Send order")}, [this, api, body](TTaskContext&) -> TBackgroundTask::TUiStep {
-        QString message, version;
-        bool kept = false;
-        if (!TFPayment::PostOrder(api, body, message, &version, &kept))
-            throw ETaskError(message);
-        return [this, version, kept, message] {
-            if (kept)
-                HelperFunction::ShowToastMessage(message, TTypeMessage::Information);
-            // The payment that follows is built on what was just stored.
-            FCart->SetVersion(version);
-            FPayment->Version = version;
-            loPayment->show();
-            loPayment->raise();
-        };
+    if (!FOrder->IsBegun()) {
+        HelperFunction::ShowToastMessage(tr("Please click new orders first."), TTypeMessage::Information);
+        return;
+    }
+    // An order without a dish is no sale, and would hold its table.
+    if (CartIsEmpty()) {
+        HelperFunction::ShowToastMessage(tr("Add at least one dish before continuing to payment."),
+                                         TTypeMessage::Information);
+        return;
+    }
+    SendOrder(QStringLiteral("Pending"), QString(), QStringLiteral("1"), [this] {
+        FPayment->ShowOrder(true, QStringLiteral("1"));
+        loPayment->show();
+        loPayment->raise();
     });
 }
 
 void TFOrders::btnCancelOrderClick()
 {
-    if (CartIsEmpty()) {
+    // Nothing to lose: an order without dishes that the server never had just goes.
+    if (CartIsEmpty() && !FOrder->IsStored()) {
         ClearOrder();
         return;
     }
-    HandOverOrder(QStringLiteral("Cancelled"), QStringLiteral("Cancelled"));
-    const TNameValueList body = FPayment->PrepareOrder(QStringLiteral("Cancelled"));
-    const ServerApi api = ServerApi::Configured();
-    FTask->Run({tr("Cancel order")}, [this, api, body](TTaskContext&) -> TBackgroundTask::TUiStep {
-        QString message;
-        bool kept = false;
-        if (!TFPayment::PostOrder(api, body, message, nullptr, &kept))
-            throw ETaskError(message);
-        return [this, kept, message] {
-            if (kept)
-                HelperFunction::ShowToastMessage(message, TTypeMessage::Information);
-            ClearOrder();
-        };
+    delete FConfirmation;
+    FConfirmation = new TFConfirmation(window());
+    FConfirmation->setObjectName(QStringLiteral("FConfirmationCancelOrder"));
+    FConfirmation->SetTypePopup(TTypeMessage::Error);
+    FConfirmation->SetTitle(tr("CONFIRMATION"));
+    FConfirmation->SetCaption(tr("Cancel order %1?").arg(FOrder->Header().Invoice));
+    FConfirmation->SetDescription(tr("Every dish of this order is cancelled and its table is freed. "
+                                     "Press Confirm to cancel the order, Cancel to keep it."));
+    QPointer<TFOrders> self(this);
+    FConfirmation->Show([self] {
+        if (!self)
+            return;
+        self->SendOrder(QStringLiteral("Cancelled"), QStringLiteral("Cancelled"), QStringLiteral("1"),
+                        [self] {
+                            if (self)
+                                self->ClearOrder();
+                        });
     });
 }
 
 void TFOrders::OnOrderSent(bool skipped)
 {
-    // The receipt was drawn from the cart before this: the order can go.
+    // The receipt was drawn from the order before this: the order can go.
     ClearOrder();
     if (skipped)
         loPayment->hide();
@@ -817,7 +817,7 @@ void TFOrders::btnBackAddNoteClick()
 
 void TFOrders::btnAddCartClick()
 {
-    if (loNewOrder->isVisible()) {
+    if (!FOrder->IsBegun()) {
         HelperFunction::ShowToastMessage(tr("Please click new orders first."), TTypeMessage::Information);
         return;
     }
@@ -837,8 +837,30 @@ void TFOrders::btnAddCartClick()
         HelperFunction::ShowToastMessage(problem, TTypeMessage::Information);
         return;
     }
-    const TCartAddResult result =
-        FCart->Commit(FPopupProduct, FChoice.ChosenItems(), quantityText, loModifier->Note());
+    const int quantity = TCartModel::QuantityFromText(quantityText, 1);
+    if (!TCartModel::NeedsQuantityConfirmation(quantity)) {
+        CommitChoice();
+        return;
+    }
+    delete FConfirmation;
+    FConfirmation = new TFConfirmation(window());
+    FConfirmation->setObjectName(QStringLiteral("FConfirmationQuantity"));
+    FConfirmation->SetTypePopup(TTypeMessage::Information);
+    FConfirmation->SetTitle(tr("CONFIRMATION"));
+    FConfirmation->SetCaption(tr("Add %1 portions of %2?").arg(QLocale(QLocale::English).toString(quantity),
+                                                               FPopupProduct.ItemName));
+    FConfirmation->SetDescription(tr("That is a large quantity. Press Confirm to add it, Cancel to correct it."));
+    QPointer<TFOrders> self(this);
+    FConfirmation->Show([self] {
+        if (self)
+            self->CommitChoice();
+    });
+}
+
+void TFOrders::CommitChoice()
+{
+    const TCartAddResult result = FCart->Commit(FPopupProduct, FChoice.ChosenItems(),
+                                                loModifier->edOrderCount->text(), loModifier->Note());
     if (!result.Ok) {
         HelperFunction::ShowToastMessage(result.Error, TTypeMessage::Error);
         return;

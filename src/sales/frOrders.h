@@ -8,6 +8,7 @@
 // shows its results.
 
 #include "order/CartModel.h"
+#include "order/ModifierChoice.h"
 #include "sales/NewOrderDialog.h"
 #include "shell/TFrame.h"
 
@@ -15,6 +16,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -30,10 +32,11 @@ class QResizeEvent;
 class QStackedWidget;
 class TBackgroundTask;
 class TCartEntryTile;
-class TDetailOrder;
 class TFConfirmation;
 class TFKeyboard;
 class TFPayment;
+class TOpenOrder;
+class TOrderSender;
 class TOverlayCard;
 class TPaymentOverlay;
 class TProductPopup;
@@ -44,8 +47,9 @@ class TFOrders : public TFrame
 {
     Q_OBJECT
 public:
-    // `cart`: the program's cart model; without one the screen keeps a cart of its own.
-    explicit TFOrders(QWidget* parent = nullptr, TCartModel* cart = nullptr);
+    // `order`: the program's open order and `sender` its sends; without them the screen keeps an
+    // order of its own that sends straight to the server.
+    explicit TFOrders(QWidget* parent = nullptr, TOpenOrder* order = nullptr, const TOrderSender* sender = nullptr);
     ~TFOrders() override;
 
     void Show() override;
@@ -53,18 +57,15 @@ public:
 
     // Empties the order and shows the "New Order" cover again.
     void ClearOrder();
-    // Begins the order of the customer dialog's choice (also from the dashboard's own dialog): the
-    // header's customer, date, a new invoice number and the table; the cover goes. The cart and
-    // transaction id stay as they are.
-    void BeginOrder(const TNewOrderDialog::TChoice& choice);
-    // A new order at a table chosen elsewhere (the table screen's "Place Order"): the customer
-    // dialog opens with the table filled in.
+    // A new order of the customer dialog's choice (also from the dashboard's own dialog): empty,
+    // with a new transaction id, the customer, date, a new invoice number and the table.
+    void BeginNewOrder(const TNewOrderDialog::TChoice& choice);
+    // A new order at a table chosen elsewhere (the table screen's "Place Order"): after asking
+    // about dishes not sent yet, the customer dialog opens with the table filled in.
     void OpenNewOrderAt(const QString& tableNumber, const QString& tableId);
-    // An existing order (the dashboard's, for changes) replaces the cart and fills the header;
-    // false with `error` when a line cannot be read (the cart is then as it was).
-    bool ShowLoadedOrder(TRecordSet& header, TRecordSet& lines, QString& error);
 
-    TCartModel& Cart() const { return *FCart; }
+    TOpenOrder& Order() const { return *FOrder; }
+    TCartModel& Cart() const;
     // Appends the view of one cart entry to the order column.
     void AddItemCart(const TCartEntryView& view);
     // The view of entry `indexOrder` in the order column, or nullptr.
@@ -87,7 +88,6 @@ public:
     int ColumnListBox() const { return FColumnListBox; }
     TRecordSet& QCategory() const { return *FCategory; }
     TFPayment* PaymentForm() const { return FPayment; }
-    TDetailOrder* DetailOrder() const { return FDetailOrder.get(); }
     TBackgroundTask* Task() const { return FTask; }
     // Pictures still being fetched for a grid.
     TBackgroundTask* PictureTask() const { return FPictureTask; }
@@ -104,7 +104,7 @@ public:
     QLabel* lblCustomer;
     QLabel* lblDate;
     QLabel* lblInvoice;
-    QLabel* lblTable; // property "hint": the table id
+    QLabel* lblTable;
     QPushButton* btnCancelOrder;
     QFrame* loNewOrder;
     QPushButton* btnAddOrder;
@@ -165,12 +165,19 @@ private:
     void SetItemColumns();
     void ApplySearch(const TCategoryPage& page);
     int ActivePageIndex() const;
-    // Steps shared by "Continue to Payment" and "Cancel": the frame's amounts and the header.
-    void HandOverOrder(const QString& orderProgress, const QString& status);
+    // The customer dialog's "Process": a new order, or the open one's customer and table changed.
+    void DialogProcessed(const TNewOrderDialog::TChoice& choice);
     bool CartIsEmpty() const;
-    // The cart's totals on the three labels, plain numbers in their "hint".
+    // The open order's totals on the three labels.
     void CalculateTotal();
+    // The open order was replaced (begun, loaded, cleared): header, cart and cover follow it.
+    void ShowOrder();
+    // Sends the open order with `status` and `progress` from FTask; `done` runs on success.
+    void SendOrder(const QString& status, const QString& progress, const QString& updateTable,
+                   std::function<void()> done);
     void BuildProductPopup();
+    // Puts the popup's choice into the cart (after any question about its quantity).
+    void CommitChoice();
     // Loads the product's modifiers into the popup and shows it; for an edit, `editLineIds` marks
     // the entry's choice once the classes are there.
     void LoadModifier(const QString& itemId, const std::optional<QStringList>& editLineIds);
@@ -181,10 +188,14 @@ private:
     void FillCartJSON();
     void OnOrderSent(bool skipped);
 
-    std::unique_ptr<TCartModel> FOwnCart;
+    std::unique_ptr<TOpenOrder> FOwnOrder;
+    std::unique_ptr<TOrderSender> FOwnSender;
+    TOpenOrder* FOrder;
+    const TOrderSender* FSender;
     TCartModel* FCart;
+    // The customer dialog was opened for a new order (else for the open order's customer/table).
+    bool FDialogStartsNew = true;
     std::shared_ptr<TRecordSet> FCategory;
-    std::unique_ptr<TDetailOrder> FDetailOrder;
     QList<TCategoryPage> FPages;
     QListWidget* FActiveListBox = nullptr;
     int FColumnListBox = 1;

@@ -12,9 +12,9 @@
 #include "printing/ReceiptLayout.h"
 #include "printing/ReceiptListView.h"
 #include "printing/frSettingPrinter.h"
-#include "order/DetailOrder.h"
 #include "sales/OrdersFlow.h"
-#include "order/OrderJournal.h"
+#include "order/OpenOrder.h"
+#include "order/OrderSender.h"
 #include "order/PaymentFlow.h"
 #include "server/ServerApi.h"
 #include "shell/ActivityIndicator.h"
@@ -56,15 +56,14 @@ QLabel* AddAmountRow(QVBoxLayout* column, QWidget* parent, const QString& captio
     row->addWidget(MakeLabel(parent, name + QStringLiteral("Caption"), caption, 15, false), 1);
     QLabel* value = MakeLabel(parent, name, HelperFormat::Currency(0.0, true), 15, true);
     value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    value->setProperty("hint", QStringLiteral("0"));
     row->addWidget(value);
     column->addLayout(row);
     return value;
 }
 } // namespace
 
-TFPayment::TFPayment(QWidget* parent, TOrvBluetoothPrint* printer)
-    : QWidget(parent), FPrinter(printer), FSendTask(new TBackgroundTask(this))
+TFPayment::TFPayment(QWidget* parent, TOpenOrder* order, const TOrderSender* sender, TOrvBluetoothPrint* printer)
+    : QWidget(parent), FOrder(order), FSender(sender), FPrinter(printer), FSendTask(new TBackgroundTask(this))
 {
     setObjectName(QStringLiteral("FPayment"));
     setAttribute(Qt::WA_StyledBackground);
@@ -214,15 +213,21 @@ int TFPayment::CurrentPage() const
     return tcMain->currentIndex();
 }
 
-void TFPayment::SetAmounts(const QString& subTotal, const QString& subTotalHint, const QString& tax,
-                           const QString& taxHint, const QString& total, const QString& totalHint)
+void TFPayment::ShowAmounts()
 {
-    lblSubTotal->setText(subTotal);
-    lblSubTotal->setProperty("hint", subTotalHint);
-    lblTax->setText(tax);
-    lblTax->setProperty("hint", taxHint);
-    lblTotal->setText(total);
-    lblTotal->setProperty("hint", totalHint);
+    const TCartTotals totals = FOrder->Totals();
+    lblSubTotal->setText(HelperFormat::Currency(totals.SubTotal, true));
+    lblTax->setText(HelperFormat::Currency(totals.Tax, true));
+    lblTotal->setText(HelperFormat::Currency(totals.Total, true));
+}
+
+void TFPayment::ShowOrder(bool methodPage, const QString& updateTable)
+{
+    FUpdateTable = updateTable;
+    SetDefaultValuePaymentMethod();
+    ShowAmounts();
+    GenerateInvoice();
+    ShowPage(methodPage ? PageMethod : PageReceipt);
 }
 
 // --- payment methods ---
@@ -269,63 +274,6 @@ QString TFPayment::GetValuePaymentMethod() const
 
 // --- sending ---
 
-TNameValueList TFPayment::PrepareOrder(const QString& status)
-{
-    TDetailOrder empty;
-    TDetailOrder& header = DetailOrder ? *DetailOrder : empty;
-    header.TransactionID = TransactionID;
-    header.Version = Version;
-    header.OrderType = OrderType;
-    header.OrderProgress = OrderProgress;
-    header.UpdateTable = UpdateTable;
-    header.Status = status;
-    header.PaymentMethod = GetValuePaymentMethod();
-    TRecordSet none;
-    const TNameValueList body = TPaymentFlow::OrderBody(header, LDataset ? *LDataset : none);
-    if (Globals::Log)
-        Globals::Log->Debug(HelperJSONRequest::toJSON(body));
-    return body;
-}
-
-bool TFPayment::PostOrder(const ServerApi& api, const TNameValueList& body, QString& message,
-                          QString* version, bool* kept)
-{
-    if (kept)
-        *kept = false;
-    if (TOrderJournal* journal = TOrderJournal::Shared()) {
-        try {
-            switch (journal->Send(api, body, message, version)) {
-            case TOrderJournal::TOutcome::Stored:
-                return true;
-            case TOrderJournal::TOutcome::Kept:
-                if (kept)
-                    *kept = true;
-                message = TPaymentFlow::KeptOnTill();
-                return true;
-            case TOrderJournal::TOutcome::Refused:
-                return false;
-            }
-        } catch (const EJournalError& e) {
-            message = e.Message();
-            return false;
-        }
-    }
-    TRecordSet reply;
-    if (api.TransactionInsertBody(reply, body)) {
-        if (version) {
-            reply.First();
-            *version = TOrdersFlow::FieldText(reply, "version");
-        }
-        return true;
-    }
-    message = reply.Active() && reply.HasField(QStringLiteral("messages")) && reply.RecordCount() > 0
-                  ? reply.FieldByName(QStringLiteral("messages")).AsString().trimmed()
-                  : QString();
-    if (message.isEmpty())
-        message = TPaymentFlow::SendFailed();
-    return false;
-}
-
 void TFPayment::Wait(bool waiting)
 {
     IsWait = waiting;
@@ -358,82 +306,41 @@ void TFPayment::btnPayClick(QPushButton* sender)
         IsSkip = false;
     }
     LoadOnlyImageSetting();
-    const TNameValueList body = PrepareOrder(status);
+    const TOrderBody body = FOrder->Body(status, GetValuePaymentMethod(), FUpdateTable);
     const ServerApi api = ServerApi::Configured();
+    const TOrderSender* orderSender = FSender;
     Wait(true);
     tcMain->SlideNext();
     const bool skipped = IsSkip;
-    const bool started =
-        FSendTask->Run({tr("Send order"), false,
-                        [this](const QString& error) {
-                            HelperFunction::ShowToastMessage(error, TTypeMessage::Error);
-                            Wait(false);
-                            tcMain->SlideTo(PageMethod);
-                        }},
-                       [this, body, api, skipped](TTaskContext& context) -> TBackgroundTask::TUiStep {
-                           // The cashier sees the waiting page for a moment before the order goes.
-                           for (int waited = 0; waited < SendPauseMs && !context.IsCancelled(); waited += 20)
-                               QThread::msleep(20);
-                           QString message, version;
-                           bool kept = false;
-                           if (!PostOrder(api, body, message, &version, &kept))
-                               throw ETaskError(message);
-                           return [this, skipped, version, kept, message] {
-                               Version = version;
-                               Wait(false);
-                               if (kept)
-                                   HelperFunction::ShowToastMessage(message, TTypeMessage::Information);
-                               if (!skipped) {
-                                   GenerateInvoice();
-                                   tcMain->SlideTo(PageReceipt);
-                               }
-                               if (OnOrderSent)
-                                   OnOrderSent(skipped);
-                           };
-                       });
+    const bool started = FSendTask->Run(
+        {tr("Send order"), false,
+         [this](const QString& error) {
+             HelperFunction::ShowToastMessage(error, TTypeMessage::Error);
+             Wait(false);
+             tcMain->SlideTo(PageMethod);
+         }},
+        [this, body, api, orderSender, skipped](TTaskContext& context) -> TBackgroundTask::TUiStep {
+            // The cashier sees the waiting page for a moment before the order goes.
+            for (int waited = 0; waited < SendPauseMs && !context.IsCancelled(); waited += 20)
+                QThread::msleep(20);
+            const TSendResult result = orderSender->Send(api, body);
+            if (!result.Ok())
+                throw ETaskError(result.Message);
+            return [this, skipped, body, result] {
+                FOrder->Sent(body, result.Version);
+                Wait(false);
+                if (result.Outcome == TSendResult::TOutcome::Kept)
+                    HelperFunction::ShowToastMessage(result.Message, TTypeMessage::Information);
+                if (!skipped) {
+                    GenerateInvoice();
+                    tcMain->SlideTo(PageReceipt);
+                }
+                if (OnOrderSent)
+                    OnOrderSent(skipped);
+            };
+        });
     if (!started)
         Wait(false);
-}
-
-void TFPayment::OpenStoredOrder(TRecordSet& header, TRecordSet& lines, const QString& updateTable,
-                                bool methodPage)
-{
-    const auto text = [&header](const char* field) { return TOrdersFlow::FieldText(header, field); };
-    const auto number = [&text](const char* field) {
-        double value = 0;
-        return ProcessFormat::TextToFloat(text(field), value) ? value : 0.0;
-    };
-    SetDefaultValuePaymentMethod();
-    SetAmounts(HelperFormat::Currency(number("total_amount"), true), text("total_amount"),
-               HelperFormat::Currency(number("tax_amount"), true), text("tax_amount"),
-               HelperFormat::Currency(number("grand_amount"), true), text("grand_amount"));
-    UpdateTable = updateTable;
-    // The order's own id: a payment from here updates that order and never stores a second one.
-    TransactionID = text("transaction_id");
-    Version = text("version");
-    OrderType = text("order_type");
-    OrderProgress = text("order_progress");
-    if (DetailOrder) {
-        TDetailOrder& order = *DetailOrder;
-        order.ClearStrings();
-        order.RestoID = Globals::ConfigApp ? Globals::ConfigApp->Server().RestoID : QString();
-        order.UserID = text("user_id");
-        order.CustomerID = text("customer_id");
-        order.CustomerName = text("customer_name");
-        order.TableID = text("table_id");
-        order.TableNumber = text("table_number");
-        order.Invoice = text("invoice");
-        order.TransactionType = text("transaction_type");
-        order.Status = text("status");
-        order.TotalAmount = number("total_amount");
-        order.DiscountAmount = number("discount_amount");
-        order.TaxAmount = number("tax_amount");
-        order.GrandAmount = number("grand_amount");
-    }
-    LDataset = &lines;
-    TransInvoice = text("invoice");
-    GenerateInvoice();
-    ShowPage(methodPage ? PageMethod : PageReceipt);
 }
 
 // --- the receipt ---
@@ -448,17 +355,14 @@ void TFPayment::GenerateInvoice()
     printer->ClearReceipt();
     printer->SetPPN(Globals::ConfigApp ? Globals::ConfigApp->Tax : 0);
     printer->AddHeader();
-    if (LDataset)
-        for (const TReceiptEntry& entry : TPaymentFlow::ReceiptEntries(*LDataset))
-            printer->AddOrderEntry(entry.Quantity, entry.Name, entry.Price, entry.Rows);
+    for (const TReceiptEntry& entry : TPaymentFlow::ReceiptEntries(FOrder->Cart().QTransaction()))
+        printer->AddOrderEntry(entry.Quantity, entry.Name, entry.Price, entry.Rows);
     printer->AddGap();
-    double subTotal = 0;
-    if (!ProcessFormat::TextToFloat(lblSubTotal->property("hint").toString(), subTotal))
-        subTotal = 0;
-    printer->SendTotal(subTotal, true);
+    printer->SendTotal(FOrder->Totals().SubTotal, true);
     printer->AddGap();
     printer->AddFooter();
-    printer->SendDetail(ReceiptType::InvoiceDetail, TransInvoice);
+    FReceiptInvoice = FOrder->Header().Invoice;
+    printer->SendDetail(ReceiptType::InvoiceDetail, FReceiptInvoice);
     QString username, position;
     if (Globals::ConfigApp && Globals::ConfigApp->User().Active()) {
         TRecordSet& user = Globals::ConfigApp->User();
@@ -483,7 +387,7 @@ void TFPayment::btnPrintClick()
             TOrvBluetoothPrint* printer = self->Printer();
             printer->SetListBox(self->lbReceipt);
             if (self->cbOnlyImage->isChecked()) {
-                printer->SaveImage(QStringLiteral("receipt_") + self->TransInvoice + QStringLiteral(".png"));
+                printer->SaveImage(QStringLiteral("receipt_") + self->FReceiptInvoice + QStringLiteral(".png"));
                 return;
             }
             printer->PrintReceipt(false);

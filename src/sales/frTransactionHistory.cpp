@@ -6,8 +6,9 @@
 #include "foundation/OrvHelperMemoryTable.h"
 #include "foundation/ProcessFormat.h"
 #include "foundation/RecordSet.h"
-#include "order/CartModel.h"
-#include "order/DetailOrder.h"
+#include "order/OpenOrder.h"
+#include "order/OrderSender.h"
+#include "sales/OpenOrderGuard.h"
 #include "sales/OrderTiles.h"
 #include "sales/OrdersFlow.h"
 #include "sales/PaymentOverlay.h"
@@ -77,14 +78,14 @@ QLabel* Column(QWidget* parent, QGridLayout* grid, int column, const QString& na
 }
 } // namespace
 
-TFTransactionHistory::TFTransactionHistory(QWidget* parent)
+TFTransactionHistory::TFTransactionHistory(QWidget* parent, TOpenOrder* order, const TOrderSender* sender)
     : TFrame(parent), FTransactions(std::make_shared<TRecordSet>()),
-      FTransactionDetail(std::make_unique<TRecordSet>()), FDetailOrder(std::make_unique<TDetailOrder>()),
-      FTask(new TBackgroundTask(this))
+      FOwnOrder(TOrdersFlow::OwnOrder(order)),
+      FOwnSender(sender ? nullptr : std::make_unique<TOrderSender>()), FOrder(order ? order : FOwnOrder.get()),
+      FSender(sender ? sender : FOwnSender.get()), FTask(new TBackgroundTask(this))
 {
     setObjectName(QStringLiteral("FTransactionHistory"));
     setAttribute(Qt::WA_StyledBackground, true);
-    TCartModel::DefineCartFields(*FTransactionDetail);
 
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(16, 16, 16, 16);
@@ -160,10 +161,18 @@ TFTransactionHistory::~TFTransactionHistory()
 
 void TFTransactionHistory::BuildPaymentOverlay()
 {
-    loPayment = new TPaymentOverlay(this);
+    loPayment = new TPaymentOverlay(this, FOrder, FSender);
     FPayment = loPayment->Payment();
-    FPayment->LDataset = FTransactionDetail.get();
-    FPayment->DetailOrder = FDetailOrder.get();
+    FPayment->OnOrderSent = [this](bool) { ForgetLoadedOrder(); };
+    connect(loPayment, &TPaymentOverlay::Hidden, this, &TFTransactionHistory::ForgetLoadedOrder);
+}
+
+void TFTransactionHistory::ForgetLoadedOrder()
+{
+    // An order opened here only to be paid or printed does not stay open on the order screen.
+    if (!FLoadedID.isEmpty() && FOrder->Header().TransactionID == FLoadedID && !FOrder->HasUnsentChanges())
+        FOrder->Clear();
+    FLoadedID.clear();
 }
 
 void TFTransactionHistory::SetDates(const QDate& start, const QDate& end)
@@ -334,22 +343,36 @@ void TFTransactionHistory::LoadDetail(int row)
     rows->SetRecNo(row);
     const QString transactionId = TOrdersFlow::FieldText(*rows, "transaction_id");
     const ServerApi api = ServerApi::Configured();
-    FTask->Run(
-        {tr("Load Transaction")},
-        [this, api, rows, row, transactionId](TTaskContext&) -> TBackgroundTask::TUiStep {
-            auto reply = std::make_shared<TRecordSet>();
-            if (!api.TransactionGetTransactionDetail(*reply, transactionId))
-                throw ETaskError(TOrdersFlow::ReplyMessage(*reply));
-            return [this, rows, row, reply] {
-                rows->SetRecNo(row);
-                reply->First();
-                LoadFromJSON(*FTransactionDetail, TOrdersFlow::FieldText(*reply, "transaction_detail"), true);
-                // Only an unpaid transaction is paid from here; any other shows its receipt.
-                FPayment->DetailOrder = FDetailOrder.get();
-                FPayment->OpenStoredOrder(*rows, *FTransactionDetail, QStringLiteral("1"),
-                                          TOrdersFlow::FieldText(*rows, "status") == QLatin1String("Unpaid"));
-                loPayment->show();
-                loPayment->raise();
-            };
-        });
+    QPointer<TFTransactionHistory> self(this);
+    OpenOrderGuard::Replace(this, *FOrder, [self, api, transactionId] {
+        if (!self)
+            return;
+        self->FTask->Run(
+            {tr("Load Transaction")}, [self, api, transactionId](TTaskContext&) -> TBackgroundTask::TUiStep {
+                auto reply = std::make_shared<TRecordSet>();
+                if (!api.TransactionGetTransactionDetail(*reply, transactionId))
+                    throw ETaskError(TOrdersFlow::ReplyMessage(*reply));
+                return [self, reply] {
+                    if (!self)
+                        return;
+                    reply->First();
+                    TRecordSet header, lines;
+                    LoadFromJSON(header, TOrdersFlow::FieldText(*reply, "transaction"), true);
+                    LoadFromJSON(lines, TOrdersFlow::FieldText(*reply, "transaction_detail"), true);
+                    header.First();
+                    QString error;
+                    if (!self->FOrder->LoadStored(header, lines, error)) {
+                        HelperFunction::ShowToastMessage(error, TTypeMessage::Error);
+                        return;
+                    }
+                    self->FLoadedID = self->FOrder->Header().TransactionID;
+                    // Only an unpaid transaction is paid from here; any other shows its receipt. A
+                    // payment from here never seats the order at its table again.
+                    self->FPayment->ShowOrder(self->FOrder->Header().Status == QLatin1String("Unpaid"),
+                                              QStringLiteral("0"));
+                    self->loPayment->show();
+                    self->loPayment->raise();
+                };
+            });
+    });
 }

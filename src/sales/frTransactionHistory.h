@@ -17,7 +17,8 @@ class QListWidget;
 class QListWidgetItem;
 class QPushButton;
 class TBackgroundTask;
-class TDetailOrder;
+class TOpenOrder;
+class TOrderSender;
 class TFPayment;
 class TOverlayCard;
 class TPaymentOverlay;
@@ -27,7 +28,10 @@ class TFTransactionHistory : public TFrame
 {
     Q_OBJECT
 public:
-    explicit TFTransactionHistory(QWidget* parent = nullptr);
+    // `order`, `sender`: the program's open order, into which an order is loaded for payment or
+    // for its receipt, and its sends; without them the screen keeps its own.
+    explicit TFTransactionHistory(QWidget* parent = nullptr, TOpenOrder* order = nullptr,
+                                  const TOrderSender* sender = nullptr);
     ~TFTransactionHistory() override;
 
     void Show() override;
@@ -61,11 +65,15 @@ private:
     void FillData(int total);
     void AddTransactionRow();
     void LoadDetail(int row);
+    void ForgetLoadedOrder();
     void PickDate(QPushButton* button);
 
     std::shared_ptr<TRecordSet> FTransactions;
-    std::unique_ptr<TRecordSet> FTransactionDetail;
-    std::unique_ptr<TDetailOrder> FDetailOrder;
+    std::unique_ptr<TOpenOrder> FOwnOrder;
+    std::unique_ptr<TOrderSender> FOwnSender;
+    TOpenOrder* FOrder;
+    const TOrderSender* FSender;
+    QString FLoadedID; // the stored order this screen put into the open order
     TFPayment* FPayment;
     TBackgroundTask* FTask;
     QDate FStart = QDate::currentDate();

@@ -172,9 +172,12 @@ bool ServerApi::TransactionInsertData(TRecordSet& data, const TNameValueList& he
                 [&] { return ApiBody::TransactionInsert(header, cart); });
 }
 
-bool ServerApi::TransactionInsertBody(TRecordSet& data, const TNameValueList& body, bool* answered) const
+bool ServerApi::TransactionInsertJSON(TRecordSet& data, const QByteArray& json, bool* answered) const
 {
-    return Call(data, QStringLiteral("Transaction/InsertData"), [&] { return body; }, answered);
+    if (answered)
+        *answered = false;
+    return HelperRest::RequestAPI(data, FConnection, URL(QStringLiteral("Transaction/InsertData")),
+                                  QString::fromUtf8(json), answered);
 }
 
 bool ServerApi::TransactionUpdateOrderProgress(TRecordSet& data, const QString& transactionId,

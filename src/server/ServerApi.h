@@ -12,6 +12,7 @@
 
 #include "server/ApiBody.h"
 
+#include <QByteArray>
 #include <QDate>
 #include <QString>
 
@@ -69,10 +70,10 @@ public:
     bool TransactionGetTransactionDetail(TRecordSet& data, const QString& transactionId) const;
     // The order header ("name=value" lines, see ApiBody::TransactionHeaderNames) and the cart rows.
     bool TransactionInsertData(TRecordSet& data, const TNameValueList& header, TRecordSet& cart) const;
-    // The same with the body already made (ApiBody::TransactionInsert), so that the cart is read on
-    // the UI thread that owns it and only text crosses to the worker. `answered`: as
-    // HelperRest::RequestAPI (false: not reached, so the order may be kept and sent later).
-    bool TransactionInsertBody(TRecordSet& data, const TNameValueList& body, bool* answered = nullptr) const;
+    // The same with the body already made as JSON (the open order's), so that only bytes cross to
+    // the worker. `answered`: as HelperRest::RequestAPI (false: not reached, so the order may be
+    // kept and sent later).
+    bool TransactionInsertJSON(TRecordSet& data, const QByteArray& json, bool* answered = nullptr) const;
     bool TransactionUpdateOrderProgress(TRecordSet& data, const QString& transactionId,
                                         const QString& orderProgress, bool updateTable) const;
 

@@ -13,6 +13,7 @@
 #include "foundation/OrvGlobalFunc.h"
 #include "foundation/OrvGlobalVariable.h"
 #include "foundation/RecordSet.h"
+#include "order/OpenOrder.h"
 #include "sales/PaymentOverlay.h"
 #include "sales/ProductPopup.h"
 #include "sales/frLogin.h"
@@ -177,7 +178,7 @@ TEST(ProgramTest, TheDemoCashierTakesAndPaysAnOrder)
     ASSERT_TRUE(QTest::qWaitFor(idle, 15000));
     QTest::mouseClick(orders->loModifier->btnAddCart, Qt::LeftButton);
     ASSERT_EQ(orders->lbCart->count(), 1);
-    const QString transactionId = orders->Cart().TransactionID();
+    const QString transactionId = orders->Order().Header().TransactionID;
     QTest::mouseClick(orders->btnPay, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor(idle, 15000));
     ASSERT_TRUE(orders->loPayment->isVisible()) << errors.join('|').toStdString();

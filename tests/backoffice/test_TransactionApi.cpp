@@ -725,6 +725,36 @@ TEST_F(TransactionApiTest, ADineInOrderHoldsItsTableWhileOpen)
     }
 }
 
+// An old order paid late (from the history, with update_table "1") must not take back a table
+// that was freed, nor seat an order that never sat there.
+TEST_F(TransactionApiTest, APaymentNeverSeatsAnOrderAtItsTable)
+{
+    const json bakso = ItemNamed("Bakso");
+    int n = 0;
+    for (const char* status : {"Paid", "Unpaid"}) {
+        SCOPED_TRACE(status);
+        const std::string number = "P" + std::to_string(++n);
+        const json table = NewTable(number);
+        const std::string id = "ord-late-" + number, invoice = "INV.LATE." + number;
+        Ok("Transaction/InsertData", Order(id, "Pending", Entry(bakso, {}, 0, 1, ""), table, "1", invoice));
+        ASSERT_EQ(TableNumbered(number).at("status"), "Occupied");
+        Ok("Transaction/UpdateOrderProgress",
+           {{"transaction_id", id}, {"order_progress", "Complete"}, {"update_table", "1"}, {"resto_id", Resto}});
+        ASSERT_EQ(TableNumbered(number).at("status"), "Available");
+
+        json late = Order(id, status, Entry(bakso, {}, 0, 1, ""), table, "1", invoice);
+        late["order_progress"] = "Queue";
+        Ok("Transaction/InsertData", late);
+        EXPECT_EQ(TableNumbered(number).at("status"), "Available");
+
+        // Never sent before: a first send that is a payment leaves the table free as well.
+        const std::string other = id + "-direct";
+        Ok("Transaction/InsertData",
+           Order(other, status, Entry(bakso, {}, 0, 1, ""), table, "1", invoice + ".D"));
+        EXPECT_EQ(TableNumbered(number).at("status"), "Available");
+    }
+}
+
 TEST_F(TransactionApiTest, AMalformedDataStringIsRefusedWithItsReasonAndChangesNothing)
 {
     const json nasi = ItemNamed("Nasi Goreng");

@@ -1,19 +1,19 @@
 #pragma once
 
-// An order's body as the payment frame makes it, for tests that send orders without a screen.
+// An order's body as the open order makes it, for tests that send orders without a screen.
 
 #include "foundation/OrvHelperMemoryTable.h"
 #include "foundation/RecordSet.h"
 #include "order/DetailOrder.h"
-#include "order/PaymentFlow.h"
+#include "order/OrderBody.h"
 
 #include <gtest/gtest.h>
 
 // One take-away order of `quantity` dishes at 20,000 with 10 % tax, as the payment frame makes it.
-inline TNameValueList TakeAwayOrderBody(const QString& restoId, const QString& transactionId, const QString& invoice,
+inline TOrderBody TakeAwayOrderBody(const QString& restoId, const QString& transactionId, const QString& invoice,
                          const QString& status, int quantity, const QString& version = {})
 {
-    TRecordSet lines;
+    TRecordSet records;
     const QString line =
         QStringLiteral(R"([{"item_id":"dish-1","resto_id":"%1","item_name":"Nasi Goreng","description":"",)"
                        R"("small_description":"","price":"20000","description_modifier":"","item_type":"MAIN",)"
@@ -21,7 +21,10 @@ inline TNameValueList TakeAwayOrderBody(const QString& restoId, const QString& t
                        R"("index_order":"0","image_name":""}])")
             .arg(restoId)
             .arg(quantity);
-    EXPECT_TRUE(LoadFromJSON(lines, line, false));
+    EXPECT_TRUE(LoadFromJSON(records, line, false));
+    QList<TCartLine> lines;
+    QString error;
+    EXPECT_TRUE(TCartModel::ReadLines(records, lines, error)) << error.toStdString();
     TDetailOrder header;
     header.RestoID = restoId;
     header.TransactionID = transactionId;
@@ -35,6 +38,6 @@ inline TNameValueList TakeAwayOrderBody(const QString& restoId, const QString& t
     header.TaxAmount = 2000.0 * quantity;
     header.GrandAmount = 22000.0 * quantity;
     header.Version = version;
-    return TPaymentFlow::OrderBody(header, lines);
+    return TOrderBody{header, lines};
 }
 

@@ -3,7 +3,6 @@
 #include "CartTestSupport.h"
 #include "QtTestPrint.h"
 
-#include "foundation/OrvGlobalVariable.h"
 #include "order/CartModel.h"
 
 #include <gtest/gtest.h>
@@ -45,11 +44,9 @@ class CartModelTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        Config.Server().RestoID = QStringLiteral("R1");
-        Globals::ConfigApp = &Config;
+        Cart.SetRestoID(QStringLiteral("R1"));
         QObject::connect(&Cart, &TCartModel::Changed, [this] { ++ChangedCount; });
     }
-    void TearDown() override { Globals::ConfigApp = SavedConfig; }
 
     // (entry number, quantity) of every entry, in cart order; every line must carry its entry's
     // quantity.
@@ -71,8 +68,6 @@ protected:
         return Cart.Commit(Product(productId, price), chosen, quantity, note);
     }
 
-    TConfigApp* SavedConfig = Globals::ConfigApp;
-    TConfigApp Config;
     TCartModel Cart;
     int ChangedCount = 0;
 };
@@ -110,7 +105,7 @@ TEST_F(CartModelTest, AChoiceMergesOnlyWithTheSameProductModifiersInOrderAndExac
     };
     for (const MergeCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        Cart.ClearOrder();
+        Cart.Clear();
         const TCartAddResult first =
             Add(c.First.ProductId, c.First.Modifiers, c.First.Quantity, c.First.Note);
         const TCartAddResult second =
@@ -302,7 +297,7 @@ TEST_F(CartModelTest, TotalsAddTaxOnTopAndKeepEveryUnit)
     };
     for (const TotalsCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        Cart.ClearOrder();
+        Cart.Clear();
         int number = 0;
         for (const auto& [price, quantity] : c.Lines) {
             TCartLine line;
@@ -318,7 +313,7 @@ TEST_F(CartModelTest, TotalsAddTaxOnTopAndKeepEveryUnit)
         EXPECT_EQ(totals.TaxText, c.TaxText);
         EXPECT_EQ(totals.TotalText, c.Total);
     }
-    Cart.ClearOrder();
+    Cart.Clear();
     EXPECT_EQ(Cart.LinesJSON(), QStringLiteral("[]"));
 }
 
@@ -365,67 +360,40 @@ TEST_F(CartModelTest, ALoadedOrderReplacesTheCartAndNumberingContinuesAfterIt)
     auto array = [](const QStringList& objects) {
         return QLatin1Char('[') + objects.join(QLatin1Char(',')) + QLatin1Char(']');
     };
-    auto header = Records(QStringLiteral(
-        "[{\"transaction_id\":\"T-9\",\"order_type\":\"Take Away\",\"order_progress\":\"In Progress\","
-        "\"customer_name\":\"Budi\",\"cdt\":\"2024-05-01 "
-        "10:00:00\",\"invoice\":\"INV.1\",\"table_number\":\"4\","
-        "\"table_id\":\"TB-4\"}]"));
     auto lines = Records(array(
         {line("P1", 20000, "", "2", 0), line("m1", 3000, "Size", "2", 0), line("P2", 15000.5, "", "1", 2)}));
-    ASSERT_TRUE(header && lines);
+    ASSERT_TRUE(lines);
 
-    const TLoadedOrder order = Cart.LoadOrder(*header, *lines);
-    ASSERT_TRUE(order.Ok) << order.Error.toStdString();
-    EXPECT_EQ(Cart.TransactionID(), QStringLiteral("T-9"));
-    EXPECT_EQ(Cart.OrderType(), QStringLiteral("Take Away"));
-    EXPECT_EQ(Cart.OrderProgress(), QStringLiteral("In Progress"));
-    EXPECT_EQ(order.CustomerName, QStringLiteral("Budi"));
-    EXPECT_EQ(order.Invoice, QStringLiteral("INV.1"));
-    EXPECT_TRUE(order.TableNumber.isEmpty() && order.TableID.isEmpty());
+    QString error;
+    ASSERT_TRUE(Cart.LoadLines(*lines, error)) << error.toStdString();
     EXPECT_EQ(EntryQuantities(), (std::vector<std::pair<int, int>>{{0, 2}, {2, 1}}));
     EXPECT_EQ(Cart.CalculateTotal(0).SubTotalText, QStringLiteral("61000.5"));
     EXPECT_EQ(Cart.IndexOrder(), 3);
     EXPECT_EQ(Add(QStringLiteral("P3"), {}, QStringLiteral("1")).IndexOrder, 3);
 
     // Lines in another order: new entries still come after the highest number.
-    header->Edit();
-    header->FieldByName(QStringLiteral("order_type")).SetAsString(QStringLiteral("Dine In"));
-    header->Post();
     lines = Records(array({line("P5", 1, "", "1", 5), line("P1", 1, "", "1", 1)}));
     ASSERT_TRUE(lines);
-    const TLoadedOrder dineIn = Cart.LoadOrder(*header, *lines);
-    ASSERT_TRUE(dineIn.Ok);
-    EXPECT_EQ(dineIn.TableNumber, QStringLiteral("4"));
-    EXPECT_EQ(dineIn.TableID, QStringLiteral("TB-4"));
+    ASSERT_TRUE(Cart.LoadLines(*lines, error));
     EXPECT_EQ(EntryQuantities(), (std::vector<std::pair<int, int>>{{1, 1}, {5, 1}}));
     EXPECT_EQ(Cart.IndexOrder(), 6);
 
-    // A line that cannot be read leaves the cart and the order as they were.
+    // A line that cannot be read leaves the cart as it was.
     const QString json = Cart.LinesJSON();
     lines = Records(array({line("P7", 1, "", "\"two\"", 0)}));
     ASSERT_TRUE(lines);
-    const TLoadedOrder broken = Cart.LoadOrder(*header, *lines);
-    EXPECT_FALSE(broken.Ok);
-    EXPECT_TRUE(broken.Error.contains(QStringLiteral("quantity")));
+    EXPECT_FALSE(Cart.LoadLines(*lines, error));
+    EXPECT_TRUE(error.contains(QStringLiteral("quantity")));
     EXPECT_EQ(Cart.LinesJSON(), json);
     EXPECT_EQ(Cart.IndexOrder(), 6);
 }
 
-TEST_F(CartModelTest, ClearOrderStartsANewEmptyOrder)
+TEST_F(CartModelTest, ClearEmptiesTheCartAndNumbersFromZero)
 {
-    EXPECT_EQ(Cart.OrderProgress(), QStringLiteral("Queue"));
     Add(QStringLiteral("P1"), {M1}, QStringLiteral("1"));
-    Cart.SetOrderType(QStringLiteral("Dine In"));
-    Cart.SetOrderProgress(QStringLiteral("Ready"));
-    const QString previous = Cart.TransactionID();
-    Cart.ClearOrder();
+    Cart.Clear();
     EXPECT_EQ(Cart.LinesJSON(), QStringLiteral("[]"));
     EXPECT_EQ(Cart.IndexOrder(), 0);
-    EXPECT_TRUE(Cart.OrderType().isEmpty());
-    EXPECT_EQ(Cart.OrderProgress(), QStringLiteral("Queue"));
-    EXPECT_EQ(Cart.TransactionID().size(), 36);
-    EXPECT_FALSE(Cart.TransactionID().contains(QLatin1Char('{')));
-    EXPECT_NE(Cart.TransactionID(), previous);
 }
 
 TEST(CartFields, AnyRecordSetCanTakeTheCartLayout)

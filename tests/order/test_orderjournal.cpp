@@ -44,7 +44,7 @@ protected:
     }
 
     QString JournalPath() const { return WorkDir->File(QStringLiteral("order_journal.json")); }
-    TNameValueList Order(const QString& id, const QString& status, int quantity, const QString& version = {})
+    TOrderBody Order(const QString& id, const QString& status, int quantity, const QString& version = {})
     {
         return TakeAwayOrderBody(Server.RestoID(), id, QStringLiteral("INV.J.") + id, status, quantity, version);
     }
@@ -148,10 +148,8 @@ TEST_F(OrderJournalTest, ARefusedOrderStaysMarkedAndTheOthersGoOn)
 {
     TOrderJournal journal(JournalPath());
     QString message;
-    TNameValueList wrongSum = Order("j-bad", "Paid", 2);
-    for (QString& line : wrongSum)
-        if (line.startsWith(QLatin1String("total_amount=")))
-            line = QStringLiteral("total_amount=1");
+    TOrderBody wrongSum = Order("j-bad", "Paid", 2);
+    wrongSum.Header.TotalAmount = 1;
     ASSERT_EQ(journal.Send(ServerApi(Away), wrongSum, message), TOrderJournal::TOutcome::Kept);
     ASSERT_EQ(journal.Send(ServerApi(Away), Order("j-good", "Paid", 1), message), TOrderJournal::TOutcome::Kept);
 

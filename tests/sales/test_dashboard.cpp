@@ -10,7 +10,10 @@
 #include "foundation/RecordSet.h"
 #include "order/CartModel.h"
 #include "sales/NewOrderDialog.h"
+#include "order/OpenOrder.h"
 #include "order/OrderJournal.h"
+#include "order/OrderSender.h"
+#include "sales/OrdersFlow.h"
 #include "sales/frDashboard.h"
 #include "sales/frOrders.h"
 #include "sales/PaymentOverlay.h"
@@ -44,8 +47,16 @@ protected:
         SalesScreenTest::SetUp();
         if (HasFatalFailure())
             return;
-        Register<TFDashboard>(QStringLiteral("DASHBOARD"));
-        Register<TFOrders>(QStringLiteral("ORDERS"));
+        // As the program does: one open order and one sender (with the till's journal) for both.
+        Order.SetIdentity(&TOrdersFlow::ConfiguredIdentity);
+        Journal = std::make_unique<TOrderJournal>(WorkDir->File(QStringLiteral("order_journal.json")));
+        Sender = std::make_unique<TOrderSender>(Journal.get());
+        RegisterScreen(QStringLiteral("DASHBOARD"), [this](QWidget* parent) -> TFrame* {
+            return new TFDashboard(parent, &Order, Sender.get());
+        });
+        RegisterScreen(QStringLiteral("ORDERS"), [this](QWidget* parent) -> TFrame* {
+            return new TFOrders(parent, &Order, Sender.get());
+        });
         Dashboard = Screen<TFDashboard>(QStringLiteral("DASHBOARD"));
         ASSERT_NE(Dashboard, nullptr);
         Go(QStringLiteral("DASHBOARD"));
@@ -99,6 +110,18 @@ protected:
         return {};
     }
 
+    // One dish of the seeded menu into the open order.
+    void AddDish()
+    {
+        TRecordSet items;
+        ASSERT_TRUE(ServerApi::Configured().ItemGetData(items, ""));
+        items.First();
+        ASSERT_TRUE(Order.Cart().Commit(TCartProduct::FromRecord(items), {}, "1", "").Ok);
+    }
+
+    TOpenOrder Order;
+    std::unique_ptr<TOrderJournal> Journal;
+    std::unique_ptr<TOrderSender> Sender;
     TFDashboard* Dashboard = nullptr;
 };
 
@@ -128,7 +151,7 @@ TEST_F(DashboardTest, APaidOrderLeavesThePaymentListAndStaysInTheOrderList)
     ASSERT_TRUE(Dashboard->loPayment->isVisible());
     TFPayment* frame = Dashboard->PaymentForm();
     EXPECT_EQ(frame->CurrentPage(), TFPayment::PageMethod);
-    EXPECT_EQ(frame->TransactionID, id);
+    EXPECT_EQ(Order.Header().TransactionID, id);
     const auto cash = frame->lbPaymentMethod->findItems("Cash", Qt::MatchExactly);
     ASSERT_EQ(cash.size(), 1);
     Tap(frame->lbPaymentMethod, cash.front());
@@ -221,8 +244,8 @@ TEST_F(DashboardTest, APaymentTileMovesTheOrderToTheOrderScreen)
     EXPECT_EQ(orders->lblCustomer->text(), "Maya");
     EXPECT_EQ(orders->lblInvoice->text(), invoice);
     EXPECT_GT(orders->lbCart->count(), 0);
-    EXPECT_NE(orders->lblTotal->property("hint").toString().toDouble(), 0.0);
-    EXPECT_EQ(orders->Cart().TransactionID(), IdOf(Dashboard->lbPayment, payment));
+    EXPECT_NE(orders->Order().Totals().Total, 0.0);
+    EXPECT_EQ(orders->Order().Header().TransactionID, IdOf(Dashboard->lbPayment, payment));
 }
 
 TEST_F(DashboardTest, ANewOrderBeginsOnTheOrderScreen)
@@ -239,7 +262,77 @@ TEST_F(DashboardTest, ANewOrderBeginsOnTheOrderScreen)
     auto* orders = Screen<TFOrders>(QStringLiteral("ORDERS"));
     EXPECT_EQ(orders->lblCustomer->text(), "Intan");
     EXPECT_FALSE(orders->loNewOrder->isVisible());
-    EXPECT_EQ(orders->Cart().OrderType(), "Take Away");
+    EXPECT_EQ(orders->Order().Header().OrderType, "Take Away");
+}
+
+// Order A sent to payment and left there, then "+ Add New Order" on the dashboard for B: B is an
+// order of its own, and A stays as it was stored.
+TEST_F(DashboardTest, ANewOrderFromTheDashboardNeverTakesAStoredOrdersPlace)
+{
+    auto* orders = Screen<TFOrders>(QStringLiteral("ORDERS"));
+    Go(QStringLiteral("ORDERS"));
+    ASSERT_TRUE(WaitForTasks());
+    orders->BeginNewOrder({"Anto", false, {}, {}});
+    AddDish();
+    QTest::mouseClick(orders->btnPay, Qt::LeftButton);
+    ASSERT_TRUE(WaitForTasks());
+    ASSERT_TRUE(orders->loPayment->isVisible());
+    const QString first = Order.Header().TransactionID;
+    const std::string firstInvoice = Stored(first).at("invoice");
+    orders->loPayment->Close();
+
+    Go(QStringLiteral("DASHBOARD"));
+    ASSERT_TRUE(WaitForTasks());
+    QTest::mouseClick(Dashboard->btnAddOrder, Qt::LeftButton);
+    ASSERT_TRUE(Dashboard->loViewNewOrder->isVisible()) << "nothing unsent, nothing to ask";
+    Dashboard->loViewNewOrder->edName->setText("Bima");
+    Dashboard->loViewNewOrder->swDineIn->setChecked(false);
+    QTest::mouseClick(Dashboard->loViewNewOrder->btnNewOrder, Qt::LeftButton);
+    ASSERT_EQ(Frame->FrameAliasNow(), "ORDERS");
+    EXPECT_NE(Order.Header().TransactionID, first);
+    EXPECT_EQ(orders->lbCart->count(), 0);
+    AddDish();
+    QTest::mouseClick(orders->btnPay, Qt::LeftButton);
+    ASSERT_TRUE(WaitForTasks());
+    ASSERT_TRUE(Capture->Errors().isEmpty()) << Capture->Errors().front().Text.toStdString();
+
+    const nlohmann::json a = Stored(first);
+    EXPECT_EQ(a.at("customer_name"), "Anto");
+    EXPECT_EQ(a.at("invoice"), firstInvoice);
+    EXPECT_EQ(a.at("status"), "Pending");
+    EXPECT_EQ(Stored(Order.Header().TransactionID).at("customer_name"), "Bima");
+}
+
+// Dishes never sent are not thrown away by another screen without asking.
+TEST_F(DashboardTest, DishesNotSentAreOnlyDiscardedWhenTheCashierSaysSo)
+{
+    auto* orders = Screen<TFOrders>(QStringLiteral("ORDERS"));
+    orders->BeginNewOrder({"Citra", false, {}, {}});
+    AddDish();
+    const QString id = Order.Header().TransactionID;
+    const auto asking = [this] {
+        auto* confirmation = Host->findChild<TFConfirmation*>("FConfirmationUnsentOrder");
+        return confirmation && confirmation->isVisible() ? confirmation : nullptr;
+    };
+
+    QTest::mouseClick(Dashboard->btnAddOrder, Qt::LeftButton);
+    ASSERT_NE(asking(), nullptr);
+    EXPECT_FALSE(Dashboard->loViewNewOrder->isVisible());
+    QTest::mouseClick(asking()->btnNo, Qt::LeftButton);
+    QListWidgetItem* payment = TileOf(Dashboard->lbPayment, "lblTPCustomer", "Maya");
+    Tap(Dashboard->lbPayment, payment);
+    ASSERT_TRUE(WaitForTasks());
+    ASSERT_NE(asking(), nullptr);
+    QTest::mouseClick(asking()->btnNo, Qt::LeftButton);
+    ASSERT_TRUE(WaitForTasks());
+    EXPECT_EQ(Order.Header().TransactionID, id);
+    EXPECT_EQ(Order.Cart().Lines().size(), 1);
+    EXPECT_EQ(Frame->FrameAliasNow(), "DASHBOARD");
+
+    QTest::mouseClick(Dashboard->btnAddOrder, Qt::LeftButton);
+    ASSERT_NE(asking(), nullptr);
+    QTest::mouseClick(asking()->btnYes, Qt::LeftButton);
+    EXPECT_TRUE(Dashboard->loViewNewOrder->isVisible());
 }
 
 TEST_F(DashboardTest, SearchesSurviveReloadsAndAnOutageIsToldOnce)
@@ -276,19 +369,15 @@ TEST_F(DashboardTest, SearchesSurviveReloadsAndAnOutageIsToldOnce)
 
 TEST_F(DashboardTest, OrdersKeptOnTheTillWaitOnTheDashboardUntilTheServerHasThem)
 {
-    TOrderJournal journal(WorkDir->File(QStringLiteral("order_journal.json")));
-    TOrderJournal::SetShared(&journal);
-    const auto unset = qScopeGuard([] { TOrderJournal::SetShared(nullptr); });
+    TOrderJournal& journal = *Journal;
     Reload();
     EXPECT_TRUE(Dashboard->loWaiting->isHidden()) << "nothing kept, nothing shown";
 
     Unreachable();
     QString message;
     const QString resto = Server->RestoID();
-    TNameValueList wrongSum = TakeAwayOrderBody(resto, "dash-bad", "INV.DASH.BAD", "Paid", 2);
-    for (QString& line : wrongSum)
-        if (line.startsWith(QLatin1String("total_amount=")))
-            line = QStringLiteral("total_amount=1");
+    TOrderBody wrongSum = TakeAwayOrderBody(resto, "dash-bad", "INV.DASH.BAD", "Paid", 2);
+    wrongSum.Header.TotalAmount = 1;
     ASSERT_EQ(journal.Send(ServerApi::Configured(), wrongSum, message), TOrderJournal::TOutcome::Kept);
     ASSERT_EQ(journal.Send(ServerApi::Configured(), TakeAwayOrderBody(resto, "dash-ok", "INV.DASH.OK", "Paid", 1),
                            message),

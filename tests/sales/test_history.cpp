@@ -8,7 +8,7 @@
 #include "foundation/RecordSet.h"
 #include "order/CartModel.h"
 #include "order/DetailOrder.h"
-#include "order/PaymentFlow.h"
+#include "order/OrderBody.h"
 #include "sales/PaymentOverlay.h"
 #include "sales/frPayment.h"
 #include "sales/frTransactionHistory.h"
@@ -70,8 +70,8 @@ protected:
         header.OrderProgress = QStringLiteral("Queue");
         header.TotalAmount = header.GrandAmount = 12000;
         TRecordSet result;
-        ASSERT_TRUE(ServerApi::Configured().TransactionInsertBody(
-            result, TPaymentFlow::OrderBody(header, cart.QTransaction())));
+        ASSERT_TRUE(
+            ServerApi::Configured().TransactionInsertJSON(result, TOrderBody{header, cart.Lines()}.ToJSON()));
     }
     // The row whose invoice reads `invoice`.
     QListWidgetItem* Row(const QString& invoice) const

@@ -5,6 +5,7 @@
 #include "SalesScreenTest.h"
 #include "foundation/OrvGlobalFunc.h"
 #include "foundation/OrvGlobalVariable.h"
+#include "foundation/OrvHelperMemoryTable.h"
 #include "foundation/ProcessFormat.h"
 #include "foundation/RecordSet.h"
 #include "printing/OrvHelperPrint.h"
@@ -12,6 +13,7 @@
 #include "printing/ReceiptListView.h"
 #include "sales/CartEntryTile.h"
 #include "order/CartModel.h"
+#include "order/OpenOrder.h"
 #include "sales/OrdersFlow.h"
 #include "sales/PaymentOverlay.h"
 #include "sales/ProductPopup.h"
@@ -330,19 +332,19 @@ TEST_F(OrdersTest, ProcessNeedsANameAndForDineInATable)
     EXPECT_FALSE(Orders->loNewOrder->isVisible());
     EXPECT_EQ(Orders->lblCustomer->text(), "Ana");
     EXPECT_EQ(Orders->lblTable->text(), number);
-    EXPECT_FALSE(Orders->lblTable->property("hint").toString().isEmpty());
+    EXPECT_FALSE(Orders->Order().Header().TableID.isEmpty());
     EXPECT_TRUE(QRegularExpression(R"(^INV\.\d{8}\.\d{6}\.\d\.[0-9A-F]{6}$)")
                     .match(Orders->lblInvoice->text())
                     .hasMatch())
         << Orders->lblInvoice->text().toStdString();
-    EXPECT_EQ(Orders->Cart().OrderType(), "Dine In");
+    EXPECT_EQ(Orders->Order().Header().OrderType, "Dine In");
 
     // The table label opens the dialog again, filled in; Process makes a new invoice.
     QTest::mouseClick(Orders->lblTable, Qt::LeftButton);
     ASSERT_TRUE(Orders->loViewNewOrder->isVisible());
     EXPECT_EQ(Orders->loViewNewOrder->edName->text(), "Ana");
     EXPECT_EQ(Orders->loViewNewOrder->btnChooseTable->text(), number);
-    EXPECT_EQ(Orders->loViewNewOrder->btnChooseTable->property("hint"), Orders->lblTable->property("hint"));
+    EXPECT_EQ(Orders->loViewNewOrder->btnChooseTable->property("hint").toString(), Orders->Order().Header().TableID);
 }
 
 TEST_F(OrdersTest, TakeAwayNeedsNoTable)
@@ -356,8 +358,8 @@ TEST_F(OrdersTest, TakeAwayNeedsNoTable)
     EXPECT_EQ(Capture->Count(CapturedMessage::Toast), 0);
     EXPECT_FALSE(Orders->loNewOrder->isVisible());
     EXPECT_TRUE(Orders->lblTable->text().isEmpty());
-    EXPECT_TRUE(Orders->lblTable->property("hint").toString().isEmpty());
-    EXPECT_EQ(Orders->Cart().OrderType(), "Take Away");
+    EXPECT_TRUE(Orders->Order().Header().TableID.isEmpty());
+    EXPECT_EQ(Orders->Order().Header().OrderType, "Take Away");
 }
 
 TEST_F(OrdersTest, BackClosesTheTopmostPanelFirst)
@@ -430,12 +432,12 @@ TEST_F(OrdersTest, TheRoadOfOneOrderEndsInOnePaidTransaction)
     EXPECT_EQ(Rows(entry),
               QStringList({"Spice Level: Hot", "Toppings: Fried Egg", "Special Request: LESS OIL"}));
     const double subTotal = 2 * (price + 2000 + 5000);
-    EXPECT_DOUBLE_EQ(Orders->lblSubTotal->property("hint").toString().toDouble(), subTotal);
-    const double total = Orders->lblTotal->property("hint").toString().toDouble();
+    EXPECT_DOUBLE_EQ(Orders->Order().Totals().SubTotal, subTotal);
+    const double total = Orders->Order().Totals().Total;
     EXPECT_GT(total, subTotal);
 
     // Sent as "Pending"; the payment overlay opens on the method page.
-    const QString transactionId = Orders->Cart().TransactionID();
+    const QString transactionId = Orders->Order().Header().TransactionID;
     QTest::mouseClick(Orders->btnPay, Qt::LeftButton);
     ASSERT_TRUE(WaitForTasks());
     ASSERT_TRUE(Capture->Errors().isEmpty()) << Capture->Errors().front().Text.toStdString();
@@ -456,7 +458,7 @@ TEST_F(OrdersTest, TheRoadOfOneOrderEndsInOnePaidTransaction)
     EXPECT_TRUE(Orders->loPayment->isVisible());
     EXPECT_TRUE(Orders->loNewOrder->isVisible());
     EXPECT_EQ(Orders->lbCart->count(), 0);
-    EXPECT_NE(Orders->Cart().TransactionID(), transactionId);
+    EXPECT_NE(Orders->Order().Header().TransactionID, transactionId);
 
     // Exactly one order, paid, with its three lines and amounts.
     EXPECT_EQ(OrdersOf("Rahmat"), 1);
@@ -583,7 +585,7 @@ TEST_F(OrdersTest, AFailedSendKeepsTheCartAndCancelSendsTheOrderCancelled)
     AddCart();
     ASSERT_EQ(Orders->lbCart->count(), 1);
     const QString lines = Orders->Cart().LinesJSON();
-    const QString transactionId = Orders->Cart().TransactionID();
+    const QString transactionId = Orders->Order().Header().TransactionID;
 
     Unreachable();
     QTest::mouseClick(Orders->btnPay, Qt::LeftButton);
@@ -595,14 +597,42 @@ TEST_F(OrdersTest, AFailedSendKeepsTheCartAndCancelSendsTheOrderCancelled)
     EXPECT_EQ(Orders->lbCart->count(), 1);
     EXPECT_FALSE(Orders->loNewOrder->isVisible());
 
+    // "Cancel" asks first; the order stays until the cashier confirms.
     Server->ApplyToConfig();
     QTest::mouseClick(Orders->btnCancelOrder, Qt::LeftButton);
+    ASSERT_TRUE(WaitForTasks());
+    ASSERT_NE(Confirmation(), nullptr);
+    ASSERT_TRUE(Confirmation()->isVisible());
+    QTest::mouseClick(Confirmation()->btnNo, Qt::LeftButton);
+    EXPECT_TRUE(Stored(transactionId).first.is_null());
+    EXPECT_EQ(Orders->lbCart->count(), 1);
+    QTest::mouseClick(Orders->btnCancelOrder, Qt::LeftButton);
+    ASSERT_TRUE(Confirmation()->isVisible());
+    QTest::mouseClick(Confirmation()->btnYes, Qt::LeftButton);
     ASSERT_TRUE(WaitForTasks());
     EXPECT_EQ(Capture->Errors().size(), 1);
     EXPECT_EQ(Stored(transactionId).first.at("status"), "Cancelled");
     EXPECT_EQ(Stored(transactionId).first.at("order_progress"), "Cancelled");
     EXPECT_EQ(Orders->lbCart->count(), 0);
     EXPECT_TRUE(Orders->loNewOrder->isVisible());
+}
+
+// An order without a dish is refused before anything is sent: it would be a 0 IDR sale holding a
+// table.
+TEST_F(OrdersTest, AnEmptyCartIsNotSentToPayment)
+{
+    Open();
+    BeginOrder("Kosong", true);
+    QTest::mouseClick(Orders->btnPay, Qt::LeftButton);
+    ASSERT_TRUE(WaitForTasks());
+    EXPECT_EQ(Capture->Count(CapturedMessage::Toast, "Add at least one dish before continuing to payment."), 1);
+    EXPECT_FALSE(Orders->loPayment->isVisible());
+    EXPECT_EQ(OrdersOf("Kosong"), 0);
+    // Cancelling an order that holds nothing and was never sent asks nothing and sends nothing.
+    QTest::mouseClick(Orders->btnCancelOrder, Qt::LeftButton);
+    ASSERT_TRUE(WaitForTasks());
+    EXPECT_TRUE(Orders->loNewOrder->isVisible());
+    EXPECT_EQ(OrdersOf("Kosong"), 0);
 }
 
 // Another terminal changed the order after this one sent it: paying the older version is refused
@@ -615,7 +645,7 @@ TEST_F(OrdersTest, AnOrderChangedOnAnotherTerminalIsNotOverwritten)
     OpenCategory("Drinks");
     Pick("Air Mineral");
     AddCart();
-    const QString transactionId = Orders->Cart().TransactionID();
+    const QString transactionId = Orders->Order().Header().TransactionID;
     QTest::mouseClick(Orders->btnPay, Qt::LeftButton);
     ASSERT_TRUE(WaitForTasks());
     ASSERT_TRUE(Orders->loPayment->isVisible());
@@ -636,7 +666,7 @@ TEST_F(OrdersTest, AnOrderChangedOnAnotherTerminalIsNotOverwritten)
         line["quantity"] = std::to_string(2 * line.at("quantity").get<int>());
     other << "data=" + QString::fromStdString(lines.dump());
     TRecordSet reply;
-    ASSERT_TRUE(ServerApi::Configured().TransactionInsertBody(reply, other))
+    ASSERT_TRUE(ServerApi::Configured().TransactionInsertJSON(reply, HelperJSONRequest::toJSON(other).toUtf8()))
         << reply.FieldByName("messages").AsString().toStdString();
 
     TFPayment* payment = Orders->PaymentForm();

@@ -12,7 +12,8 @@
 #include "printing/ReceiptListView.h"
 #include "printing/frSettingPrinter.h"
 #include "StubHttpServer.h"
-#include "order/DetailOrder.h"
+#include "order/OpenOrder.h"
+#include "order/OrderSender.h"
 #include "order/OrderJournal.h"
 #include "order/PaymentFlow.h"
 #include "sales/frPayment.h"
@@ -79,23 +80,30 @@ protected:
         Server->ApplyToConfig();
         ASSERT_TRUE(LoadFromJSON(Lines, OrderLines(Server->RestoID()), false));
 
-        Frame = std::make_unique<TFPayment>(nullptr, &Printer);
+        Order.SetIdentity([this] { return TTillIdentity{Server->RestoID(), QString(), 12}; });
+        MakeFrame(nullptr);
+    }
+    // The frame on an order of two entries that the back-office does not have yet, sending
+    // through `journal` when given.
+    void MakeFrame(TOrderJournal* journal)
+    {
+        Frame.reset();
+        Sender = std::make_unique<TOrderSender>(journal);
+        TransactionID = GlobalFunction::GenerateGUID();
+        TRecordSet header;
+        ASSERT_TRUE(LoadFromJSON(header,
+                                 QStringLiteral(R"([{"transaction_id":"%1","invoice":"%2","customer_name":"Ana",)"
+                                                R"("order_type":"Take Away","order_progress":"Queue",)"
+                                                R"("total_amount":55000,"tax_amount":6600,"grand_amount":61600}])")
+                                     .arg(TransactionID, Invoice),
+                                 false));
+        header.First();
+        QString error;
+        ASSERT_TRUE(Order.LoadStored(header, Lines, error)) << error.toStdString();
+        Frame = std::make_unique<TFPayment>(nullptr, &Order, Sender.get(), &Printer);
         Frame->resize(360, 640);
         Frame->show();
-        Header.RestoID = Server->RestoID();
-        Header.Invoice = "INV.20261216.101500.1";
-        Header.TransactionType = "Order";
-        Header.CustomerName = "Ana";
-        Header.TotalAmount = 55000;
-        Header.TaxAmount = 6600;
-        Header.GrandAmount = 61600;
-        Frame->LDataset = &Lines;
-        Frame->DetailOrder = &Header;
-        Frame->TransInvoice = Header.Invoice;
-        Frame->TransactionID = GlobalFunction::GenerateGUID();
-        Frame->OrderType = "Take Away";
-        Frame->OrderProgress = "Queue";
-        Frame->SetAmounts("IDR 55,000.00", "55000", "IDR 6,600.00", "6600", "IDR 61,600.00", "61600");
+        Frame->ShowOrder(true, QStringLiteral("1"));
         Frame->OnOrderSent = [this](bool skipped) { Sent << skipped; };
     }
     void TearDown() override
@@ -120,7 +128,7 @@ protected:
     {
         TRecordSet detail;
         const ServerApi api = ServerApi::Configured();
-        if (!api.TransactionGetTransactionDetail(detail, Frame->TransactionID) || detail.RecordCount() == 0)
+        if (!api.TransactionGetTransactionDetail(detail, TransactionID) || detail.RecordCount() == 0)
             return {};
         return {nlohmann::json::parse(detail.FieldByName("transaction").AsString().toStdString()),
                 nlohmann::json::parse(detail.FieldByName("transaction_detail").AsString().toStdString())};
@@ -129,7 +137,10 @@ protected:
     std::unique_ptr<BackofficeServer> Server;
     TOrvBluetoothPrint Printer;
     TRecordSet Lines;
-    TDetailOrder Header;
+    const QString Invoice = QStringLiteral("INV.20261216.101500.1");
+    QString TransactionID;
+    TOpenOrder Order;
+    std::unique_ptr<TOrderSender> Sender;
     std::unique_ptr<TFPayment> Frame;
     QList<bool> Sent;
 };
@@ -162,7 +173,7 @@ TEST_F(PaymentTest, ConfirmPaysTheOrderAndShowsItsReceipt)
     ASSERT_FALSE(order.is_null());
     EXPECT_EQ(order.at("status"), "Paid");
     EXPECT_EQ(order.at("payment_method"), "Cash");
-    EXPECT_EQ(order.at("invoice"), Header.Invoice.toStdString());
+    EXPECT_EQ(order.at("invoice"), Invoice.toStdString());
     EXPECT_EQ(order.at("customer_name"), "Ana");
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0].at("special_note"), "no chili");
@@ -180,7 +191,7 @@ TEST_F(PaymentTest, ConfirmPaysTheOrderAndShowsItsReceipt)
             entries << texts.join("|");
         }
         if (line.Detail == "memo-invoice-detail")
-            EXPECT_EQ(line.Labels.front().Text, Header.Invoice);
+            EXPECT_EQ(line.Labels.front().Text, Invoice);
     }
     EXPECT_EQ(entries,
               QStringList({"2|x|Nasi Goreng|40,000.00|\u2022 Egg|6,000.00|\u2022 Krupuk|4,000.00|Note: no "
@@ -216,7 +227,7 @@ TEST_F(PaymentTest, SkipLeavesTheOrderUnpaidWithWhateverMethodWasChosen)
 
 TEST_F(PaymentTest, AFailedSendKeepsTheOrderAndSaysWhy)
 {
-    const QString before = ToJSONArray(Lines);
+    const QString before = Order.Cart().LinesJSON();
     Server->Stop();
     ChooseMethod("Credit");
     QTest::mouseClick(Frame->btnPay, Qt::LeftButton);
@@ -226,15 +237,15 @@ TEST_F(PaymentTest, AFailedSendKeepsTheOrderAndSaysWhy)
     EXPECT_EQ(Frame->CurrentPage(), TFPayment::PageMethod);
     EXPECT_FALSE(Frame->IsWait);
     EXPECT_TRUE(Sent.isEmpty());
-    EXPECT_EQ(ToJSONArray(Lines), before);
+    EXPECT_EQ(Order.Cart().LinesJSON(), before);
+    EXPECT_TRUE(Order.Header().Version.isEmpty());
     EXPECT_EQ(Frame->GetValuePaymentMethod(), "Credit");
 }
 
 TEST_F(PaymentTest, APaymentWhileTheServerIsAwayIsKeptOnTheTillAndSentLater)
 {
     TOrderJournal journal(WorkDir->File(QStringLiteral("order_journal.json")));
-    TOrderJournal::SetShared(&journal);
-    const auto unset = qScopeGuard([] { TOrderJournal::SetShared(nullptr); });
+    MakeFrame(&journal);
     Globals::ConfigApp->Server().Host = QStringLiteral("http://127.0.0.1:%1/").arg(StubHttpServer::ClosedPort());
 
     ChooseMethod("Cash");
@@ -246,7 +257,7 @@ TEST_F(PaymentTest, APaymentWhileTheServerIsAwayIsKeptOnTheTillAndSentLater)
     EXPECT_EQ(Sent, QList<bool>({false}));
     EXPECT_EQ(Frame->CurrentPage(), TFPayment::PageReceipt);
     ASSERT_EQ(journal.WaitingCount(), 1);
-    EXPECT_EQ(journal.Entries().front().Invoice, Header.Invoice);
+    EXPECT_EQ(journal.Entries().front().Invoice, Invoice);
 
     Server->ApplyToConfig();
     EXPECT_TRUE(Stored().first.is_null());
@@ -300,18 +311,8 @@ TEST_F(PaymentTest, PrintImageOnlySavesTheReceiptUnderItsInvoice)
     EXPECT_EQ(Frame->CurrentPage(), TFPayment::PageReceipt);
 }
 
-TEST(PaymentFlowTest, OrderBodyHoldsTheHeaderThenTheLinesAsAString)
+TEST(PaymentFlowTest, OnlyAnOrderNotPaidYetOpensOnTheMethodPage)
 {
-    TDetailOrder header;
-    header.TransactionID = "t-1";
-    header.Status = "Pending";
-    header.TotalAmount = 35.5;
-    TRecordSet lines;
-    const TNameValueList body = TPaymentFlow::OrderBody(header, lines);
-    ASSERT_EQ(body.size(), 20);
-    EXPECT_EQ(body.front(), "transaction_id=t-1");
-    EXPECT_EQ(body[7], "total_amount=35.5");
-    EXPECT_EQ(body.back(), "data=[]");
     EXPECT_TRUE(TPaymentFlow::OpensOnMethodPage("Unpaid"));
     EXPECT_TRUE(TPaymentFlow::OpensOnMethodPage("Pending"));
     EXPECT_FALSE(TPaymentFlow::OpensOnMethodPage("Paid"));

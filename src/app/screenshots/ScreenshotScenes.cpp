@@ -19,6 +19,8 @@
 #include "order/DetailOrder.h"
 #include "sales/NewOrderDialog.h"
 #include "order/OrderJournal.h"
+#include "order/OpenOrder.h"
+#include "order/OrderSender.h"
 #include "order/PaymentFlow.h"
 #include "sales/PaymentOverlay.h"
 #include "sales/ProductPopup.h"
@@ -219,29 +221,31 @@ void AddPrinterSettings(QList<TScreenshotScene>& scenes)
 // it the same way.
 TFPayment* OpenPayment(TScreenshotStage& stage)
 {
-    static TRecordSet lines;
-    static TDetailOrder header;
-    const QString restoId = Globals::ConfigApp->Server().RestoID;
-    const QString json = QStringLiteral(
-        R"([{"item_type":"MAIN","index_order":"0","item_name":"Nasi Goreng Kampung","price":"32000","quantity":"2","special_note":"Not too spicy"},)"
-        R"({"item_type":"MODIFIER","index_order":"0","item_name":"Fried Egg","price":"6000","quantity":"2","special_note":"Not too spicy"},)"
-        R"({"item_type":"MAIN","index_order":"1","item_name":"Es Teh Manis","price":"8000","quantity":"3","special_note":""},)"
-        R"({"item_type":"MAIN","index_order":"2","item_name":"Sate Ayam","price":"35000","quantity":"1","special_note":""}])");
-    (void)restoId;
-    LoadFromJSON(lines, json, false);
+    static TOpenOrder order;
+    static TOrderSender sender;
+    TRecordSet header, lines;
+    LoadFromJSON(header,
+                 QStringLiteral(R"([{"transaction_id":"shot-1","invoice":"INV.20261216.191503.4","order_type":"Take Away",)"
+                                R"("total_amount":135000,"tax_amount":16200,"grand_amount":151200}])"),
+                 false);
+    LoadFromJSON(lines,
+                 QStringLiteral(
+                     R"([{"item_type":"MAIN","index_order":"0","item_name":"Nasi Goreng Kampung","price":"32000","quantity":"2","special_note":"Not too spicy"},)"
+                     R"({"item_type":"MODIFIER","index_order":"0","item_name":"Fried Egg","price":"6000","quantity":"2","special_note":"Not too spicy"},)"
+                     R"({"item_type":"MAIN","index_order":"1","item_name":"Es Teh Manis","price":"8000","quantity":"3","special_note":""},)"
+                     R"({"item_type":"MAIN","index_order":"2","item_name":"Sate Ayam","price":"35000","quantity":"1","special_note":""}])"),
+                 false);
+    header.First();
+    QString error;
+    order.LoadStored(header, lines, error);
     qDeleteAll(stage.Form->findChildren<TOverlayCard*>(QStringLiteral("loPaymentShot")));
     auto* layer = new TOverlayCard(stage.Form, QStringLiteral("rePayment"));
     layer->setObjectName(QStringLiteral("loPaymentShot"));
-    auto* frame = new TFPayment(layer);
+    auto* frame = new TFPayment(layer, &order, &sender);
     frame->setFixedSize(380, 640);
     layer->SetCard(frame);
     layer->FillHost(stage.Form);
-    frame->LDataset = &lines;
-    frame->DetailOrder = &header;
-    frame->TransInvoice = QStringLiteral("INV.20261216.191503.4");
-    frame->SetAmounts(HelperFormat::Currency(135000.0, true), QStringLiteral("135000"),
-                      HelperFormat::Currency(16200.0, true), QStringLiteral("16200"),
-                      HelperFormat::Currency(151200.0, true), QStringLiteral("151200"));
+    frame->ShowOrder(true, QStringLiteral("1"));
     layer->show();
     layer->raise();
     return frame;
@@ -447,11 +451,11 @@ void OpenOrderTile(TFDashboard* dashboard, const QString& customer)
 }
 
 // A take-away order as the payment frame makes it; `total` may be made not to add up.
-TNameValueList KeptOrderBody(const QString& invoice, int quantity, double total)
+TOrderBody KeptOrderBody(const QString& invoice, int quantity, double total)
 {
     const QString resto = Globals::ConfigApp->Server().RestoID;
-    TRecordSet lines;
-    LoadFromJSON(lines,
+    TRecordSet records;
+    LoadFromJSON(records,
                  QStringLiteral(R"([{"item_id":"dish-1","resto_id":"%1","item_name":"Nasi Goreng","price":"20000",)"
                                 R"("item_type":"MAIN","parent_item_id":"dish-1","quantity":"%2","index_order":"0"}])")
                      .arg(resto)
@@ -469,7 +473,10 @@ TNameValueList KeptOrderBody(const QString& invoice, int quantity, double total)
     header.TotalAmount = total;
     header.TaxAmount = 2000.0 * quantity;
     header.GrandAmount = total + 2000.0 * quantity;
-    return TPaymentFlow::OrderBody(header, lines);
+    QList<TCartLine> lines;
+    QString error;
+    TCartModel::ReadLines(records, lines, error);
+    return TOrderBody{header, lines};
 }
 
 void AddDashboard(QList<TScreenshotScene>& scenes)
@@ -507,7 +514,7 @@ void AddDashboard(QList<TScreenshotScene>& scenes)
     scenes.append({QStringLiteral("dashboard-waiting"),
                    [](TScreenshotStage& stage) {
                        TFDashboard* dashboard = OpenDashboard(stage);
-                       TOrderJournal* journal = TOrderJournal::Shared();
+                       TOrderJournal* journal = dashboard->Sender().Journal();
                        const ServerApi live = ServerApi::Configured();
                        TServerConnection gone = live.Connection();
                        gone.Host = QStringLiteral("http://127.0.0.1:1/");

@@ -1,0 +1,212 @@
+#include "order/OpenOrder.h"
+
+#include "foundation/OrvGlobalFunc.h"
+#include "foundation/ProcessFormat.h"
+#include "foundation/RecordSet.h"
+
+#include <QCoreApplication>
+
+namespace
+{
+
+QString Text(TRecordSet& data, const char* field)
+{
+    const int index = data.FieldIndex(QLatin1String(field));
+    return index < 0 || data.Eof() ? QString() : data.Fields(index).AsString();
+}
+
+double Amount(TRecordSet& data, const char* field)
+{
+    double value = 0;
+    return ProcessFormat::TextToFloat(Text(data, field), value) ? value : 0.0;
+}
+
+const QString TakeAway = QStringLiteral("Take Away");
+
+} // namespace
+
+TOpenOrder::TOpenOrder(QObject* parent) : QObject(parent), FCart(std::make_unique<TCartModel>())
+{
+    Reset();
+    connect(FCart.get(), &TCartModel::Changed, this, &TOpenOrder::Changed);
+}
+
+TOpenOrder::~TOpenOrder() = default;
+
+void TOpenOrder::SetIdentity(std::function<TTillIdentity()> identity)
+{
+    FIdentity = std::move(identity);
+    FCart->SetRestoID(Identity().RestoID);
+}
+
+TTillIdentity TOpenOrder::Identity() const
+{
+    return FIdentity ? FIdentity() : TTillIdentity();
+}
+
+void TOpenOrder::Reset()
+{
+    FHeader = TOrderHeader();
+    FHeader.TransactionID = GlobalFunction::GenerateGUID();
+    FHeader.OrderProgress = QStringLiteral("Queue");
+    FBegun = false;
+    FStored = false;
+    FStoredTotals.reset();
+    FStoredLines.clear();
+    FPayments.clear();
+    FCart->SetRestoID(Identity().RestoID);
+}
+
+void TOpenOrder::Snapshot()
+{
+    FSentLines = FCart->LinesJSON();
+}
+
+bool TOpenOrder::HasUnsentChanges() const
+{
+    return FCart->LinesJSON() != FSentLines;
+}
+
+void TOpenOrder::BeginNew(const QString& customerName, bool dineIn, const QString& tableNumber,
+                          const QString& tableId, const QString& invoice, const QDateTime& now)
+{
+    const QSignalBlocker quiet(FCart.get());
+    Reset();
+    FCart->Clear();
+    Snapshot();
+    FBegun = true;
+    FHeader.UserID = Identity().UserID;
+    ChangeCustomer(customerName, dineIn, tableNumber, tableId, invoice, now);
+    emit Replaced();
+}
+
+void TOpenOrder::ChangeCustomer(const QString& customerName, bool dineIn, const QString& tableNumber,
+                                const QString& tableId, const QString& invoice, const QDateTime& now)
+{
+    FHeader.CustomerName = customerName;
+    FHeader.OrderType = dineIn ? QStringLiteral("Dine In") : TakeAway;
+    FHeader.TableNumber = dineIn ? tableNumber : QString();
+    FHeader.TableID = dineIn ? tableId : QString();
+    FHeader.Invoice = invoice;
+    FHeader.Created = now;
+    FHeader.CreatedText.clear();
+    emit Changed();
+}
+
+bool TOpenOrder::LoadStored(TRecordSet& header, TRecordSet& lines, QString& error)
+{
+    if (!header.Active() || header.RecordCount() == 0 || Text(header, "transaction_id").trimmed().isEmpty()) {
+        error = QCoreApplication::translate("TOpenOrder",
+                                            "The order could not be found on the server. Nothing was changed.");
+        return false;
+    }
+    QList<TCartLine> loaded;
+    if (!TCartModel::ReadLines(lines, loaded, error))
+        return false;
+
+    const QSignalBlocker quiet(FCart.get());
+    Reset();
+    TOrderHeader& h = FHeader;
+    h.TransactionID = Text(header, "transaction_id");
+    h.Version = Text(header, "version");
+    h.CustomerID = Text(header, "customer_id");
+    h.CustomerName = Text(header, "customer_name");
+    h.OrderType = Text(header, "order_type");
+    h.OrderProgress = Text(header, "order_progress");
+    h.Invoice = Text(header, "invoice");
+    h.Status = Text(header, "status");
+    h.UserID = Text(header, "user_id");
+    h.CreatedText = Text(header, "cdt");
+    h.Created = ProcessFormat::TextToDateTime(h.CreatedText);
+    if (h.OrderType != TakeAway) {
+        h.TableNumber = Text(header, "table_number");
+        h.TableID = Text(header, "table_id");
+    }
+    FCart->SetLines(loaded);
+    TCartTotals stored;
+    stored.SubTotal = Amount(header, "total_amount");
+    stored.Tax = Amount(header, "tax_amount");
+    stored.Total = Amount(header, "grand_amount");
+    stored.SubTotalText = ProcessFormat::FloatToText(stored.SubTotal);
+    stored.TaxText = ProcessFormat::FloatToText(stored.Tax);
+    stored.TotalText = ProcessFormat::FloatToText(stored.Total);
+    FStoredTotals = stored;
+    Snapshot();
+    FStoredLines = FSentLines;
+    FBegun = true;
+    FStored = true;
+    emit Changed();
+    emit Replaced();
+    return true;
+}
+
+void TOpenOrder::Clear()
+{
+    const QSignalBlocker quiet(FCart.get());
+    Reset();
+    FCart->Clear();
+    Snapshot();
+    emit Changed();
+    emit Replaced();
+}
+
+TCartTotals TOpenOrder::Totals() const
+{
+    if (FStoredTotals && FCart->LinesJSON() == FStoredLines)
+        return *FStoredTotals;
+    return FCart->CalculateTotal(Identity().TaxPercent);
+}
+
+TOrderBody TOpenOrder::Body(const QString& status, const QString& paymentMethod, const QString& updateTable,
+                            const QString& orderProgress) const
+{
+    const TTillIdentity identity = Identity();
+    const TCartTotals totals = Totals();
+    TOrderBody body;
+    TDetailOrder& h = body.Header;
+    h.TransactionID = FHeader.TransactionID;
+    h.RestoID = identity.RestoID;
+    h.UserID = FHeader.UserID.isEmpty() ? identity.UserID : FHeader.UserID;
+    h.CustomerID = FHeader.CustomerID;
+    h.TableID = FHeader.TableID;
+    h.TableNumber = FHeader.TableNumber;
+    h.Invoice = FHeader.Invoice;
+    h.TotalAmount = totals.SubTotal;
+    h.TaxAmount = totals.Tax;
+    h.GrandAmount = totals.Total;
+    h.TransactionType = QStringLiteral("Order");
+    h.PaymentMethod = paymentMethod;
+    h.Status = status;
+    h.OrderType = FHeader.OrderType;
+    h.OrderProgress = orderProgress.isEmpty() ? FHeader.OrderProgress : orderProgress;
+    h.CustomerName = FHeader.CustomerName;
+    h.UpdateTable = updateTable;
+    h.Version = FHeader.Version;
+    body.Lines = FCart->Lines();
+    return body;
+}
+
+void TOpenOrder::Sent(const TOrderBody& body, const QString& version)
+{
+    if (body.Header.TransactionID != FHeader.TransactionID)
+        return;
+    if (!version.isEmpty())
+        FHeader.Version = version;
+    FHeader.Status = body.Header.Status;
+    FHeader.OrderProgress = body.Header.OrderProgress;
+    FStored = true;
+    if (body.Header.Status == QLatin1String("Paid"))
+        FPayments = {{body.Header.PaymentMethod, body.Header.GrandAmount}};
+    // What was sent is what the back-office holds now, amounts included.
+    TCartTotals sent;
+    sent.SubTotal = body.Header.TotalAmount;
+    sent.Tax = body.Header.TaxAmount;
+    sent.Total = body.Header.GrandAmount;
+    sent.SubTotalText = ProcessFormat::FloatToText(sent.SubTotal);
+    sent.TaxText = ProcessFormat::FloatToText(sent.Tax);
+    sent.TotalText = ProcessFormat::FloatToText(sent.Total);
+    FStoredTotals = sent;
+    FSentLines = TCartModel::LinesJSON(body.Lines);
+    FStoredLines = FSentLines;
+    emit Changed();
+}

@@ -1,0 +1,108 @@
+#pragma once
+
+// The order open on this till, without widgets: its header (transaction id, version, customer,
+// table, order type, progress, invoice, created), its cart lines, its totals, and its payments.
+// The program owns one and hands it to the order screen, the payment frames, the dashboard and the
+// history; they show it and change it through it, and follow Changed(). A send is built from it
+// (Body) and its outcome kept in it (Sent), so the version lives here and nowhere else.
+
+#include "order/CartModel.h"
+#include "order/OrderBody.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class TRecordSet;
+
+// Who takes orders on this till: filled from the till's configuration by the program.
+struct TTillIdentity {
+    QString RestoID, UserID;
+    double TaxPercent = 0;
+};
+
+struct TOrderHeader {
+    QString TransactionID, Version;
+    QString CustomerID, CustomerName, TableID, TableNumber;
+    QString OrderType, OrderProgress, Invoice, Status, UserID;
+    QString CreatedText; // "cdt" as the server sent it, for a stored order
+    QDateTime Created;
+};
+
+// One payment taken on the order.
+struct TOrderPayment {
+    QString Method;
+    double Amount = 0;
+};
+
+class TOpenOrder : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TOpenOrder(QObject* parent = nullptr);
+    ~TOpenOrder() override;
+
+    // The till's restaurant, user and tax rate, asked whenever an order is begun or totalled.
+    void SetIdentity(std::function<TTillIdentity()> identity);
+
+    TCartModel& Cart() const { return *FCart; }
+    const TOrderHeader& Header() const { return FHeader; }
+    // An order is begun (a customer and table chosen, or a stored order loaded); until then the
+    // order screen shows its "New Order" cover and takes no dish.
+    bool IsBegun() const { return FBegun; }
+    // Stored on the back-office (it has a version), or kept on the till to be stored.
+    bool IsStored() const { return FStored; }
+    // Lines added, changed or removed since the order was begun, loaded or last sent.
+    bool HasUnsentChanges() const;
+
+    // A new, empty order: a new transaction id, no lines, progress "Queue". Whichever screen
+    // begins an order, it begins here.
+    void BeginNew(const QString& customerName, bool dineIn, const QString& tableNumber, const QString& tableId,
+                  const QString& invoice, const QDateTime& now);
+    // The customer or table of the order changed: lines, id and version stay; a new invoice and date.
+    void ChangeCustomer(const QString& customerName, bool dineIn, const QString& tableNumber,
+                        const QString& tableId, const QString& invoice, const QDateTime& now);
+    // A stored order from a detail reply replaces the open one: `header` positioned on the order,
+    // `lines` its lines. False with `error` (nothing changed) when the reply holds no order or a
+    // line cannot be read.
+    bool LoadStored(TRecordSet& header, TRecordSet& lines, QString& error);
+    // Nothing open: the next order gets a new transaction id.
+    void Clear();
+
+    // Subtotal, tax and total: as stored while a stored order's lines are unchanged (the tax rate
+    // may have changed since), else from the lines at the till's rate.
+    TCartTotals Totals() const;
+    QList<TOrderPayment> Payments() const { return FPayments; }
+
+    // The send of this order with `status`; progress "" keeps the order's own.
+    TOrderBody Body(const QString& status, const QString& paymentMethod, const QString& updateTable,
+                    const QString& orderProgress = QString()) const;
+    // A send of `body` was stored (or kept on the till): the order is now what it sent, built on
+    // `version`. A send of another order (the open one changed meanwhile) changes nothing.
+    void Sent(const TOrderBody& body, const QString& version);
+
+signals:
+    // Anything shown changed (header, lines, totals).
+    void Changed();
+    // Another order took its place (begun, loaded or cleared): views draw it anew.
+    void Replaced();
+
+private:
+    TTillIdentity Identity() const;
+    void Reset();
+    void Snapshot();
+
+    std::unique_ptr<TCartModel> FCart;
+    std::function<TTillIdentity()> FIdentity;
+    TOrderHeader FHeader;
+    bool FBegun = false;
+    bool FStored = false;
+    QString FSentLines = QStringLiteral("[]");
+    std::optional<TCartTotals> FStoredTotals;
+    QString FStoredLines;
+    QList<TOrderPayment> FPayments;
+};

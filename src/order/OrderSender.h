@@ -1,0 +1,38 @@
+#pragma once
+
+// Sends the open order's bodies: through the till's journal when it has one (an order the
+// back-office does not answer for is kept on disk and sent later), else straight to the server.
+// Runs on a worker; the caller hands the outcome to the open order on the UI thread (Sent).
+
+#include "order/OrderBody.h"
+
+#include <QString>
+
+class ServerApi;
+class TOrderJournal;
+
+struct TSendResult {
+    enum class TOutcome {
+        Stored, // the back-office has it
+        Kept,   // not reached: kept on this till, sent later
+        Failed  // refused or not sent: Message says why (never empty); the cart stays
+    };
+    TOutcome Outcome = TOutcome::Failed;
+    QString Message;
+    QString Version; // the stored order's version now (Kept: the one the body was built on)
+
+    bool Ok() const { return Outcome != TOutcome::Failed; }
+};
+
+class TOrderSender
+{
+public:
+    // `journal`: null sends straight away and reports a failure when the server is away.
+    explicit TOrderSender(TOrderJournal* journal = nullptr) : FJournal(journal) {}
+
+    TSendResult Send(const ServerApi& api, const TOrderBody& body) const;
+    TOrderJournal* Journal() const { return FJournal; }
+
+private:
+    TOrderJournal* FJournal;
+};
