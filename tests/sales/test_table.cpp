@@ -221,4 +221,37 @@ TEST_F(TableTest, BackClosesOnePanelAtATimeAndPlaceOrderBeginsAnOrderAtTheTable)
     EXPECT_EQ(Frame->FrameAliasNow(), "ORDERS");
 }
 
+// "Place Order" while the order screen holds dishes never sent asks before they go.
+TEST_F(TableTest, PlaceOrderAsksBeforeDishesNotSentAreDiscarded)
+{
+    auto* orders = Screen<TFOrders>(QStringLiteral("ORDERS"));
+    orders->BeginNewOrder({"Joko", false, {}, {}});
+    TCartProduct dish;
+    dish.ItemID = dish.ItemName = "Kopi";
+    dish.Price = 9000;
+    ASSERT_TRUE(orders->Cart().Commit(dish, {}, "1", "").Ok);
+    const auto asking = [this] {
+        auto* confirmation = Host->findChild<TFConfirmation*>("FConfirmationUnsentOrder");
+        return confirmation && confirmation->isVisible() ? confirmation : nullptr;
+    };
+
+    Choose("A4");
+    QTest::mouseClick(Tables->btnPlaceOrder, Qt::LeftButton);
+    ASSERT_EQ(Frame->FrameAliasNow(), "ORDERS");
+    ASSERT_NE(asking(), nullptr);
+    EXPECT_FALSE(orders->loViewNewOrder->isVisible());
+    QTest::mouseClick(asking()->btnNo, Qt::LeftButton);
+    EXPECT_EQ(orders->lbCart->count(), 1);
+    EXPECT_EQ(orders->lblCustomer->text(), "Joko");
+
+    Go(QStringLiteral("TABLE"));
+    ASSERT_TRUE(WaitForTasks());
+    Choose("A4");
+    QTest::mouseClick(Tables->btnPlaceOrder, Qt::LeftButton);
+    ASSERT_NE(asking(), nullptr);
+    QTest::mouseClick(asking()->btnYes, Qt::LeftButton);
+    ASSERT_TRUE(orders->loViewNewOrder->isVisible());
+    EXPECT_EQ(orders->loViewNewOrder->btnChooseTable->text(), "A4");
+}
+
 } // namespace
