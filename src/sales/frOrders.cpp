@@ -44,6 +44,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -122,6 +123,11 @@ TFOrders::TFOrders(QWidget* parent, TOpenOrder* order, const TOrderSender* sende
     FPayment->OnPrinted = [this] { loPayment->hide(); };
 
     connect(FOrder, &TOpenOrder::Changed, this, &TFOrders::CalculateTotal);
+    // Lines changed by anyone but this screen (which updates its entries one by one) are drawn anew.
+    connect(FCart, &TCartModel::Changed, this, [this] {
+        if (!FChangingCart)
+            RedrawCart();
+    });
     connect(FOrder, &TOpenOrder::Replaced, this, &TFOrders::ShowOrder);
     ShowOrder();
     resize(1080, 720);
@@ -859,8 +865,12 @@ void TFOrders::btnAddCartClick()
 
 void TFOrders::CommitChoice()
 {
-    const TCartAddResult result = FCart->Commit(FPopupProduct, FChoice.ChosenItems(),
-                                                loModifier->edOrderCount->text(), loModifier->Note());
+    TCartAddResult result;
+    {
+        const QScopedValueRollback<bool> own(FChangingCart, true);
+        result = FCart->Commit(FPopupProduct, FChoice.ChosenItems(), loModifier->edOrderCount->text(),
+                               loModifier->Note());
+    }
     if (!result.Ok) {
         HelperFunction::ShowToastMessage(result.Error, TTypeMessage::Error);
         return;
@@ -930,8 +940,11 @@ void TFOrders::RedrawCart()
 
 void TFOrders::btnTCAddClick(int indexOrder, int step)
 {
-    if (FCart->ChangeQuantity(indexOrder, step) <= 0)
-        return;
+    {
+        const QScopedValueRollback<bool> own(FChangingCart, true);
+        if (FCart->ChangeQuantity(indexOrder, step) <= 0)
+            return;
+    }
     if (TCartEntryTile* tile = CartEntryTile(indexOrder))
         if (const std::optional<TCartEntryView> view = FCart->Entry(indexOrder))
             tile->ShowEntry(*view);
@@ -952,8 +965,13 @@ void TFOrders::btnTCDeleteClick(int indexOrder)
         tr("Are you sure you want to continue this delete process? If yes, then press the confirm button"));
     QPointer<TFOrders> self(this);
     FConfirmation->Show([self, indexOrder] {
-        if (!self || self->FCart->RemoveEntry(indexOrder) == 0)
+        if (!self)
             return;
+        {
+            const QScopedValueRollback<bool> own(self->FChangingCart, true);
+            if (self->FCart->RemoveEntry(indexOrder) == 0)
+                return;
+        }
         for (int i = 0; i < self->lbCart->count(); ++i)
             if (self->lbCart->item(i)->data(RowRole).toInt() == indexOrder) {
                 delete self->lbCart->takeItem(i);

@@ -195,6 +195,8 @@ private:
     TCartModel* FCart;
     // The customer dialog was opened for a new order (else for the open order's customer/table).
     bool FDialogStartsNew = true;
+    // This screen is changing the cart itself and draws the change.
+    bool FChangingCart = false;
     std::shared_ptr<TRecordSet> FCategory;
     QList<TCategoryPage> FPages;
     QListWidget* FActiveListBox = nullptr;
