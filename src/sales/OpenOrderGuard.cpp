@@ -31,6 +31,9 @@ void OpenOrderGuard::Replace(QWidget* host, TOpenOrder& order, std::function<voi
     const QString invoice = order.Header().Invoice;
     asking->SetCaption(invoice.isEmpty() ? Tr("The open order has dishes that were not sent")
                                          : Tr("Order %1 has dishes that were not sent").arg(invoice));
-    asking->SetDescription(Tr("Press Confirm to discard them and go on, or Cancel to go back to the order."));
+    asking->SetDescription(Tr("They are not on the server yet. Keep the order to send it first, or discard "
+                              "the dishes and go on."));
+    asking->SetButtonCancel(Tr("Keep Order"));
+    asking->SetButtonConfirmationCaption(Tr("Discard"));
     asking->Show(std::move(proceed));
 }

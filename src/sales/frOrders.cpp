@@ -661,8 +661,10 @@ void TFOrders::btnCancelOrderClick()
     FConfirmation->SetTypePopup(TTypeMessage::Error);
     FConfirmation->SetTitle(tr("CONFIRMATION"));
     FConfirmation->SetCaption(tr("Cancel order %1?").arg(FOrder->Header().Invoice));
-    FConfirmation->SetDescription(tr("Every dish of this order is cancelled and its table is freed. "
-                                     "Press Confirm to cancel the order, Cancel to keep it."));
+    FConfirmation->SetDescription(tr("Every dish of this order is cancelled and its table is freed."));
+    // "Cancel" would be read both ways here: the buttons say what they do.
+    FConfirmation->SetButtonCancel(tr("Keep Order"));
+    FConfirmation->SetButtonConfirmationCaption(tr("Cancel Order"));
     QPointer<TFOrders> self(this);
     FConfirmation->Show([self] {
         if (!self)
