@@ -13,6 +13,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRandomGenerator>
 
 #include <gtest/gtest.h>
 
@@ -213,6 +214,62 @@ TEST_F(OpenOrderTest, QuantitiesKeepOneRuleEverywhere)
     EXPECT_FALSE(TCartModel::NeedsQuantityConfirmation(99));
     EXPECT_TRUE(TCartModel::NeedsQuantityConfirmation(100));
     EXPECT_TRUE(TCartModel::NeedsQuantityConfirmation(9999));
+}
+
+// Random sequences of what a cashier does, checked against a plain reckoning: the totals are the
+// lines' sum, quantities stay within the rule, "unsent" means "differs from what was last sent",
+// and a new order never carries the previous one's id or version.
+TEST_F(OpenOrderTest, RandomCashierSequencesKeepTheOrdersRules)
+{
+    QRandomGenerator random(20261216);
+    for (int round = 0; round < 40; ++round) {
+        Begin();
+        QString sentLines = Order.Cart().LinesJSON();
+        QStringList ids = {Order.Header().TransactionID};
+        for (int step = 0; step < 60; ++step) {
+            const QList<TCartEntryView> entries = Order.Cart().Entries();
+            const int entry = entries.isEmpty() ? -1 : entries[int(random.bounded(entries.size()))].IndexOrder;
+            switch (random.bounded(6)) {
+            case 0:
+            case 1:
+                Order.Cart().Commit(Dish(QString::number(random.bounded(5)), 1000.0 * (1 + random.bounded(50))),
+                                    {}, QString::number(1 + random.bounded(TCartModel::MaxQuantity)), QString());
+                break;
+            case 2:
+                if (entry >= 0)
+                    Order.Cart().ChangeQuantity(entry, random.bounded(2) ? 1 : -1);
+                break;
+            case 3:
+                if (entry >= 0)
+                    Order.Cart().RemoveEntry(entry);
+                break;
+            case 4:
+                Order.Sent(Order.Body(QStringLiteral("Pending"), QString(), QStringLiteral("1")),
+                           QString::number(step + 1));
+                sentLines = Order.Cart().LinesJSON();
+                break;
+            case 5:
+                if (random.bounded(8) == 0) {
+                    Begin(QStringLiteral("Next"));
+                    EXPECT_FALSE(ids.contains(Order.Header().TransactionID));
+                    EXPECT_TRUE(Order.Header().Version.isEmpty());
+                    ids << Order.Header().TransactionID;
+                    sentLines = Order.Cart().LinesJSON();
+                }
+                break;
+            }
+            double subTotal = 0;
+            for (const TCartLine& line : Order.Cart().Lines()) {
+                ASSERT_GE(line.Quantity, 1);
+                ASSERT_LE(line.Quantity, TCartModel::MaxQuantity);
+                subTotal += line.Quantity * line.Price;
+            }
+            const TCartTotals totals = Order.Totals();
+            ASSERT_DOUBLE_EQ(totals.SubTotal, subTotal) << "round " << round << " step " << step;
+            ASSERT_DOUBLE_EQ(totals.Total, totals.SubTotal + totals.Tax);
+            ASSERT_EQ(Order.HasUnsentChanges(), Order.Cart().LinesJSON() != sentLines);
+        }
+    }
 }
 
 TEST(OrderBody, TheWireTextIsTheHeaderInItsOrderThenTheLinesAsOneString)
