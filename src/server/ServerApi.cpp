@@ -174,7 +174,8 @@ bool ServerApi::TransactionInsertData(TRecordSet& data, const TNameValueList& he
 
 bool ServerApi::TransactionInsertBody(TRecordSet& data, const TNameValueList& body, bool* answered) const
 {
-    return Call(data, QStringLiteral("Transaction/InsertData"), [&] { return body; }, answered);
+    return Call(
+        data, QStringLiteral("Transaction/InsertData"), [&] { return body; }, answered);
 }
 
 bool ServerApi::TransactionUpdateOrderProgress(TRecordSet& data, const QString& transactionId,
