@@ -102,13 +102,15 @@ void AssetFiles::Store(const std::string& folder, const std::string& name, const
     }
 }
 
-std::optional<std::string> AssetFiles::Read(const std::string& folder, const std::string& name, Database* db) const
+std::optional<std::string> AssetFiles::Read(const std::string& folder, const std::string& name,
+                                            Database* db) const
 {
     if (!Servable(folder, name))
         return std::nullopt;
     if (FInDatabase)
         return OnDatabase(db, [&](Database& d) -> std::optional<std::string> {
-            auto st = d.Prepare("SELECT encode(content, 'hex') FROM asset_files WHERE folder = ? AND name = ?");
+            auto st =
+                d.Prepare("SELECT encode(content, 'hex') FROM asset_files WHERE folder = ? AND name = ?");
             st.BindAll(folder, name);
             if (!st.Step())
                 return std::nullopt;

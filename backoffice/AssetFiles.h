@@ -28,7 +28,8 @@ public:
     // On PostgreSQL `db` is the connection the caller holds, if it holds one; else one is taken.
     void Store(const std::string& folder, const std::string& name, const std::string& content,
                Database* db = nullptr) const;
-    std::optional<std::string> Read(const std::string& folder, const std::string& name, Database* db = nullptr) const;
+    std::optional<std::string> Read(const std::string& folder, const std::string& name,
+                                    Database* db = nullptr) const;
     bool Exists(const std::string& folder, const std::string& name, Database* db = nullptr) const;
     void Remove(const std::string& folder, const std::string& name, Database* db = nullptr) const;
     static std::string ContentType(const std::string& name);

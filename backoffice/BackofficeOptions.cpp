@@ -169,11 +169,13 @@ void BackofficeOptions::ReadKeyFile()
         std::string id;
         while (std::getline(ids, id, ','))
             if (id.empty() || id.size() > 11)
-                throw std::invalid_argument(where + ": restaurant ids are 1 to 11 characters, separated by commas");
+                throw std::invalid_argument(where +
+                                            ": restaurant ids are 1 to 11 characters, separated by commas");
             else
                 limited.Restaurants.push_back(id);
         if (restaurants.back() == ',')
-            throw std::invalid_argument(where + ": restaurant ids are 1 to 11 characters, separated by commas");
+            throw std::invalid_argument(where +
+                                        ": restaurant ids are 1 to 11 characters, separated by commas");
         LimitedKeys.push_back(std::move(limited));
     }
     if (!anyKey)

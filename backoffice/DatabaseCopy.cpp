@@ -14,9 +14,18 @@ namespace fs = std::filesystem;
 namespace
 {
 // Parents before the rows that name them.
-constexpr const char* Tables[] = {"restaurants",  "users",         "menu_entries",          "user_menu",
-                                  "categories",   "items",         "modifier_classes",      "modifier_choices",
-                                  "item_modifier_classes", "dining_tables", "transactions", "transaction_lines"};
+constexpr const char* Tables[] = {"restaurants",
+                                  "users",
+                                  "menu_entries",
+                                  "user_menu",
+                                  "categories",
+                                  "items",
+                                  "modifier_classes",
+                                  "modifier_choices",
+                                  "item_modifier_classes",
+                                  "dining_tables",
+                                  "transactions",
+                                  "transaction_lines"};
 
 // Stops before anything is written when the source would mix with another restaurant's rows.
 void CheckNoClash(Database& source, Database& target)
@@ -88,13 +97,13 @@ std::string DatabaseCopyResult::Summary() const
         if (count)
             there += (there.empty() ? "" : ", ") + std::to_string(count) + " " + table;
     return "copied: " + (copied.empty() ? std::string("no rows") : copied) + "; " +
-           std::to_string(PicturesCopied) + " pictures" + " · already there: " +
-           (there.empty() ? std::string("no rows") : there) + "; " + std::to_string(PicturesAlreadyThere) +
-           " pictures";
+           std::to_string(PicturesCopied) + " pictures" +
+           " · already there: " + (there.empty() ? std::string("no rows") : there) + "; " +
+           std::to_string(PicturesAlreadyThere) + " pictures";
 }
 
-DatabaseCopyResult DatabaseCopy::Run(const std::string& sourceFile, Storage& target, const fs::path& sourceAssets,
-                                     const fs::path& targetAssets)
+DatabaseCopyResult DatabaseCopy::Run(const std::string& sourceFile, Storage& target,
+                                     const fs::path& sourceAssets, const fs::path& targetAssets)
 {
     std::error_code ec;
     if (!fs::is_regular_file(sourceFile, ec))
@@ -118,7 +127,8 @@ DatabaseCopyResult DatabaseCopy::Run(const std::string& sourceFile, Storage& tar
     // After the rows: a picture without its product is harmless, a product without its picture
     // only until this is run again.
     try {
-        const AssetFiles::ImportCount pictures = AssetFiles(targetAssets, target).Import(sourceAssets, true, &to);
+        const AssetFiles::ImportCount pictures =
+            AssetFiles(targetAssets, target).Import(sourceAssets, true, &to);
         result.PicturesCopied = pictures.Copied;
         result.PicturesAlreadyThere = pictures.AlreadyThere;
     } catch (const ApiError& e) {

@@ -86,10 +86,12 @@ struct HttpService::Impl {
             Server = std::make_unique<httplib::Server>();
             return;
         }
-        auto tls = std::make_unique<httplib::SSLServer>(Options.TlsCertFile.c_str(), Options.TlsKeyFile.c_str());
+        auto tls =
+            std::make_unique<httplib::SSLServer>(Options.TlsCertFile.c_str(), Options.TlsKeyFile.c_str());
         if (!tls->is_valid())
-            throw std::runtime_error("cannot use the TLS certificate " + Options.TlsCertFile + " with the key " +
-                                     Options.TlsKeyFile + ": a PEM certificate and its own private key are needed");
+            throw std::runtime_error("cannot use the TLS certificate " + Options.TlsCertFile +
+                                     " with the key " + Options.TlsKeyFile +
+                                     ": a PEM certificate and its own private key are needed");
         Server = std::move(tls);
     }
 
@@ -182,10 +184,12 @@ struct HttpService::Impl {
             return httplib::Server::HandlerResponse::Handled;
         });
 
-        Server->Post(R"(/([A-Za-z]+/[A-Za-z]+))", [this](const httplib::Request& req, httplib::Response& res) {
-            const std::string client =
-                ClientAddress(req.remote_addr, req.get_header_value("X-Forwarded-For"), Options.TrustedProxies);
-            auto [status, body] = Call(req.matches[1].str(), req.body, client, KeyAccepted(req).value_or(nullptr));
+        Server->Post(R"(/([A-Za-z]+/[A-Za-z]+))", [this](const httplib::Request& req,
+                                                         httplib::Response& res) {
+            const std::string client = ClientAddress(req.remote_addr, req.get_header_value("X-Forwarded-For"),
+                                                     Options.TrustedProxies);
+            auto [status, body] =
+                Call(req.matches[1].str(), req.body, client, KeyAccepted(req).value_or(nullptr));
             res.status = status;
             // Moved in: set_content would copy a large list once more.
             res.body = std::move(body);
@@ -193,7 +197,7 @@ struct HttpService::Impl {
         });
 
         Server->Post(R"(/Upload/([A-Za-z]+)/([\s\S]+))", [this](const httplib::Request& req,
-                                                               httplib::Response& res) {
+                                                                httplib::Response& res) {
             const std::string folder = req.matches[1].str();
             const std::string name = req.matches[2].str();
             try {
@@ -243,11 +247,12 @@ struct HttpService::Impl {
                 return httplib::Server::HandlerResponse::Handled;
             }));
 
-        Server->set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
-            res.status = 500;
-            res.set_content(EnvelopeText(500, "Internal server error", nlohmann::ordered_json::array()),
-                            JsonType);
-        });
+        Server->set_exception_handler(
+            [](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+                res.status = 500;
+                res.set_content(EnvelopeText(500, "Internal server error", nlohmann::ordered_json::array()),
+                                JsonType);
+            });
 
         if (Options.LogRequests)
             Server->set_logger([](const httplib::Request& req, const httplib::Response& res) {

@@ -192,8 +192,9 @@ PostgresEngine::PostgresEngine(const std::string& url)
             hasPassword = true;
     PQconninfoFree(options);
     if (hasPassword)
-        throw DatabaseError("the database URL must not hold the password: give it in the environment variable "
-                            "PGPASSWORD or in a .pgpass file (PGPASSFILE names another one)");
+        throw DatabaseError(
+            "the database URL must not hold the password: give it in the environment variable "
+            "PGPASSWORD or in a .pgpass file (PGPASSFILE names another one)");
 
     FConn = PQconnectdb(url.c_str());
     if (!FConn || PQstatus(FConn) != CONNECTION_OK) {
@@ -235,7 +236,7 @@ bool PostgresEngine::ConnectionLostOutsideTransaction(const PGresult* result) co
 }
 
 PGresult* PostgresEngine::Run(const std::string& sql, const std::vector<Oid>& types,
-                             const std::vector<const char*>& values)
+                              const std::vector<const char*>& values)
 {
     // A connection the database server dropped (a restart, a fail-over) is found dead only when
     // used. Outside a transaction the statement runs once more on a new connection: it is a read,
@@ -249,7 +250,7 @@ PGresult* PostgresEngine::Run(const std::string& sql, const std::vector<Oid>& ty
 }
 
 PGresult* PostgresEngine::RunOnce(const std::string& sql, const std::vector<Oid>& types,
-                                 const std::vector<const char*>& values)
+                                  const std::vector<const char*>& values)
 {
     PGconn* conn = Connection();
     const int count = static_cast<int>(values.size());
@@ -289,8 +290,9 @@ void PostgresEngine::ExecuteScript(const std::string& sql)
 
 bool PostgresEngine::HasTable(const std::string& name)
 {
-    PostgresStatement st(*this, "SELECT 1 FROM information_schema.tables WHERE table_schema = current_schema() "
-                                "AND table_name = ?");
+    PostgresStatement st(*this,
+                         "SELECT 1 FROM information_schema.tables WHERE table_schema = current_schema() "
+                         "AND table_name = ?");
     st.BindText(1, name);
     return st.Step();
 }

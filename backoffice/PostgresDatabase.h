@@ -44,7 +44,8 @@ public:
     void SetChanges(std::int64_t changes) { FChanges = changes; }
     // Runs a statement, prepared on the server the first time this connection sees it (with these
     // parameter types), so that later runs skip its parsing and planning.
-    PGresult* Run(const std::string& sql, const std::vector<unsigned int>& types, const std::vector<const char*>& values);
+    PGresult* Run(const std::string& sql, const std::vector<unsigned int>& types,
+                  const std::vector<const char*>& values);
 
 private:
     PGresult* RunOnce(const std::string& sql, const std::vector<unsigned int>& types,

@@ -24,9 +24,13 @@ public:
 
     void BindText(int index, std::string_view value) override
     {
-        Check(sqlite3_bind_text(FStmt, index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT));
+        Check(
+            sqlite3_bind_text(FStmt, index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT));
     }
-    void BindInteger(int index, std::int64_t value) override { Check(sqlite3_bind_int64(FStmt, index, value)); }
+    void BindInteger(int index, std::int64_t value) override
+    {
+        Check(sqlite3_bind_int64(FStmt, index, value));
+    }
     void BindReal(int index, double value) override { Check(sqlite3_bind_double(FStmt, index, value)); }
     void BindNull(int index) override { Check(sqlite3_bind_null(FStmt, index)); }
 

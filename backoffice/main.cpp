@@ -65,9 +65,10 @@ int main(int argc, char** argv)
         std::filesystem::create_directories(assetsDir / "icons", ec);
 
         if (!options.MigrateFrom.empty()) {
-            const std::filesystem::path from = options.MigrateAssetsDir.empty()
-                                                   ? std::filesystem::path(options.MigrateFrom).parent_path() / "assets"
-                                                   : std::filesystem::path(options.MigrateAssetsDir);
+            const std::filesystem::path from =
+                options.MigrateAssetsDir.empty()
+                    ? std::filesystem::path(options.MigrateFrom).parent_path() / "assets"
+                    : std::filesystem::path(options.MigrateAssetsDir);
             const DatabaseCopyResult copy = DatabaseCopy::Run(options.MigrateFrom, store, from, assetsDir);
             PrintLine(copy.Summary());
             return 0;
@@ -112,7 +113,8 @@ int main(int argc, char** argv)
                       << "\n";
             return 1;
         }
-        PrintLine(std::string("listening on ") + (service.IsHttps() ? "https" : "http") + "://" + options.Host + ":" + std::to_string(port) + "/");
+        PrintLine(std::string("listening on ") + (service.IsHttps() ? "https" : "http") + "://" +
+                  options.Host + ":" + std::to_string(port) + "/");
 
         const timespec tick{1, 0};
         while (service.IsRunning()) {

@@ -91,7 +91,8 @@ void AddBranches(const std::string& target)
 
 // Terminal t sends to server t mod servers, for restaurant t mod restaurants: new paid orders of
 // two dishes, one after the other.
-Figures Measure(const std::vector<ServerAddress>& servers, int restaurants, int perTerminal, const std::string& tag)
+Figures Measure(const std::vector<ServerAddress>& servers, int restaurants, int perTerminal,
+                const std::string& tag)
 {
     std::vector<std::vector<double>> latencies(Terminals);
     std::atomic<int> failed{0};
@@ -112,9 +113,11 @@ Figures Measure(const std::vector<ServerAddress>& servers, int restaurants, int 
                 plan.CustomerName = "Bench";
                 plan.Lines = {{MenuItem{"itm-bench", "Nasi Goreng", 35000}, 2}};
                 const auto sent = std::chrono::steady_clock::now();
-                auto res = client.Post("/Transaction/InsertData", OrderTraffic::Order(plan).dump(), "application/json");
+                auto res = client.Post("/Transaction/InsertData", OrderTraffic::Order(plan).dump(),
+                                       "application/json");
                 latencies[size_t(t)].push_back(
-                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sent).count());
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sent)
+                        .count());
                 if (!res || res->status != 200)
                     ++failed;
             }
@@ -172,7 +175,8 @@ double DashboardMs(const ServerAddress& server)
     for (int i = 0; i < 9; ++i) {
         const auto sent = std::chrono::steady_clock::now();
         auto res = client.Post("/Transaction/GetDashboard", R"({"resto_id":"KRV0001"})", "application/json");
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sent).count());
+        times.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sent).count());
         if (!res || res->status != 200)
             std::fprintf(stderr, "a dashboard request failed\n");
     }
@@ -181,8 +185,8 @@ double DashboardMs(const ServerAddress& server)
 
 void Print(const char* what, const Figures& f, double baseline)
 {
-    std::printf("  %-34s %6.0f orders/s  p50 %6.1f ms  p99 %6.1f ms  %.2fx SQLite%s\n", what, f.PerSecond, f.P50Ms,
-                f.P99Ms, f.PerSecond / baseline, f.Failed ? "  (some sends failed)" : "");
+    std::printf("  %-34s %6.0f orders/s  p50 %6.1f ms  p99 %6.1f ms  %.2fx SQLite%s\n", what, f.PerSecond,
+                f.P50Ms, f.P99Ms, f.PerSecond / baseline, f.Failed ? "  (some sends failed)" : "");
 }
 } // namespace
 

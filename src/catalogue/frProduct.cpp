@@ -10,9 +10,9 @@
 #include "foundation/ProcessFormat.h"
 #include "foundation/RecordSet.h"
 #include "server/ApiBody.h"
+#include "server/PictureFetch.h"
 #include "server/ServerApi.h"
 #include "shell/InputPanel.h"
-#include "shell/PictureFetch.h"
 #include "shell/ReplyText.h"
 #include "shell/ToggleSwitch.h"
 #include "shell/WidgetHelpers.h"
@@ -20,7 +20,6 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,7 +30,6 @@
 #include <QRegularExpressionValidator>
 #include <QSignalBlocker>
 #include <QTimer>
-#include <QVBoxLayout>
 
 namespace
 {
@@ -321,9 +319,10 @@ void TFProduct::DownloadImage()
     FPictureTask->Run(
         {QString(), false,
          [](const QString& error) { HelperFunction::ShowToastMessage(error, TTypeMessage::Information); }},
-        [api, jobs, boxes](TTaskContext& context) -> TBackgroundTask::TUiStep {
-            auto fetched = std::make_shared<PictureFetch::TResult>(PictureFetch::FetchAndFit(
-                api, jobs, context, [](const QImage& picture) { return Rounded(picture, 8); }));
+        [api, jobs, boxes](TTaskContext&) -> TBackgroundTask::TUiStep {
+            auto fetched = std::make_shared<PictureFetch::TResult>(
+                PictureFetch::FetchAndFit(api, jobs, TCancelToken::Current(),
+                                          [](const QImage& picture) { return Rounded(picture, 8); }));
             return [boxes, fetched] {
                 for (const auto& [box, name] : boxes) {
                     const auto found = fetched->Pictures.constFind(name);

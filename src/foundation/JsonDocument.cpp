@@ -1,5 +1,8 @@
 #include "foundation/JsonDocument.h"
 
+#include <simdjson.h>
+
+#include <QString>
 #include <QStringEncoder>
 
 #include <cstring>
@@ -14,6 +17,35 @@ struct TJsonParserSlot {
     std::unique_ptr<char[]> Buffer;
     size_t Capacity = 0; // bytes of Buffer, padding included
     TJsonRows Rows;
+    ondemand::document Document; // of the TJsonDocument that holds this slot
+
+    // Makes room for a text of `length` bytes and its padding.
+    bool Start(size_t length)
+    {
+        Document = ondemand::document();
+        Rows.Clear();
+        const size_t needed = length + simdjson::SIMDJSON_PADDING;
+        if (Capacity < needed) {
+            Buffer.reset(new (std::nothrow) char[needed]);
+            Capacity = Buffer ? needed : 0;
+        }
+        return Buffer != nullptr;
+    }
+
+    bool Parse(size_t length)
+    {
+        std::memset(Buffer.get() + length, 0, simdjson::SIMDJSON_PADDING);
+        return !Parser.iterate(Buffer.get(), length, Capacity).get(Document);
+    }
+
+    // The root value's kind; false for a text with no value.
+    bool RootType(json_type& type) { return !Document.type().get(type); }
+    // After the root value has been read: true when only blanks follow it.
+    bool AtEnd() { return Document.current_location().error() == simdjson::OUT_OF_BOUNDS; }
+};
+
+struct TJsonDocumentAccess {
+    static TJsonParserSlot& Slot(TJsonDocument& document) { return *document.FSlot; }
 };
 
 namespace
@@ -114,7 +146,7 @@ TJsonDocument::TJsonDocument()
 
 TJsonDocument::~TJsonDocument()
 {
-    FDocument = ondemand::document();
+    FSlot->Document = ondemand::document();
     --Stack.InUse;
     if (FSlot->Parser.capacity() > KeptBytes)
         Stack.Slots[Stack.InUse] = std::make_unique<TJsonParserSlot>();
@@ -124,11 +156,11 @@ bool TJsonDocument::Open(std::string_view utf8)
 {
     if (utf8.size() >= 3 && std::memcmp(utf8.data(), "\xEF\xBB\xBF", 3) == 0)
         utf8.remove_prefix(3);
-    if (!Start(utf8.size()))
+    if (!FSlot->Start(utf8.size()))
         return false;
     if (!utf8.empty())
         std::memcpy(FSlot->Buffer.get(), utf8.data(), utf8.size());
-    return Parse(utf8.size());
+    return FSlot->Parse(utf8.size());
 }
 
 bool TJsonDocument::Open(QStringView text)
@@ -137,10 +169,15 @@ bool TJsonDocument::Open(QStringView text)
         text = text.mid(1);
     // A lone surrogate becomes U+FFFD, as JsonText writes one.
     QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
-    if (!Start(size_t(encoder.requiredSpace(text.size()))))
+    if (!FSlot->Start(size_t(encoder.requiredSpace(text.size()))))
         return false;
     char* const end = encoder.appendToBuffer(FSlot->Buffer.get(), text);
-    return Parse(size_t(end - FSlot->Buffer.get()));
+    return FSlot->Parse(size_t(end - FSlot->Buffer.get()));
+}
+
+void TJsonDocument::Rewind()
+{
+    FSlot->Document.rewind();
 }
 
 TJsonRows& TJsonDocument::Rows()
@@ -148,37 +185,13 @@ TJsonRows& TJsonDocument::Rows()
     return FSlot->Rows;
 }
 
-bool TJsonDocument::Start(size_t length)
-{
-    FDocument = ondemand::document();
-    FSlot->Rows.Clear();
-    const size_t needed = length + simdjson::SIMDJSON_PADDING;
-    if (FSlot->Capacity < needed) {
-        FSlot->Buffer.reset(new (std::nothrow) char[needed]);
-        FSlot->Capacity = FSlot->Buffer ? needed : 0;
-    }
-    return FSlot->Buffer != nullptr;
-}
-
-bool TJsonDocument::Parse(size_t length)
-{
-    std::memset(FSlot->Buffer.get() + length, 0, simdjson::SIMDJSON_PADDING);
-    return !FSlot->Parser.iterate(FSlot->Buffer.get(), length, FSlot->Capacity).get(FDocument);
-}
-
-bool TJsonDocument::RootType(json_type& type)
-{
-    return !FDocument.type().get(type);
-}
-
-bool TJsonDocument::AtEnd()
-{
-    return FDocument.current_location().error() == simdjson::OUT_OF_BOUNDS;
-}
-
 // ---------------------------------------------------------------------------------------------
 
-bool JsonRead::Node(ondemand::value value, TJsonNode& out, int depth)
+namespace
+{
+
+// Reads a whole value; `depth` counts the containers around it. False on any error.
+bool ReadNode(ondemand::value value, TJsonNode& out, int depth)
 {
     json_type type;
     if (value.type().get(type))
@@ -190,7 +203,7 @@ bool JsonRead::Node(ondemand::value value, TJsonNode& out, int depth)
         out.Kind = TJsonNode::TKind::Array;
         for (auto element : array) {
             ondemand::value item;
-            if (std::move(element).get(item) || !Node(item, out.Items.emplace_back(), depth + 1))
+            if (std::move(element).get(item) || !ReadNode(item, out.Items.emplace_back(), depth + 1))
                 return false;
         }
         return true;
@@ -208,31 +221,13 @@ bool JsonRead::Node(ondemand::value value, TJsonNode& out, int depth)
             if (member.unescaped_key().get(name))
                 return false;
             out.Keys.emplace_back(name);
-            if (!Node(member.value(), out.Items.emplace_back(), depth + 1))
+            if (!ReadNode(member.value(), out.Items.emplace_back(), depth + 1))
                 return false;
         }
         return true;
     }
     return ReadScalar(value, type, out);
 }
-
-bool JsonRead::Node(TJsonDocument& document, TJsonNode& out)
-{
-    json_type type;
-    if (!document.RootType(type))
-        return false;
-    if (type == json_type::array || type == json_type::object) {
-        ondemand::value root;
-        if (document.Document().get_value().get(root) || !Node(root, out, 0))
-            return false;
-    } else if (!ReadScalar(document.Document(), type, out)) {
-        return false;
-    }
-    return document.AtEnd();
-}
-
-namespace
-{
 
 // Reads one member value into the last row of `out`; inlined into the loops over a list's rows.
 [[gnu::always_inline]] inline bool ReadMember(std::string_view name, ondemand::value& value, TJsonRows& out,
@@ -270,7 +265,7 @@ namespace
     default: {
         // A container inside a row is kept as its JSON text.
         TJsonNode nested;
-        if (!JsonRead::Node(value, nested, depth))
+        if (!ReadNode(value, nested, depth))
             return false;
         out.AddNested(name, nested.ToJSON());
         return true;
@@ -328,14 +323,9 @@ private:
     }
 };
 
-} // namespace
-
-bool JsonRead::Member(std::string_view name, ondemand::value value, TJsonRows& out, int depth)
-{
-    return ReadMember(name, value, out, depth);
-}
-
-bool JsonRead::Rows(ondemand::value container, TJsonRows& out, int depth)
+// Reads an array or object (`depth` containers around it) into `out` as rows: one object is one
+// row; an array gives one row per element. Appends to `out`.
+bool ReadRows(ondemand::value container, TJsonRows& out, int depth)
 {
     json_type type;
     if (container.type().get(type) || depth >= TJsonNode::MaxDepth)
@@ -364,19 +354,79 @@ bool JsonRead::Rows(ondemand::value container, TJsonRows& out, int depth)
             // Such an element makes no row; it is still read, to check it.
             out.BeginElement(false);
             TJsonNode skipped;
-            if (!Node(item, skipped, depth + 1))
+            if (!ReadNode(item, skipped, depth + 1))
                 return false;
         }
     }
     return true;
 }
 
+} // namespace
+
+bool JsonRead::Node(TJsonDocument& document, TJsonNode& out)
+{
+    TJsonParserSlot& slot = TJsonDocumentAccess::Slot(document);
+    json_type type;
+    if (!slot.RootType(type))
+        return false;
+    if (type == json_type::array || type == json_type::object) {
+        ondemand::value root;
+        if (slot.Document.get_value().get(root) || !ReadNode(root, out, 0))
+            return false;
+    } else if (!ReadScalar(slot.Document, type, out)) {
+        return false;
+    }
+    return slot.AtEnd();
+}
+
 bool JsonRead::Rows(TJsonDocument& document, TJsonRows& out)
 {
+    TJsonParserSlot& slot = TJsonDocumentAccess::Slot(document);
     json_type type;
     ondemand::value root;
-    if (!document.RootType(type) || (type != json_type::array && type != json_type::object) ||
-        document.Document().get_value().get(root))
+    if (!slot.RootType(type) || (type != json_type::array && type != json_type::object) ||
+        slot.Document.get_value().get(root))
         return false;
-    return Rows(root, out, 0) && document.AtEnd();
+    return ReadRows(root, out, 0) && slot.AtEnd();
+}
+
+namespace
+{
+bool IsNamed(std::string_view name, QLatin1String wanted)
+{
+    return QString::fromUtf8(name.data(), qsizetype(name.size())).compare(wanted, Qt::CaseInsensitive) == 0;
+}
+} // namespace
+
+bool JsonRead::ObjectRow(TJsonDocument& document, TJsonRows& row, QLatin1String containerName,
+                         TJsonRows* container, bool* containerRead)
+{
+    TJsonParserSlot& slot = TJsonDocumentAccess::Slot(document);
+    json_type type;
+    ondemand::object root;
+    if (!slot.RootType(type) || type != json_type::object || slot.Document.get_object().get(root))
+        return false;
+    row.IsObject = true;
+    row.BeginElement(true);
+    for (auto field : root) {
+        if (field.error())
+            return false;
+        ondemand::field& member = field.value_unsafe();
+        std::string_view name;
+        json_type valueType;
+        if (member.unescaped_key().get(name) || member.value().type().get(valueType))
+            return false;
+        const bool nested = valueType == json_type::array || valueType == json_type::object;
+        if (container && nested && IsNamed(name, containerName)) {
+            if (!ReadRows(member.value(), *container, 1))
+                return false;
+            row.AddNested(name, valueType == json_type::array ? QStringLiteral("[]") : QStringLiteral("{}"));
+            container = nullptr;
+            if (containerRead)
+                *containerRead = true;
+        } else if (!ReadMember(name, member.value(), row, 1)) {
+            return false;
+        }
+    }
+    return slot.AtEnd();
 }

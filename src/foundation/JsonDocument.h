@@ -1,7 +1,7 @@
 #pragma once
 
-// Reading JSON replies with simdjson's On-Demand parser. Only sources that link simdjson include
-// this header; the rest of the program sees TJsonNode and TJsonRows.
+// Reading JSON texts with simdjson's On-Demand parser. The parser stays inside this unit's source:
+// what includes this header sees TJsonNode and TJsonRows, never simdjson.
 //
 // Every read here is strict (RFC 8259): the caller reads every value it is given, and simdjson
 // checks the UTF-8 of the whole text, the structure, escapes and surrogate pairs, control
@@ -11,8 +11,7 @@
 #include "foundation/JsonRows.h"
 #include "foundation/JsonTree.h"
 
-#include <simdjson.h>
-
+#include <QLatin1String>
 #include <QStringView>
 
 #include <string_view>
@@ -34,36 +33,29 @@ public:
     // text is not JSON at first sight (bad UTF-8, an unclosed string); the rest shows while reading.
     bool Open(std::string_view utf8);
     bool Open(QStringView text);
-
-    simdjson::ondemand::document& Document() { return FDocument; }
-    // The root value's kind; false for a text with no value.
-    bool RootType(simdjson::ondemand::json_type& type);
-    // After the root value has been read: true when only blanks follow it.
-    bool AtEnd();
+    // The next read starts at the root value again.
+    void Rewind();
     // Rows to read this text into, emptied by Open: their buffers are kept for the next text.
     TJsonRows& Rows();
 
 private:
+    friend struct TJsonDocumentAccess;
     TJsonParserSlot* FSlot;
-    simdjson::ondemand::document FDocument;
-
-    bool Start(size_t length);
-    bool Parse(size_t length);
 };
 
 namespace JsonRead
 {
-// Reads a whole value; `depth` counts the containers around it. False on any error.
-bool Node(simdjson::ondemand::value value, TJsonNode& out, int depth);
 // The whole document, the root may be a scalar; checks that nothing follows it.
 bool Node(TJsonDocument& document, TJsonNode& out);
 
-// Reads an array or object (`depth` containers around it) into `out` as rows: one object is one
-// row; an array gives one row per element. Appends to `out`.
-bool Rows(simdjson::ondemand::value container, TJsonRows& out, int depth);
-// The same for the root container of a document, with the check that nothing follows.
+// Reads the root array or object into `out` as rows: one object is one row; an array gives one
+// row per element. Appends to `out`; checks that nothing follows.
 bool Rows(TJsonDocument& document, TJsonRows& out);
 
-// Appends one member `name` holding `value` to the last row of `out`.
-bool Member(std::string_view name, simdjson::ondemand::value value, TJsonRows& out, int depth);
+// Reads a root object as one row of `row`, checking that nothing follows. With `container`, the
+// first member named `containerName` (without regard to case) that holds an array or object is
+// read into `*container` as rows instead (`*containerRead` set) and stands in the row as an empty
+// container, "[]" or "{}": the caller who wants that member as rows needs no second reading.
+bool ObjectRow(TJsonDocument& document, TJsonRows& row, QLatin1String containerName = QLatin1String(),
+               TJsonRows* container = nullptr, bool* containerRead = nullptr);
 } // namespace JsonRead

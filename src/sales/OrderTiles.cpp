@@ -2,14 +2,12 @@
 
 #include "foundation/HelperFormat.h"
 #include "foundation/HelperFunction.h"
-#include "foundation/OrvGlobalFunc.h"
 #include "foundation/PictureFit.h"
 #include "server/ServerApi.h"
 #include "shell/BackgroundTask.h"
 #include "shell/StyleBook.h"
 #include "shell/WidgetHelpers.h"
 
-#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QListWidget>
@@ -192,9 +190,9 @@ bool FetchPictures(TBackgroundTask* task, QListWidget* grid)
     return task->Run(
         {QString(), false,
          [](const QString& error) { HelperFunction::ShowToastMessage(error, TTypeMessage::Information); }},
-        [api, jobs, target](TTaskContext& context) -> TBackgroundTask::TUiStep {
-            auto fetched =
-                std::make_shared<PictureFetch::TResult>(PictureFetch::FetchAndFit(api, jobs, context));
+        [api, jobs, target](TTaskContext&) -> TBackgroundTask::TUiStep {
+            auto fetched = std::make_shared<PictureFetch::TResult>(
+                PictureFetch::FetchAndFit(api, jobs, TCancelToken::Current()));
             return [target, fetched] {
                 if (target)
                     ShowPictures(target, fetched->Pictures);

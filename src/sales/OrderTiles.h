@@ -13,7 +13,7 @@
 #include <QString>
 #include <QtGlobal>
 
-#include "shell/PictureFetch.h"
+#include "server/PictureFetch.h"
 
 class QFrame;
 class QLabel;

@@ -11,5 +11,6 @@ public:
     // (GlobalFunction::LoadFile). True on success; false for a name that is not one plain file name
     // or a reply other than 200. Transport errors, a transfer that stalls and a file that cannot be
     // saved raise ERestError. `trustedCertFile`: as TRequestAPI::TrustedCertFile.
-    static bool DownloadFile(const QString& url, const QString& fileName, const QString& trustedCertFile = {});
+    static bool DownloadFile(const QString& url, const QString& fileName,
+                             const QString& trustedCertFile = {});
 };

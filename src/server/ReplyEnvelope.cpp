@@ -6,9 +6,6 @@
 
 #include <QCoreApplication>
 
-namespace ondemand = simdjson::ondemand;
-using simdjson::ondemand::json_type;
-
 namespace
 {
 
@@ -27,33 +24,8 @@ bool IsNamed(std::string_view name, QLatin1String wanted)
 // success that row is dropped, and the payload needs no second reading.
 bool ReadEnvelope(TJsonDocument& document, TJsonRows& envelope, TJsonRows* payload, bool* payloadRead)
 {
-    json_type type;
-    ondemand::object root;
-    if (!document.RootType(type) || type != json_type::object || document.Document().get_object().get(root))
-        return false;
-    envelope.IsObject = true;
-    envelope.BeginElement(true);
-    for (auto field : root) {
-        if (field.error())
-            return false;
-        ondemand::field& member = field.value_unsafe();
-        std::string_view name;
-        json_type valueType;
-        if (member.unescaped_key().get(name) || member.value().type().get(valueType))
-            return false;
-        const bool container = valueType == json_type::array || valueType == json_type::object;
-        if (payload && container && IsNamed(name, QLatin1String("data"))) {
-            if (!JsonRead::Rows(member.value(), *payload, 1))
-                return false;
-            envelope.AddNested(name,
-                               valueType == json_type::array ? QStringLiteral("[]") : QStringLiteral("{}"));
-            payload = nullptr;
-            *payloadRead = true;
-        } else if (!JsonRead::Member(name, member.value(), envelope, 1)) {
-            return false;
-        }
-    }
-    return document.AtEnd() && envelope.Elements.front().Count > 0;
+    return JsonRead::ObjectRow(document, envelope, QLatin1String("data"), payload, payloadRead) &&
+           envelope.Elements.front().Count > 0;
 }
 
 QString NotReadable(int httpStatus)
@@ -124,7 +96,7 @@ bool ReplyEnvelope::Read(TRecordSet& data, int httpStatus, const QByteArray& bod
 
     if (payloadRead) {
         // The row the caller keeps holds "data" as it came.
-        document.Document().rewind();
+        document.Rewind();
         envelope.Clear();
         if (ReadEnvelope(document, envelope, nullptr, nullptr))
             LoadFromJSON(data, envelope, false);

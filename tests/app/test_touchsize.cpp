@@ -25,13 +25,13 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QFile>
+#include <QGraphicsEffect>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QGraphicsEffect>
-#include <QPropertyAnimation>
 #include <QTest>
 #include <QToolButton>
 

@@ -163,7 +163,8 @@ std::optional<std::string> BackofficeTest::Picture(const std::string& folder, co
     return AssetFiles(AssetsDir, *Store).Read(folder, name);
 }
 
-void BackofficeTest::PutPicture(const std::string& folder, const std::string& name, const std::string& content)
+void BackofficeTest::PutPicture(const std::string& folder, const std::string& name,
+                                const std::string& content)
 {
     AssetFiles(AssetsDir, *Store).Store(folder, name, content);
 }

@@ -63,11 +63,11 @@ public:
 };
 
 // Skips the test, with the reason, where it was asked for on PostgreSQL and cannot have it.
-#define KARVEL_SKIP_WITHOUT_POSTGRES()                                                                 \
-    do {                                                                                               \
-        if (::backoffice::test::TestPostgres::Wanted() &&                                              \
-            !::backoffice::test::TestPostgres::Unavailable().empty())                                  \
-            GTEST_SKIP() << "PostgreSQL: " << ::backoffice::test::TestPostgres::Unavailable();       \
+#define KARVEL_SKIP_WITHOUT_POSTGRES()                                                                       \
+    do {                                                                                                     \
+        if (::backoffice::test::TestPostgres::Wanted() &&                                                    \
+            !::backoffice::test::TestPostgres::Unavailable().empty())                                        \
+            GTEST_SKIP() << "PostgreSQL: " << ::backoffice::test::TestPostgres::Unavailable();               \
     } while (false)
 
 class BackofficeTest : public ::testing::Test

@@ -26,7 +26,6 @@ int TableCall(int port, const std::string& keyName, const std::string& key)
     return res ? res->status : -1;
 }
 
-
 QProcessEnvironment WithoutKeyVariable()
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -53,7 +52,9 @@ protected:
 
     QStringList Args(const TempFolder& in, QStringList extra) const
     {
-        return QStringList{"--host", "127.0.0.1", "--port", "0", "--db", QString::fromStdString(Db),
+        return QStringList{"--host",   "127.0.0.1",
+                           "--port",   "0",
+                           "--db",     QString::fromStdString(Db),
                            "--assets", QString::fromStdString((in.Path() / "assets").string())}
                << extra;
     }
@@ -188,7 +189,8 @@ TEST_F(BackofficeProgram, GivenACertificateItSpeaksHttpsOnly)
     QString cert, key;
     if (!MakeSelfSignedPair(dir, cert, key))
         GTEST_SKIP() << "no openssl tool here";
-    ProgramRun run(Args(folder, {"--seed", "demo", "--tls-cert", cert, "--tls-key", key}), WithoutKeyVariable());
+    ProgramRun run(Args(folder, {"--seed", "demo", "--tls-cert", cert, "--tls-key", key}),
+                   WithoutKeyVariable());
     ASSERT_TRUE(run.WaitListening());
     EXPECT_TRUE(run.Lines.last().startsWith(QStringLiteral("listening on https://")));
     const std::string apiKey = run.Value("key: x-api-key=").toStdString();
@@ -196,8 +198,8 @@ TEST_F(BackofficeProgram, GivenACertificateItSpeaksHttpsOnly)
     httplib::SSLClient tls("127.0.0.1", run.Port);
     tls.set_ca_cert_path(cert.toStdString().c_str());
     tls.enable_server_certificate_verification(true);
-    auto res = tls.Post("/Table/GetData", httplib::Headers{{"x-api-key", apiKey}}, R"({"resto_id":"KRV0001"})",
-                        "application/json");
+    auto res = tls.Post("/Table/GetData", httplib::Headers{{"x-api-key", apiKey}},
+                        R"({"resto_id":"KRV0001"})", "application/json");
     ASSERT_TRUE(res) << httplib::to_string(res.error());
     EXPECT_EQ(res->status, 200);
     // The key never crosses in clear: plain http gets no answer.

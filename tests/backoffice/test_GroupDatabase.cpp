@@ -40,9 +40,10 @@ protected:
                 .BindAll(std::string(Other), std::string("2026-12-01 08:00:00"))
                 .Run();
             // The branch's cashier has the demo cashier's password.
-            db.Prepare("INSERT INTO users(user_id, resto_id, username, position_name, password_hash, active, cdt) "
-                       "SELECT 'usr-b2', ?, 'branch2', position_name, password_hash, 1, cdt FROM users "
-                       "WHERE username = 'cashier'")
+            db.Prepare(
+                  "INSERT INTO users(user_id, resto_id, username, position_name, password_hash, active, cdt) "
+                  "SELECT 'usr-b2', ?, 'branch2', position_name, password_hash, 1, cdt FROM users "
+                  "WHERE username = 'cashier'")
                 .Bind(1, std::string(Other))
                 .Run();
             db.Prepare("INSERT INTO user_menu(user_id, frame_id) SELECT 'usr-b2', frame_id FROM user_menu g "
@@ -51,14 +52,18 @@ protected:
             for (const char* sql :
                  {"INSERT INTO categories(category_id, resto_id, category_name, cdt) VALUES ('cat-b2', ?, "
                   "'Branch Soups', '2026-12-01 08:00:00')",
-                  "INSERT INTO items(item_id, resto_id, category_id, item_name, price, cdt) VALUES ('itm-b2', ?, "
+                  "INSERT INTO items(item_id, resto_id, category_id, item_name, price, cdt) VALUES "
+                  "('itm-b2', ?, "
                   "'cat-b2', 'Branch Soto', 3.5, '2026-12-01 08:00:00')",
-                  "INSERT INTO modifier_classes(modifier_class_id, resto_id, description, cdt) VALUES ('mod-b2', "
+                  "INSERT INTO modifier_classes(modifier_class_id, resto_id, description, cdt) VALUES "
+                  "('mod-b2', "
                   "?, 'Branch Spice', '2026-12-01 08:00:00')",
-                  "INSERT INTO dining_tables(table_id, resto_id, table_number, status, cdt) VALUES ('tbl-b2', ?, "
+                  "INSERT INTO dining_tables(table_id, resto_id, table_number, status, cdt) VALUES "
+                  "('tbl-b2', ?, "
                   "'B1', 'Available', '2026-12-01 08:00:00')"})
                 db.Prepare(sql).Bind(1, std::string(Other)).Run();
-            db.Prepare("INSERT INTO item_modifier_classes(item_id, modifier_class_id) VALUES ('itm-b2', 'mod-b2')")
+            db.Prepare(
+                  "INSERT INTO item_modifier_classes(item_id, modifier_class_id) VALUES ('itm-b2', 'mod-b2')")
                 .Run();
             db.Prepare("INSERT INTO modifier_choices(modifier_item_id, modifier_class_id, item_name) VALUES "
                        "('chc-b2', 'mod-b2', 'Hot')")
@@ -104,16 +109,16 @@ TEST_F(GroupDatabaseTest, AKeyForOneBranchReachesNoOtherAndIsAnsweredAsForAnUnkn
 {
     AddOtherBranch();
     RestartWithBranchKey();
-    const json loginBody = {{"username", "branch2"}, {"password_hash", BackofficeCrypto::HmacSha256Hex("karvel")}};
+    const json loginBody = {{"username", "branch2"},
+                            {"password_hash", BackofficeCrypto::HmacSha256Hex("karvel")}};
     // The key for every restaurant signs the branch's cashier in.
     ASSERT_EQ(Post("User/Login", loginBody).Status(), 200);
 
     const auto withBranchKey = [&](const std::string& endpoint, const json& body) {
         return PostText(endpoint, body.dump(), true, BranchKey);
     };
-    for (const std::string endpoint :
-         {"Category/GetData", "Item/GetData", "Modifier/GetDataModifier", "Table/GetData", "Transaction/GetData",
-          "Transaction/GetDashboard"}) {
+    for (const std::string endpoint : {"Category/GetData", "Item/GetData", "Modifier/GetDataModifier",
+                                       "Table/GetData", "Transaction/GetData", "Transaction/GetDashboard"}) {
         EXPECT_EQ(withBranchKey(endpoint, {{"resto_id", Resto}}).Status(), 200) << endpoint;
         EXPECT_EQ(Answer(withBranchKey(endpoint, {{"resto_id", Other}})),
                   Answer(withBranchKey(endpoint, {{"resto_id", "KRV9999"}})))
@@ -127,7 +132,8 @@ TEST_F(GroupDatabaseTest, AKeyForOneBranchReachesNoOtherAndIsAnsweredAsForAnUnkn
     // Its cashier signs in no more than a wrong password would.
     json wrongPassword = loginBody;
     wrongPassword["password_hash"] = BackofficeCrypto::HmacSha256Hex("not-it");
-    EXPECT_EQ(Answer(withBranchKey("User/Login", loginBody)), Answer(withBranchKey("User/Login", wrongPassword)));
+    EXPECT_EQ(Answer(withBranchKey("User/Login", loginBody)),
+              Answer(withBranchKey("User/Login", wrongPassword)));
     EXPECT_EQ(Count("SELECT COUNT(*) FROM transactions WHERE transaction_id = 'ord-b2-new'"), 0);
 }
 
@@ -184,9 +190,11 @@ TEST_F(GroupDatabaseTest, TwoProcessesOnOneDatabaseNeitherDoubleNorLoseOrders)
         GTEST_SKIP() << "several processes share a PostgreSQL database; a SQLite file has one";
     const fs::path keyFile = Folder->Path() / "api.key";
     std::ofstream(keyFile) << KeyValue << "\n";
-    const QStringList args = {"--host", "127.0.0.1", "--port", "0", "--db", QString::fromStdString(DbTarget()),
-                              "--assets", QString::fromStdString(AssetsDir.string()), "--key-file",
-                              QString::fromStdString(keyFile.string())};
+    const QStringList args = {"--host",     "127.0.0.1",
+                              "--port",     "0",
+                              "--db",       QString::fromStdString(DbTarget()),
+                              "--assets",   QString::fromStdString(AssetsDir.string()),
+                              "--key-file", QString::fromStdString(keyFile.string())};
     ProgramRun first(args), second(args);
     ASSERT_TRUE(first.WaitListening());
     ASSERT_TRUE(second.WaitListening());
@@ -256,9 +264,11 @@ TEST_F(GroupDatabaseTest, TwoProcessesOnOneDatabaseNeitherDoubleNorLoseOrders)
     EXPECT_EQ(acknowledged.size(), size_t(Terminals * OrdersEach));
     EXPECT_EQ(Count("SELECT COUNT(*) FROM transactions WHERE transaction_id LIKE 'ord-%'"),
               Terminals * OrdersEach);
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM transactions WHERE transaction_id LIKE 'ord-%' AND status = 'Paid'"),
-              Terminals * OrdersEach);
-    EXPECT_EQ(Count("SELECT COUNT(DISTINCT invoice) FROM transactions"), Count("SELECT COUNT(*) FROM transactions"));
+    EXPECT_EQ(
+        Count("SELECT COUNT(*) FROM transactions WHERE transaction_id LIKE 'ord-%' AND status = 'Paid'"),
+        Terminals * OrdersEach);
+    EXPECT_EQ(Count("SELECT COUNT(DISTINCT invoice) FROM transactions"),
+              Count("SELECT COUNT(*) FROM transactions"));
     // One line per order, whichever process wrote it last.
     EXPECT_EQ(Count("SELECT COUNT(*) FROM transaction_lines WHERE transaction_id LIKE 'ord-%'"),
               Terminals * OrdersEach);
@@ -272,8 +282,8 @@ std::map<std::string, int> RowCounts(Database& db)
 {
     std::map<std::string, int> counts;
     for (const char* table : {"restaurants", "users", "menu_entries", "user_menu", "categories", "items",
-                              "modifier_classes", "modifier_choices", "item_modifier_classes", "dining_tables",
-                              "transactions", "transaction_lines"}) {
+                              "modifier_classes", "modifier_choices", "item_modifier_classes",
+                              "dining_tables", "transactions", "transaction_lines"}) {
         auto st = db.Prepare(std::string("SELECT COUNT(*) FROM ") + table);
         st.Step();
         counts[table] = int(st.Integer(0));
@@ -311,9 +321,9 @@ TEST_F(GroupDatabaseTest, TheDemoRestaurantMovesIntoTheGroupOnceWithItsPictures)
     const fs::path source = SeededFolder() / "karvel.db";
     const fs::path groupAssets = Folder->Path() / "group-assets";
     GroupTarget group(Folder->Path());
-    const QStringList args = {"--migrate-from", QString::fromStdString(source.string()), "--db",
-                              QString::fromStdString(group.Target), "--assets",
-                              QString::fromStdString(groupAssets.string())};
+    const QStringList args = {"--migrate-from", QString::fromStdString(source.string()),
+                              "--db",           QString::fromStdString(group.Target),
+                              "--assets",       QString::fromStdString(groupAssets.string())};
     {
         ProgramRun run(args);
         ASSERT_EQ(run.WaitExit(), 0) << run.FProcess.readAllStandardError().toStdString();
@@ -340,7 +350,8 @@ TEST_F(GroupDatabaseTest, TheDemoRestaurantMovesIntoTheGroupOnceWithItsPictures)
         ProgramRun again(args);
         ASSERT_EQ(again.WaitExit(), 0);
         const QString summary = QString::fromUtf8(again.FProcess.readAllStandardOutput());
-        EXPECT_TRUE(summary.startsWith(QStringLiteral("copied: no rows; 0 pictures"))) << summary.toStdString();
+        EXPECT_TRUE(summary.startsWith(QStringLiteral("copied: no rows; 0 pictures")))
+            << summary.toStdString();
     }
     Storage to(group.Target);
     EXPECT_EQ(RowCounts(to.Connect().Db()), sourceCounts);
@@ -352,10 +363,11 @@ TEST_F(GroupDatabaseTest, ARestaurantWhoseUserNameIsTakenInTheGroupIsNotCopiedAt
     Storage to(group.Target);
     {
         auto lease = to.Connect();
-        lease.Db().ExecuteScript("INSERT INTO restaurants(resto_id, resto_name, cdt) VALUES ('GRP0001', 'Group "
-                                 "Kitchen', '2026-12-01 08:00:00');"
-                                 "INSERT INTO users(user_id, resto_id, username, password_hash, cdt) VALUES "
-                                 "('usr-grp', 'GRP0001', 'cashier', 'x', '2026-12-01 08:00:00')");
+        lease.Db().ExecuteScript(
+            "INSERT INTO restaurants(resto_id, resto_name, cdt) VALUES ('GRP0001', 'Group "
+            "Kitchen', '2026-12-01 08:00:00');"
+            "INSERT INTO users(user_id, resto_id, username, password_hash, cdt) VALUES "
+            "('usr-grp', 'GRP0001', 'cashier', 'x', '2026-12-01 08:00:00')");
     }
     try {
         DatabaseCopy::Run((SeededFolder() / "karvel.db").string(), to, SeededFolder() / "assets",
@@ -428,7 +440,8 @@ TEST_F(GroupDatabaseTest, AfterTheDatabaseServerRestartsEveryRequestIsServed)
     EXPECT_EQ(status("Transaction/InsertData", Order("ord-after-restart", "Paid", 1, "INV.RESTART")), 200);
     {
         auto lease = store.Connect();
-        auto st = lease.Db().Prepare("SELECT status FROM transactions WHERE transaction_id = 'ord-after-restart'");
+        auto st =
+            lease.Db().Prepare("SELECT status FROM transactions WHERE transaction_id = 'ord-after-restart'");
         ASSERT_TRUE(st.Step());
         EXPECT_EQ(st.Text(0), "Paid");
     }
@@ -446,8 +459,8 @@ TEST(ClientAddress, XForwardedForCountsOnlyFromATrustedProxy)
     };
     for (const Case& c : std::vector<Case>{
              {"192.168.1.20", "", "192.168.1.20"},
-             {"192.168.1.20", "1.2.3.4", "192.168.1.20"},       // a till cannot name another address
-             {"10.0.0.2", "", "10.0.0.2"},                      // the balancer's own request
+             {"192.168.1.20", "1.2.3.4", "192.168.1.20"}, // a till cannot name another address
+             {"10.0.0.2", "", "10.0.0.2"},                // the balancer's own request
              {"10.0.0.2", "192.168.1.20", "192.168.1.20"},
              {"10.0.0.2", "6.6.6.6, 192.168.1.20", "192.168.1.20"}, // the left part is the client's own
              {"10.0.0.2", "192.168.1.20,10.0.0.3", "192.168.1.20"}, // two balancers in a row
@@ -462,8 +475,10 @@ TEST(ClientAddress, XForwardedForCountsOnlyFromATrustedProxy)
 TEST_F(GroupDatabaseTest, BehindATrustedBalancerSignInsAreCountedPerTill)
 {
     const auto login = [&](const std::string& password, const std::string& forwardedFor) {
-        const json body = {{"username", "cashier"}, {"password_hash", BackofficeCrypto::HmacSha256Hex(password)}};
-        auto res = Client->Post("/User/Login", httplib::Headers{{KeyName, KeyValue}, {"X-Forwarded-For", forwardedFor}},
+        const json body = {{"username", "cashier"},
+                           {"password_hash", BackofficeCrypto::HmacSha256Hex(password)}};
+        auto res = Client->Post("/User/Login",
+                                httplib::Headers{{KeyName, KeyValue}, {"X-Forwarded-For", forwardedFor}},
                                 body.dump(), "application/json");
         return res ? res->status : -1;
     };

@@ -224,8 +224,9 @@ TEST_F(OrderRulesTest, AResendWhoseFirstTryArrivedIsAnsweredAsStored)
     // The till sent dishes on version v; the order was stored (now v + 1) but the answer was lost,
     // so the till sends the same body, still on v, again.
     const std::string id = "ord-lost-reply";
-    const std::int64_t seen =
-        Ok("Transaction/InsertData", Order(id, "Pending", 1, "INV.LOST.1"))[0].at("version").get<std::int64_t>();
+    const std::int64_t seen = Ok("Transaction/InsertData", Order(id, "Pending", 1, "INV.LOST.1"))[0]
+                                  .at("version")
+                                  .get<std::int64_t>();
     json more = Order(id, "Pending", 3, "INV.LOST.1");
     more["version"] = std::to_string(seen);
     Ok("Transaction/InsertData", more);

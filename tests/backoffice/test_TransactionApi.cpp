@@ -513,7 +513,7 @@ TEST_F(TransactionApiTest, TheDashboardListsAreBoundedOnABusyDay)
     {
         auto lease = Store->Connect();
         auto insert = lease.Db().Prepare("INSERT INTO transactions(transaction_id, resto_id, invoice, "
-                                          "status, cdt, udt) VALUES (?, ?, ?, ?, ?, ?)");
+                                         "status, cdt, udt) VALUES (?, ?, ?, ?, ?, ?)");
         for (int i = 0; i < 600; ++i) {
             insert.Reset();
             insert.BindAll("busy-" + std::to_string(i), std::string(Resto), "INV.BUSY." + std::to_string(i),
@@ -628,7 +628,8 @@ TEST_F(TransactionApiTest, EverySendOfAnOrderIsStoredAndReadBackAsSent)
             for (const char* amount : {"total_amount", "tax_amount"})
                 body[amount] = changed.at(amount);
             body["discount_amount"] = "1500.25";
-            body["grand_amount"] = AmountText(std::stod(changed.at("grand_amount").get<std::string>()) - 1500.25);
+            body["grand_amount"] =
+                AmountText(std::stod(changed.at("grand_amount").get<std::string>()) - 1500.25);
             body["data"] = changed.at("data");
             Ok("Transaction/InsertData", body);
             ExpectStoredAsSent(body);

@@ -142,13 +142,15 @@ BackofficeServer::BackofficeServer(const QStringList& extraArgs)
     QStringList args{QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
                      QStringLiteral("0"),      QStringLiteral("--db"),      DatabasePath()};
     args << extraArgs;
-    if (const qsizetype cert = extraArgs.indexOf(QStringLiteral("--tls-cert")); cert >= 0 && cert + 1 < extraArgs.size())
+    if (const qsizetype cert = extraArgs.indexOf(QStringLiteral("--tls-cert"));
+        cert >= 0 && cert + 1 < extraArgs.size())
         FTrustedCert = extraArgs.at(cert + 1);
     FProcess->start(QStringLiteral(KARVEL_BACKOFFICE_PATH), args);
     if (!FProcess->waitForStarted(10000))
         return;
 
-    static const QRegularExpression listening(QStringLiteral("^listening on (https?://[^\\s]+:(\\d+)/)\\s*$"));
+    static const QRegularExpression listening(
+        QStringLiteral("^listening on (https?://[^\\s]+:(\\d+)/)\\s*$"));
     static const QRegularExpression resto(QStringLiteral("^resto_id: (\\S+)\\s*$"));
     static const QRegularExpression key(QStringLiteral("^key: ([^=\\s]+)=(\\S+)\\s*$"));
     QDeadlineTimer deadline(30000);
@@ -236,8 +238,8 @@ bool MakeSelfSignedPair(const QString& folder, QString& certFile, QString& keyFi
     keyFile = QDir(folder).filePath(QStringLiteral("key.pem"));
     QProcess openssl;
     openssl.start(QStringLiteral("openssl"),
-                  {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes", "-keyout",
-                   keyFile, "-out", certFile, "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
+                  {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes",
+                   "-keyout", keyFile, "-out", certFile, "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
                    "subjectAltName=IP:127.0.0.1,DNS:localhost"});
     return openssl.waitForFinished(60000) && openssl.exitStatus() == QProcess::NormalExit &&
            openssl.exitCode() == 0 && QFileInfo::exists(certFile) && QFileInfo::exists(keyFile);

@@ -105,7 +105,7 @@ public:
     ~BackofficeServer();
 
     bool Running() const;
-    QString Host() const { return FHost; } // "http://127.0.0.1:PORT/" (https with --tls-cert)
+    QString Host() const { return FHost; }               // "http://127.0.0.1:PORT/" (https with --tls-cert)
     QString TrustedCert() const { return FTrustedCert; } // the --tls-cert file, if given
     int Port() const { return FPort; }
     QString RestoID() const { return FRestoID; }

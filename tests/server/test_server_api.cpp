@@ -199,7 +199,7 @@ TEST_F(ServerApiTest, ItemNamedTrueKeepsItsName)
     categories.First();
     const QString categoryId = Text(categories, QStringLiteral("category_id"));
     ASSERT_TRUE(Api().ItemInsertData(Data, QStringLiteral("True"), QStringLiteral("false"),
-                                          QStringLiteral("12000"), categoryId, QString()))
+                                     QStringLiteral("12000"), categoryId, QString()))
         << Messages(Data).toStdString();
 
     TRecordSet list;

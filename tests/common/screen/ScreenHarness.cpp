@@ -73,7 +73,8 @@ QList<CapturedMessage> NavigatingCapture::Errors() const
 
 ScopedTimeouts::ScopedTimeouts(int requestMs, int cancelOfferMs)
     : FRequest(TRestTimeouts::RequestMs), FUpload(TRestTimeouts::UploadMs),
-      FDownload(TRestTimeouts::DownloadMs), FDownloadStall(TRestTimeouts::DownloadStallMs), FCancelOffer(TBackgroundTask::CancelOfferMs)
+      FDownload(TRestTimeouts::DownloadMs), FDownloadStall(TRestTimeouts::DownloadStallMs),
+      FCancelOffer(TBackgroundTask::CancelOfferMs)
 {
     TRestTimeouts::RequestMs = requestMs;
     TRestTimeouts::UploadMs = requestMs;

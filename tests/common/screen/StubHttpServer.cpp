@@ -1,8 +1,8 @@
 #include "StubHttpServer.h"
 
 #include <QTcpServer>
-#include <QThread>
 #include <QTcpSocket>
+#include <QThread>
 
 #include <future>
 #include <memory>

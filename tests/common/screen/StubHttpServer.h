@@ -26,13 +26,13 @@ class StubHttpServer
 {
 public:
     enum class Mode {
-        Answer,      // send the canned reply and close
-        NeverAnswer, // read the request, keep the connection open, send nothing
-        CutShort,    // announce the canned body's length plus 1000 bytes, send the body, close
-        Forward,     // pass the request to the forward port and its reply back, then close
+        Answer,           // send the canned reply and close
+        NeverAnswer,      // read the request, keep the connection open, send nothing
+        CutShort,         // announce the canned body's length plus 1000 bytes, send the body, close
+        Forward,          // pass the request to the forward port and its reply back, then close
         ForwardDropReply, // pass the request on, throw the reply away, close: an answer lost on the way
-        Trickle,     // send the headers, then the canned body a byte every 20 ms, then close
-        StallHalfway // send the headers and half the body, then hold the connection silent
+        Trickle,          // send the headers, then the canned body a byte every 20 ms, then close
+        StallHalfway      // send the headers and half the body, then hold the connection silent
     };
 
     StubHttpServer();

@@ -1,15 +1,14 @@
-#include "shell/PictureFetch.h"
+#include "server/PictureFetch.h"
 
 #include "foundation/PictureFit.h"
 #include "server/ServerApi.h"
-#include "shell/BackgroundTask.h"
 
 #include <QtConcurrent>
 
 namespace PictureFetch
 {
 
-TResult FetchAndFit(const ServerApi& api, const QList<TJob>& jobs, const TTaskContext& context,
+TResult FetchAndFit(const ServerApi& api, const QList<TJob>& jobs, const TCancelToken& cancel,
                     const std::function<QImage(const QImage&)>& finish)
 {
     struct TDone {
@@ -18,8 +17,10 @@ TResult FetchAndFit(const ServerApi& api, const QList<TJob>& jobs, const TTaskCo
     };
     const QList<TDone> done = QtConcurrent::blockingMapped(jobs, [&](const TJob& job) {
         TDone result;
-        if (context.IsCancelled())
+        if (cancel.IsCancelled())
             return result;
+        // The pool thread's own token would never be cancelled: a download waits on this one.
+        const TCancelToken::TScope scope(cancel);
         try {
             if (!job.ImageName.trimmed().isEmpty())
                 api.DownloadItemPicture(job.ImageName);

@@ -4,6 +4,8 @@
 // then read and fitted into its box, all in parallel on the thread pool. Call from background work;
 // the UI thread only puts the results on its widgets.
 
+#include "foundation/CancelToken.h"
+
 #include <QHash>
 #include <QImage>
 #include <QList>
@@ -14,7 +16,6 @@
 #include <functional>
 
 class ServerApi;
-class TTaskContext;
 
 namespace PictureFetch
 {
@@ -31,8 +32,9 @@ struct TResult {
 
 // A download that fails leaves its picture out and names the error; the others go on. A missing
 // picture (or none named) shows the "not found" picture. `finish`, when given, is applied to each
-// fitted picture on its pool thread.
-TResult FetchAndFit(const ServerApi& api, const QList<TJob>& jobs, const TTaskContext& context,
+// fitted picture on its pool thread. Once `cancel` is cancelled, the jobs not yet begun are left
+// out and the downloads under way end.
+TResult FetchAndFit(const ServerApi& api, const QList<TJob>& jobs, const TCancelToken& cancel,
                     const std::function<QImage(const QImage&)>& finish = {});
 
 } // namespace PictureFetch

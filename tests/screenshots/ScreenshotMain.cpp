@@ -3,11 +3,10 @@
 // It runs the real main window in a fresh working folder against the seeded demo back-office and
 // signs in for real, so every picture is a state a user can reach.
 
+#include "ScreenshotScenes.h"
 #include "TestSupport.h"
 #include "app/ShippedDefaults.h"
 #include "app/frMain.h"
-#include "app/screenshots/ScreenshotScenes.h"
-#include "foundation/OrvGlobalFunc.h"
 #include "shell/BackgroundTask.h"
 #include "shell/FontSetting.h"
 #include "shell/ShellGlobals.h"
@@ -16,7 +15,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <algorithm>

@@ -1,22 +1,21 @@
-#include "app/screenshots/ScreenshotScenes.h"
+#include "ScreenshotScenes.h"
 
 #include "FakeBluetooth.h"
 #include "TestSupport.h"
 #include "app/frMain.h"
-#include "catalogue/frCategory.h"
-#include "catalogue/frModClass.h"
-#include "catalogue/frModItem.h"
 #include "catalogue/frProduct.h"
 #include "foundation/HelperFormat.h"
 #include "foundation/OrvGlobalFunc.h"
 #include "foundation/OrvGlobalVariable.h"
 #include "foundation/OrvHelperMemoryTable.h"
 #include "foundation/RecordSet.h"
+#include "order/DetailOrder.h"
+#include "order/OrderJournal.h"
+#include "order/PaymentFlow.h"
 #include "printing/OrvHelperPrint.h"
 #include "printing/PrintGlobals.h"
 #include "printing/frSettingPrinter.h"
 #include "sales/CartEntryTile.h"
-#include "order/DetailOrder.h"
 #include "sales/NewOrderDialog.h"
 #include "order/OrderJournal.h"
 #include "order/OpenOrder.h"
@@ -32,9 +31,9 @@
 #include "sales/frTransactionHistory.h"
 #include "server/ServerApi.h"
 #include "shell/BackgroundTask.h"
+#include "shell/InputPanel.h"
 #include "shell/OrvControlFormMessage.h"
 #include "shell/OrvControlFrame.h"
-#include "shell/InputPanel.h"
 #include "shell/OverlayCard.h"
 #include "shell/ShellGlobals.h"
 #include "shell/TMultiView.h"
@@ -519,11 +518,12 @@ void AddDashboard(QList<TScreenshotScene>& scenes)
                        TServerConnection gone = live.Connection();
                        gone.Host = QStringLiteral("http://127.0.0.1:1/");
                        QString message;
-                       journal->Send(ServerApi(gone), KeptOrderBody(QStringLiteral("INV.20261216.1402.T1"), 2, 1),
-                                     message);
+                       journal->Send(ServerApi(gone),
+                                     KeptOrderBody(QStringLiteral("INV.20261216.1402.T1"), 2, 1), message);
                        journal->SendWaiting(live);
                        journal->Send(ServerApi(gone),
-                                     KeptOrderBody(QStringLiteral("INV.20261216.1417.T1"), 3, 60000), message);
+                                     KeptOrderBody(QStringLiteral("INV.20261216.1417.T1"), 3, 60000),
+                                     message);
                        Globals::ConfigApp->Server().Host = gone.Host;
                        dashboard->tiLoadTimer();
                        stage.WaitFor([dashboard] { return !dashboard->Task()->IsBusy(); });
