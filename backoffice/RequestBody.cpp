@@ -55,26 +55,30 @@ RequestBody RequestBody::Parse(std::string_view text)
     RequestBody body;
     for (auto it = document.begin(); it != document.end(); ++it) {
         Value value;
-        const json& v = it.value();
-        if (v.is_string())
-            value.Text = v.get<std::string>();
-        else if (v.is_boolean())
-            value.Text = v.get<bool>() ? "1" : "0";
-        else if (v.is_number_integer() || v.is_number_unsigned())
-            value.Text = v.dump();
-        else if (v.is_number_float()) {
-            if (!std::isfinite(v.get<double>()))
-                throw ApiError::BadRequest("Invalid number in " + it.key());
-            value.Text = v.dump();
-        } else if (v.is_null())
-            value.Text.clear();
-        else {
-            value.Structured = true;
-            value.Text = v.dump(-1, ' ', false, json::error_handler_t::replace);
-        }
+        value.Text = ValueText(it.key(), it.value(), value.Structured);
         body.FValues[it.key()] = std::move(value);
     }
     return body;
+}
+
+std::string RequestBody::ValueText(const std::string& name, const json& v, bool& structured)
+{
+    structured = false;
+    if (v.is_string())
+        return v.get_ref<const std::string&>();
+    if (v.is_boolean())
+        return v.get<bool>() ? "1" : "0";
+    if (v.is_number_integer() || v.is_number_unsigned())
+        return v.dump();
+    if (v.is_number_float()) {
+        if (!std::isfinite(v.get<double>()))
+            throw ApiError::BadRequest("Invalid number in " + name);
+        return v.dump();
+    }
+    if (v.is_null())
+        return {};
+    structured = true;
+    return v.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 const RequestBody::Value* RequestBody::Find(const std::string& name) const

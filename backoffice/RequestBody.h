@@ -3,6 +3,8 @@
 // Reading the flat JSON objects the client posts. Values normally arrive as JSON strings; numbers
 // and Booleans are accepted too and read as their text ("1"/"0" for Booleans).
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -17,6 +19,10 @@ class RequestBody
 public:
     // Throws ApiError 400 when the text is not one JSON object.
     static RequestBody Parse(std::string_view text);
+    // A member's value as its text: a string as it is, a Boolean as "1"/"0", a number as written,
+    // null as empty, an array or object as its JSON text with `structured` set. Throws ApiError 400
+    // naming `name` for a number that is not finite.
+    static std::string ValueText(const std::string& name, const nlohmann::json& value, bool& structured);
 
     bool Has(const std::string& name) const;
     // Required members: a missing one, or an object/array where a value belongs, is a 400.

@@ -2,13 +2,13 @@
 
 #include "ApiError.h"
 #include "BackofficeCrypto.h"
+#include "OrderLines.h"
 #include "OrderRules.h"
 #include "RequestBody.h"
 #include "TableApi.h"
 
 #include <nlohmann/json.hpp>
 
-#include <array>
 #include <vector>
 
 namespace backoffice
@@ -43,83 +43,6 @@ bool IsProgress(const std::string& s)
 bool IsOrderType(const std::string& s)
 {
     return s.empty() || s == "Dine In" || s == "Take Away";
-}
-
-// The cart line layout: field name and its size in characters (0 = a number).
-struct LineField {
-    const char* Name;
-    std::size_t MaxChars;
-};
-constexpr std::array<LineField, 14> LineFields{{{"item_id", 40},
-                                                {"resto_id", 11},
-                                                {"item_name", 100},
-                                                {"description", 100},
-                                                {"small_description", 100},
-                                                {"price", 0},
-                                                {"description_modifier", 20},
-                                                {"item_type", 20},
-                                                {"parent_item_id", 40},
-                                                {"special_note", 500},
-                                                {"quantity", 0},
-                                                {"identifier", 1000},
-                                                {"index_order", 0},
-                                                {"image_name", 300}}};
-
-struct Line {
-    std::array<std::string, 14> Texts;
-    double Price = 0;
-    std::int64_t Quantity = 0;
-    std::int64_t IndexOrder = 0;
-};
-
-std::vector<Line> ParseLines(const std::string& dataText)
-{
-    nlohmann::json lines;
-    if (!RequestBody::NestingWithin(dataText))
-        throw ApiError::BadRequest("data nests too deeply");
-    try {
-        lines = nlohmann::json::parse(dataText);
-    } catch (const nlohmann::json::exception&) {
-        throw ApiError::BadRequest("data must hold a JSON array of order lines");
-    }
-    if (!lines.is_array())
-        throw ApiError::BadRequest("data must hold a JSON array of order lines");
-
-    std::vector<Line> out;
-    for (std::size_t n = 0; n < lines.size(); ++n) {
-        const std::string where = "line " + std::to_string(n + 1) + ": ";
-        if (!lines[n].is_object())
-            throw ApiError::BadRequest(where + "must be an object");
-        RequestBody row;
-        try {
-            row = RequestBody::Parse(lines[n].dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
-        } catch (const ApiError& e) {
-            throw ApiError::BadRequest(where + e.what());
-        }
-        Line line;
-        try {
-            for (std::size_t f = 0; f < LineFields.size(); ++f) {
-                const auto& field = LineFields[f];
-                const bool required = f == 0 || f == 5 || f == 7 || f == 10;
-                line.Texts[f] = required ? row.Text(field.Name) : row.TextOr(field.Name);
-                if (field.MaxChars)
-                    RequestBody::CheckLength(field.Name, line.Texts[f], field.MaxChars);
-            }
-            RequestBody::CheckNotEmpty("item_id", line.Texts[0]);
-            if (line.Texts[7] != "MAIN" && line.Texts[7] != "MODIFIER")
-                throw ApiError::BadRequest("item_type must be MAIN or MODIFIER");
-            line.Price = RequestBody::ParseNumber("price", line.Texts[5]);
-            line.Quantity = RequestBody::ParseInteger("quantity", line.Texts[10]);
-            line.IndexOrder =
-                line.Texts[12].empty() ? 0 : RequestBody::ParseInteger("index_order", line.Texts[12]);
-            if (line.Quantity < 1 || line.Quantity > 100000)
-                throw ApiError::BadRequest("quantity must be between 1 and 100000");
-        } catch (const ApiError& e) {
-            throw ApiError::BadRequest(where + e.what());
-        }
-        out.push_back(std::move(line));
-    }
-    return out;
 }
 
 struct Header {
@@ -158,17 +81,17 @@ std::optional<Header> LoadHeader(ApiContext& ctx, const std::string& sqlWhere, c
     return h;
 }
 
-std::vector<PricedLine> Priced(const std::vector<Line>& lines)
+std::vector<PricedLine> Priced(const std::vector<OrderLine>& lines)
 {
     std::vector<PricedLine> priced;
     priced.reserve(lines.size());
-    for (const Line& line : lines)
+    for (const OrderLine& line : lines)
         priced.push_back({line.Price, line.Quantity});
     return priced;
 }
 
 // The stored order's lines carry exactly the sent prices and quantities, in order.
-bool SameLines(ApiContext& ctx, const std::string& transactionId, const std::vector<Line>& lines)
+bool SameLines(ApiContext& ctx, const std::string& transactionId, const std::vector<OrderLine>& lines)
 {
     auto st = ctx.Db().Prepare(
         "SELECT item_id, price, quantity FROM transaction_lines WHERE transaction_id = ? ORDER BY line_no");
@@ -182,7 +105,7 @@ bool SameLines(ApiContext& ctx, const std::string& transactionId, const std::vec
 }
 
 // Every stored line is the sent one, notes and modifiers included, in order.
-bool SameLinesExactly(ApiContext& ctx, const std::string& transactionId, const std::vector<Line>& lines)
+bool SameLinesExactly(ApiContext& ctx, const std::string& transactionId, const std::vector<OrderLine>& lines)
 {
     auto st = ctx.Db().Prepare(
         "SELECT item_id, resto_id, item_name, description, small_description, price, description_modifier, "
@@ -193,7 +116,7 @@ bool SameLinesExactly(ApiContext& ctx, const std::string& transactionId, const s
     for (; st.Step(); ++n) {
         if (n >= lines.size())
             return false;
-        const Line& l = lines[n];
+        const OrderLine& l = lines[n];
         for (int column : {0, 1, 2, 3, 4, 6, 7, 8, 9, 11, 13})
             if (st.Text(column) != l.Texts[column])
                 return false;
@@ -361,7 +284,7 @@ nlohmann::ordered_json TransactionApi::InsertData(ApiContext& ctx, const Request
         throw ApiError::BadRequest("order_progress must be Queue, In Progress, Cancelled, Ready or Complete");
     if (!IsOrderType(sent.OrderType))
         throw ApiError::BadRequest("order_type must be Dine In or Take Away");
-    const std::vector<Line> lines = ParseLines(body.JsonText("data"));
+    const std::vector<OrderLine> lines = OrderLines::Parse(body.JsonText("data"));
     OrderRules::CheckAmounts({sent.Total, sent.Discount, sent.Tax, sent.Grand}, Priced(lines));
     const std::string versionText = body.TextOr("version");
     const std::optional<std::int64_t> sentVersion =
@@ -495,7 +418,7 @@ nlohmann::ordered_json TransactionApi::InsertData(ApiContext& ctx, const Request
         "small_description, price, description_modifier, item_type, parent_item_id, special_note, quantity, "
         "identifier, index_order, image_name) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     for (std::size_t n = 0; n < lines.size(); ++n) {
-        const Line& l = lines[n];
+        const OrderLine& l = lines[n];
         insertLine.Reset();
         insertLine.BindAll(h.TransactionId, static_cast<std::int64_t>(n + 1), l.Texts[0], l.Texts[1],
                            l.Texts[2], l.Texts[3], l.Texts[4], l.Price, l.Texts[6], l.Texts[7], l.Texts[8],

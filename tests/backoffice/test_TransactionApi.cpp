@@ -471,6 +471,23 @@ TEST_F(TransactionApiTest, RefusedOrdersWriteNothing)
     EXPECT_EQ(Detail(Id).at("transaction_detail").size(), 1u);
 }
 
+TEST_F(TransactionApiTest, ALineOfMoreThan9999IsRefusedWithItsReasonAndTheOrderKeepsItsLines)
+{
+    const json nasi = ItemNamed("Nasi Goreng");
+    const int transactions = Count("SELECT COUNT(*) FROM transactions");
+    const Reply tooMany =
+        Post("Transaction/InsertData", Order(Id, "Pending", {Line(nasi, 0, 1), Line(nasi, 1, 10000)}));
+    EXPECT_EQ(tooMany.HttpStatus, 400);
+    EXPECT_EQ(tooMany.Messages(), "line 2: quantity must be between 1 and 9999");
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM transactions"), transactions);
+
+    Ok("Transaction/InsertData", Order(Id, "Pending", {Line(nasi, 0, 9999)}));
+    Post("Transaction/InsertData", Order(Id, "Pending", {Line(nasi, 0, 100000)}));
+    const json lines = Detail(Id).at("transaction_detail");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].at("quantity"), 9999);
+}
+
 TEST_F(TransactionApiTest, HistoryListByDateAndKeyword)
 {
     const std::string today = Today();
