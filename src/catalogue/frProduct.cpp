@@ -31,6 +31,8 @@
 #include <QSignalBlocker>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace
 {
 constexpr int RowPictureSide = 42;
@@ -122,6 +124,15 @@ TFProduct::TFProduct(QWidget* parent, std::shared_ptr<TCategoryChoice> categorie
     cbCategory->setMinimumHeight(48);
     cbCategory->addItem(tr("Choose Category"));
     loInput->Form()->addWidget(cbCategory);
+    lblCategoryMissing =
+        HelperWidget::MakeLabel(card, QStringLiteral("lblCategoryMissing"), QString(), 13, true);
+    lblCategoryMissing->setWordWrap(true);
+    lblCategoryMissing->hide();
+    loInput->Form()->addWidget(lblCategoryMissing);
+    connect(cbCategory, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index > 0)
+            lblCategoryMissing->hide();
+    });
 
     tiLoad = new QTimer(this);
     tiLoad->setObjectName(QStringLiteral("tiLoad"));
@@ -393,6 +404,7 @@ void TFProduct::ClearInput()
     edName->clear();
     edPrice->clear();
     cbCategory->setCurrentIndex(0);
+    lblCategoryMissing->hide();
     memDescription->clear();
     FTransImageName.clear();
     // The preview follows: a picture left from the last product would look chosen.
@@ -407,9 +419,29 @@ void TFProduct::FillInput(TRecordSet& data)
                          ? ProcessFormat::FloatToText(price)
                          : ReplyText::Field(data, QStringLiteral("price")));
     memDescription->setPlainText(ReplyText::Field(data, QStringLiteral("description")));
-    HelperWidget::SetIndexCombobox(cbCategory, ReplyText::Field(data, QStringLiteral("category_name")));
+    ShowCategoryOf(ReplyText::Field(data, QStringLiteral("category_id")),
+                   ReplyText::Field(data, QStringLiteral("category_name")));
     FTransImageName = ReplyText::Field(data, QStringLiteral("image_name"));
     ShowPreview(FTransImageName);
+}
+
+void TFProduct::ShowCategoryOf(const QString& id, const QString& name)
+{
+    int index = id.isEmpty() ? -1 : cbCategory->findData(id);
+    if (index < 0 && id.isEmpty() && !name.isEmpty())
+        index = cbCategory->findText(name, Qt::MatchFixedString);
+    // A category that is not in the choice (deleted, or made after the choice was loaded) leaves
+    // nothing chosen: keeping the last product's choice would move this product on saving.
+    cbCategory->setCurrentIndex(std::max(index, 0));
+    if (index > 0) {
+        lblCategoryMissing->hide();
+        return;
+    }
+    lblCategoryMissing->setText(
+        name.trimmed().isEmpty()
+            ? tr("This product has no category. Choose one before saving.")
+            : tr("The category \"%1\" is not in the list. Choose a category before saving.").arg(name));
+    lblCategoryMissing->show();
 }
 
 void TFProduct::ShowPreview(const QString& imageName)

@@ -41,6 +41,7 @@ public:
     QPlainTextEdit* memDescription;
     QLineEdit* edPrice;
     QComboBox* cbCategory;
+    QLabel* lblCategoryMissing; // shown while the product's own category is not in the choice
     QTimer* tiLoad;
 
     // Asks for the picture file; a test puts its own chooser here.
@@ -75,6 +76,8 @@ private:
     // Loads the category choice (worker thread); the UI step shows it, or the failure.
     TBackgroundTask::TUiStep LoadCategory(const ServerApi& api, const QString& keyword);
     QString ChosenCategoryId() const;
+    // Chooses the product's category (by its id; by its name for a row without one).
+    void ShowCategoryOf(const QString& id, const QString& name);
     void ShowPreview(const QString& imageName);
     // The upload a save starts with; false with the refusal shown when the file cannot go.
     bool PictureToUpload(const QString& rowImageName, QString* name);

@@ -8,6 +8,7 @@
 
 #include <QFrame>
 
+class QBoxLayout;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -18,11 +19,13 @@ class TCartEntryTile : public QFrame
 public:
     explicit TCartEntryTile(const TCartEntryView& view, QWidget* parent = nullptr);
 
-    // Shows `view` (the same entry, after a change).
+    // Shows `view` (the same entry, after a change); the list item holding the tile, if any,
+    // takes the height the entry now needs.
     void ShowEntry(const TCartEntryView& view);
     int IndexOrder() const { return FIndexOrder; }
-    // The height the entry needs at `width`.
-    int HeightFor(int width) const;
+    // The height the entry needs at `width` (the amount goes under the name when the two do not
+    // fit side by side).
+    int HeightFor(int width);
 
     QLabel* lblTCItemName;
     QLabel* edTCQty; // read-only: the quantity changes by the buttons
@@ -37,7 +40,15 @@ signals:
     void EditPressed(int indexOrder);
     void DeletePressed(int indexOrder);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    bool PriceBesideName(int width) const;
+    void ArrangeFor(int width);
+    void FitListItem();
+
     int FIndexOrder = 0;
+    QBoxLayout* FHead;
     QVBoxLayout* FRows;
 };

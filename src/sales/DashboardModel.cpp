@@ -6,6 +6,8 @@
 #include "foundation/RecordSet.h"
 #include "sales/OrdersFlow.h"
 
+#include <QSet>
+
 #include <algorithm>
 
 namespace
@@ -165,13 +167,20 @@ void TDashboardModel::ApplyOrders(TRecordSet& rows, const QDateTime& now, TChang
 
 void TDashboardModel::ApplyPayments(TRecordSet& rows, const QDateTime& now, TChanges& changes)
 {
-    int count = 0;
-    for (rows.First(); !rows.Eof() && count < MaxOrders; rows.Next(), ++count) {
+    // Every row is read: the orders still to be paid come first and may fill the first 75 rows,
+    // and an order paid meanwhile is known paid only from its row further down.
+    QSet<QString> listed;
+    for (rows.First(); !rows.Eof(); rows.Next()) {
         const QString id = Text(rows, "transaction_id");
         const QString name = DisplayName(Text(rows, "customer_name"));
         const QString key = QStringLiteral("payment") + id;
+        listed.insert(key);
         int index = IndexOfKey(FPayments, key);
         const bool isNew = index < 0;
+        const QString status = Text(rows, "status");
+        // A paid or cancelled order matters only to hide a tile shown before.
+        if (isNew && (status == QLatin1String("Paid") || status == QLatin1String("Cancelled")))
+            continue;
         if (isNew) {
             TPaymentTileState tile;
             tile.Key = key;
@@ -188,7 +197,7 @@ void TDashboardModel::ApplyPayments(TRecordSet& rows, const QDateTime& now, TCha
             changes.PaymentsMoved = true;
         }
         TPaymentTileState& tile = FPayments[index];
-        bool changed = Assign(tile.Status, Text(rows, "status"));
+        bool changed = Assign(tile.Status, status);
         changed |= Assign(tile.Table, Text(rows, "table_number"));
         changed |= Assign(tile.Customer, name);
         changed |= Assign(tile.Invoice, Text(rows, "invoice"));
@@ -203,10 +212,15 @@ void TDashboardModel::ApplyPayments(TRecordSet& rows, const QDateTime& now, TCha
             changes.Payments = true;
         }
     }
-    for (int i = 0; i < FPayments.size(); ++i) {
-        const QString& status = FPayments[i].Status;
-        const bool open = status != QLatin1String("Paid") && status != QLatin1String("Cancelled");
-        changes.Payments |= SetVisible(FPayments[i], i < MaxOrders && open);
+    // Shown: the first 75 tiles of orders the server still lists as open; a tile it no longer
+    // lists at all is of an order it no longer offers for payment.
+    int shown = 0;
+    for (TPaymentTileState& tile : FPayments) {
+        const bool open = listed.contains(tile.Key) && tile.Status != QLatin1String("Paid") &&
+                          tile.Status != QLatin1String("Cancelled");
+        const bool visible = open && shown < MaxOrders;
+        shown += visible ? 1 : 0;
+        changes.Payments |= SetVisible(tile, visible);
     }
 }
 

@@ -32,7 +32,7 @@ struct TPaymentTileState {
     QDateTime CreatedAt;
     QString Table, Customer, Invoice, Description;
     quint32 Color = 0;
-    bool Visible = true; // among the first 75 and neither paid nor cancelled
+    bool Visible = true; // listed open by the last reply, among the first 75 such
     int Revision = 0;
 };
 

@@ -395,21 +395,46 @@ void TFDashboard::ShowWaitingOrders()
 {
     TOrderJournal* journal = FSender->Journal();
     const QList<TJournalEntry> entries = journal ? journal->Entries() : QList<TJournalEntry>();
-    loWaiting->setVisible(!entries.isEmpty());
+    // One row per order: the journal keeps every send of an order (kept as Pending, then as Paid),
+    // and the order is what the cashier waits for. The row shows the order as its last send has
+    // it, and a refusal of any of its sends, since that one needs a person.
+    struct TWaitingOrder {
+        TJournalEntry Last;
+        QDateTime KeptAt;
+        const TJournalEntry* Refused = nullptr;
+    };
+    QList<TWaitingOrder> orders;
+    for (const TJournalEntry& entry : entries) {
+        auto same = std::find_if(orders.begin(), orders.end(), [&entry](const TWaitingOrder& order) {
+            return !entry.TransactionID.isEmpty() && order.Last.TransactionID == entry.TransactionID;
+        });
+        if (same == orders.end()) {
+            orders.append({entry, entry.QueuedAt, nullptr});
+            same = orders.end() - 1;
+        }
+        same->Last = entry;
+        if (entry.Refused && !same->Refused)
+            same->Refused = &entry;
+    }
+    loWaiting->setVisible(!orders.isEmpty());
     btnSendWaiting->setEnabled(std::any_of(entries.cbegin(), entries.cend(),
                                            [](const TJournalEntry& e) { return !e.Refused; }));
     lbWaiting->setUpdatesEnabled(false);
     lbWaiting->clear();
-    for (const TJournalEntry& entry : entries) {
+    for (const TWaitingOrder& order : orders) {
+        const TJournalEntry& entry = order.Last;
         const QString where = entry.TableNumber.isEmpty() ? tr("Take Away") : tr("Table %1").arg(entry.TableNumber);
         const QString first = QStringLiteral("%1 · %2 · %3 · %4")
                                   .arg(entry.Invoice, where, HelperFormat::Currency(entry.GrandAmount, true),
                                        entry.Status);
-        const QString second =
-            entry.Refused ? tr("Refused by the server (tap to remove it from this till): %1").arg(entry.LastError)
-                          : tr("Kept at %1, waiting for the server").arg(entry.QueuedAt.toString(QStringLiteral("HH:mm")));
+        const QString second = order.Refused
+                                   ? tr("Refused by the server (tap to remove it from this till): %1")
+                                         .arg(order.Refused->LastError)
+                                   : tr("Kept at %1, waiting for the server")
+                                         .arg(order.KeptAt.toString(QStringLiteral("HH:mm")));
         auto* item = new QListWidgetItem(lbWaiting);
-        item->setData(KeyRole, entry.Id);
+        // A tap deals with the refused send; an order only waiting has nothing to remove.
+        item->setData(KeyRole, order.Refused ? order.Refused->Id : entry.Id);
         auto* row = new QWidget(lbWaiting);
         row->setObjectName(QStringLiteral("waiting") + QString::number(entry.Id));
         auto* lines = new QVBoxLayout(row);
@@ -419,13 +444,13 @@ void TFDashboard::ShowWaitingOrders()
         QLabel* state = MakeLabel(row, QStringLiteral("lblWaitingState"), second, 12, false);
         state->setToolTip(second);
         state->setProperty(StyleBook::StyleProperty,
-                           entry.Refused ? QStringLiteral("waitingRefused") : QStringLiteral("waitingKept"));
+                           order.Refused ? QStringLiteral("waitingRefused") : QStringLiteral("waitingKept"));
         lines->addWidget(state);
         item->setSizeHint(QSize(0, WaitingRowHeight));
         lbWaiting->setItemWidget(item, row);
     }
     // Two rows at most in view; the list scrolls past them.
-    lbWaiting->setFixedHeight(int(qMin<qsizetype>(entries.size(), 2)) * WaitingRowHeight + 4);
+    lbWaiting->setFixedHeight(int(qMin<qsizetype>(orders.size(), 2)) * WaitingRowHeight + 4);
     lbWaiting->setUpdatesEnabled(true);
 }
 

@@ -270,3 +270,50 @@ TEST_F(ProductTest, RefusalsAndAFailedUploadSendNoProduct)
     Wire->ForwardTo(Server->Port());
     EXPECT_TRUE(Stored("Klepon Pandan").isEmpty());
 }
+
+TEST_F(ProductTest, AProductWhoseCategoryIsNotInTheChoiceShowsItMissingAndSavesNothingUntilOneIsChosen)
+{
+    // Another product first, so that a category is chosen when the next one opens.
+    Press(Products, 0, "btnTCEdit");
+    ASSERT_TRUE(Products->loInput->isVisible());
+    ASSERT_GT(Products->cbCategory->currentIndex(), 0);
+    EXPECT_TRUE(Products->lblCategoryMissing->isHidden());
+    Products->reInputClick();
+
+    // A category made on another till after this one loaded its choice, and a product in it.
+    const ServerApi api = ServerApi::Configured();
+    TRecordSet reply, categories;
+    ASSERT_TRUE(api.CategoryInsertData(reply, "Jajanan Pasar", "9"));
+    ASSERT_TRUE(api.CategoryGetData(categories, "Jajanan Pasar"));
+    categories.First();
+    const QString newCategory = categories.FieldByName("category_id").AsString();
+    ASSERT_FALSE(newCategory.isEmpty());
+    ASSERT_TRUE(api.ItemInsertData(reply, "Kue Lapis", "Layered rice cake", "8000", newCategory, ""));
+    Products->edSearch->setText("Kue Lapis");
+    Products->searchDataClick();
+    ASSERT_TRUE(WaitForTasks());
+    const int row = RowWith(Products, "lblTempItemName", "Kue Lapis");
+    ASSERT_GE(row, 0);
+
+    Press(Products, row, "btnTCEdit");
+    EXPECT_EQ(Products->cbCategory->currentIndex(), 0);
+    ASSERT_TRUE(Products->lblCategoryMissing->isVisible());
+    EXPECT_TRUE(Products->lblCategoryMissing->text().contains("Jajanan Pasar"))
+        << Products->lblCategoryMissing->text().toStdString();
+    Products->edPrice->setText("8500");
+    Wire->ClearRequests();
+    Process(Products);
+    EXPECT_EQ(Capture->Count(CapturedMessage::Toast, "Please choose category"), 1);
+    EXPECT_TRUE(Wire->RequestsTo("Item/UpdateData").empty());
+    EXPECT_EQ(Stored("Kue Lapis").value("category_id").toString(), newCategory);
+    EXPECT_TRUE(Products->loInput->isVisible()) << "kept open for the choice";
+
+    // Chosen: the notice goes and the product is saved in the chosen category.
+    Products->cbCategory->setCurrentIndex(1);
+    const QString chosen = Products->cbCategory->currentData().toString();
+    EXPECT_TRUE(Products->lblCategoryMissing->isHidden());
+    Process(Products);
+    ASSERT_TRUE(Capture->Errors().isEmpty()) << Capture->Errors().front().Text.toStdString();
+    EXPECT_EQ(Stored("Kue Lapis").value("category_id").toString(), chosen);
+    EXPECT_DOUBLE_EQ(Stored("Kue Lapis").value("price").toDouble(), 8500);
+}

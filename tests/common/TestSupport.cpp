@@ -10,7 +10,9 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPixmap>
 #include <QRegularExpression>
+#include <QWidget>
 
 ScopedWorkDir::ScopedWorkDir()
 {
@@ -230,6 +232,17 @@ void BackofficeServer::ApplyToConfig() const
     s.KeyName = FKeyName;
     s.KeyValue = FKeyValue;
     s.TrustedCert = FTrustedCert;
+}
+
+QString SavePicture(QWidget* widget, const QString& name)
+{
+    const QString folder = qEnvironmentVariableIsEmpty("KARVEL_TEST_PICTURES")
+                               ? QDir::currentPath()
+                               : qEnvironmentVariable("KARVEL_TEST_PICTURES");
+    QDir().mkpath(folder);
+    const QString path = QDir(folder).filePath(name);
+    EXPECT_TRUE(widget->grab().save(path)) << "cannot save " << path.toStdString();
+    return path;
 }
 
 bool MakeSelfSignedPair(const QString& folder, QString& certFile, QString& keyFile)

@@ -16,6 +16,8 @@
 #include <mutex>
 #include <vector>
 
+class QWidget;
+
 // Makes a fresh folder the current directory (the program's base directory) and points the
 // all-users settings folder and the per-user data folder into it; all are put back and removed
 // afterwards, and a base directory chosen meanwhile is forgotten.
@@ -91,6 +93,11 @@ private:
     std::vector<CapturedMessage> FMessages;
     IUserInterface* FPrevious;
 };
+
+// Saves what `widget` shows as the PNG `name` for a person to look at: in the folder named by
+// KARVEL_TEST_PICTURES when set, else in the current (the test's own) working folder. Returns the
+// file's path; a failure to save fails the test.
+QString SavePicture(QWidget* widget, const QString& name);
 
 // A self-signed certificate for 127.0.0.1 and its key, made with the openssl tool in `folder`
 // ("cert.pem", "key.pem"). False when the tool is missing or fails.

@@ -413,4 +413,49 @@ TEST_F(DashboardTest, OrdersKeptOnTheTillWaitOnTheDashboardUntilTheServerHasThem
     EXPECT_TRUE(Dashboard->loWaiting->isHidden());
 }
 
+TEST_F(DashboardTest, AnOrderKeptMoreThanOnceWaitsAsOneRowShowingItsLastState)
+{
+    TOrderJournal journal(WorkDir->File(QStringLiteral("order_journal.json")));
+    TOrderJournal::SetShared(&journal);
+    const auto unset = qScopeGuard([] { TOrderJournal::SetShared(nullptr); });
+    Unreachable();
+    const QString resto = Server->RestoID();
+    const ServerApi api = ServerApi::Configured();
+    QString message;
+    // Saved while the server is away, saved again unchanged, then paid; and another order.
+    for (const char* status : {"Pending", "Pending", "Paid"})
+        ASSERT_EQ(
+            journal.Send(api, TakeAwayOrderBody(resto, "dash-twice", "INV.DASH.TWICE", status, 2), message),
+            TOrderJournal::TOutcome::Kept);
+    ASSERT_EQ(
+        journal.Send(api, TakeAwayOrderBody(resto, "dash-other", "INV.DASH.OTHER", "Pending", 1), message),
+        TOrderJournal::TOutcome::Kept);
+    ASSERT_EQ(journal.Entries().size(), 4);
+
+    Reload();
+    const auto rows = [this] {
+        QStringList texts;
+        for (int i = 0; i < Dashboard->lbWaiting->count(); ++i)
+            texts << Dashboard->lbWaiting->itemWidget(Dashboard->lbWaiting->item(i))
+                         ->findChild<QLabel*>("lblWaitingOrder")
+                         ->text();
+        return texts;
+    };
+    ASSERT_EQ(rows().size(), 2) << rows().join(" | ").toStdString();
+    EXPECT_TRUE(rows()[0].startsWith("INV.DASH.TWICE")) << rows()[0].toStdString();
+    EXPECT_TRUE(rows()[0].endsWith("Paid")) << rows()[0].toStdString();
+    EXPECT_TRUE(rows()[1].startsWith("INV.DASH.OTHER"));
+    // Reloads while nothing reaches the server draw the same rows again, not more of them.
+    Reload();
+    Reload();
+    EXPECT_EQ(rows().size(), 2);
+
+    Server->ApplyToConfig();
+    QTest::mouseClick(Dashboard->btnSendWaiting, Qt::LeftButton);
+    ASSERT_TRUE(WaitForTasks());
+    EXPECT_EQ(Stored("dash-twice").value("status", ""), "Paid");
+    EXPECT_TRUE(journal.Entries().isEmpty());
+    EXPECT_TRUE(Dashboard->loWaiting->isHidden());
+}
+
 } // namespace

@@ -35,6 +35,7 @@ json Dish(const std::string& id, int orders)
 // A reply row as the back-office sends it: one value per section.
 struct Reply {
     json Orders = json::array(), Dishes = json::array(), OutOfStock = json::array();
+    json Payments = nullptr; // null: the same rows as Orders
     int NewOrders = 0;
 
     void Into(TRecordSet& reply) const
@@ -43,7 +44,7 @@ struct Reply {
                           {"total_order", {{"total_data", Orders.size()}}},
                           {"item_order", {{"total_data", 2 * Orders.size()}}},
                           {"list_order", Orders},
-                          {"payment_order", Orders},
+                          {"payment_order", Payments.is_null() ? Orders : Payments},
                           {"popular_order", Dishes},
                           {"out_of_stock", OutOfStock}};
         ASSERT_TRUE(LoadFromJSON(reply, QString::fromStdString(json::array({row}).dump()), false));
@@ -180,6 +181,38 @@ TEST(DashboardModel, AtMost75OrdersShowAndABrokenSectionChangesNothing)
     EXPECT_FALSE(changes.Figures || changes.Orders);
     EXPECT_EQ(model.TotalOrders(), "80");
     EXPECT_EQ(model.Orders().size(), 75);
+}
+
+TEST(DashboardModel, AnOrderPaidWhileManyWaitLeavesThePaymentListAsTheServerSaysIt)
+{
+    TDashboardModel model;
+    Reply reply;
+    reply.Payments = {Order("paid", "2026-12-16 10:00:00", "Unpaid"),
+                      Order("gone", "2026-12-16 10:01:00", "Unpaid")};
+    Apply(model, reply);
+    ASSERT_EQ(model.Payments().size(), 2);
+
+    // The server sends the orders still to be paid first, then those paid or cancelled since.
+    reply.Payments = json::array();
+    for (int i = 0; i < 80; ++i)
+        reply.Payments.push_back(Order("w" + std::to_string(i), "2026-12-16 09:00:00", "Unpaid"));
+    reply.Payments.push_back(Order("paid", "2026-12-16 10:00:00", "Paid"));
+    reply.Payments.push_back(Order("long-paid", "2026-12-16 07:00:00", "Paid"));
+    const auto changes = Apply(model, reply);
+    EXPECT_TRUE(changes.Payments);
+    int shown = 0;
+    for (const TPaymentTileState& tile : model.Payments()) {
+        shown += tile.Visible ? 1 : 0;
+        if (tile.TransactionID == "paid") {
+            EXPECT_EQ(tile.Status, "Paid");
+            EXPECT_FALSE(tile.Visible);
+        }
+        // No longer listed at all: no longer offered for payment.
+        if (tile.TransactionID == "gone")
+            EXPECT_FALSE(tile.Visible);
+        EXPECT_NE(tile.TransactionID, "long-paid") << "a paid order never shown gets no tile";
+    }
+    EXPECT_EQ(shown, TDashboardModel::MaxOrders);
 }
 
 } // namespace
