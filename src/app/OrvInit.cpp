@@ -14,15 +14,14 @@
 #include "foundation/OrvGlobalVariable.h"
 #include "foundation/OrvLog.h"
 #include "order/CartModel.h"
+#include "order/OpenOrder.h"
 #include "order/OrderJournal.h"
+#include "order/OrderSender.h"
 #include "printing/OrvHelperPrint.h"
 #include "printing/PrintGlobals.h"
 #include "printing/frSettingPrinter.h"
-#include "order/OpenOrder.h"
-#include "order/OrderSender.h"
 #include "sales/JournalSender.h"
 #include "sales/OrdersFlow.h"
-#include "order/OrderJournal.h"
 #include "sales/frDashboard.h"
 #include "sales/frLogin.h"
 #include "sales/frOrders.h"
@@ -153,7 +152,9 @@ void TInitControls::InitFrame(TFMain* form)
         {Screen<TFTable>(), QStringLiteral("TABLE")},
         {Screen<TFAccounting>(), QStringLiteral("ACCOUNTING")},
         {Screen<TFSettings>(), QStringLiteral("SETTINGS")},
-        {[](QWidget* parent) -> TFrame* { return new TFTransactionHistory(parent, SharedOrder, SharedSender); },
+        {[](QWidget* parent) -> TFrame* {
+             return new TFTransactionHistory(parent, SharedOrder, SharedSender);
+         },
          QStringLiteral("TRANSACTIONHISTORY")},
         {[](QWidget* parent) -> TFrame* { return new TFCategory(parent, SharedCategories); },
          QStringLiteral("CATEGORY")},

@@ -96,8 +96,8 @@ void TOpenOrder::ChangeCustomer(const QString& customerName, bool dineIn, const 
 bool TOpenOrder::LoadStored(TRecordSet& header, TRecordSet& lines, QString& error)
 {
     if (!header.Active() || header.RecordCount() == 0 || Text(header, "transaction_id").trimmed().isEmpty()) {
-        error = QCoreApplication::translate("TOpenOrder",
-                                            "The order could not be found on the server. Nothing was changed.");
+        error = QCoreApplication::translate(
+            "TOpenOrder", "The order could not be found on the server. Nothing was changed.");
         return false;
     }
     QList<TCartLine> loaded;

@@ -61,8 +61,8 @@ public:
 
     // A new, empty order: a new transaction id, no lines, progress "Queue". Whichever screen
     // begins an order, it begins here.
-    void BeginNew(const QString& customerName, bool dineIn, const QString& tableNumber, const QString& tableId,
-                  const QString& invoice, const QDateTime& now);
+    void BeginNew(const QString& customerName, bool dineIn, const QString& tableNumber,
+                  const QString& tableId, const QString& invoice, const QDateTime& now);
     // The customer or table of the order changed: lines, id and version stay; a new invoice and date.
     void ChangeCustomer(const QString& customerName, bool dineIn, const QString& tableNumber,
                         const QString& tableId, const QString& invoice, const QDateTime& now);

@@ -5,7 +5,6 @@
 #include "foundation/ProcessFormat.h"
 #include "foundation/RecordSet.h"
 
-
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>

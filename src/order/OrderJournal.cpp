@@ -175,7 +175,8 @@ int TOrderJournal::SendWaitingLocked(const ServerApi& api)
         TJournalEntry next;
         {
             std::lock_guard<std::mutex> lock(FMutex);
-            auto it = std::find_if(FEntries.cbegin(), FEntries.cend(), [](const TJournalEntry& e) { return !e.Refused; });
+            auto it = std::find_if(FEntries.cbegin(), FEntries.cend(),
+                                   [](const TJournalEntry& e) { return !e.Refused; });
             if (it == FEntries.cend())
                 break;
             next = *it;
@@ -242,7 +243,8 @@ QList<TJournalEntry> TOrderJournal::Entries() const
 int TOrderJournal::WaitingCount() const
 {
     std::lock_guard<std::mutex> lock(FMutex);
-    return int(std::count_if(FEntries.cbegin(), FEntries.cend(), [](const TJournalEntry& e) { return !e.Refused; }));
+    return int(
+        std::count_if(FEntries.cbegin(), FEntries.cend(), [](const TJournalEntry& e) { return !e.Refused; }));
 }
 
 bool TOrderJournal::Remove(qint64 id)
@@ -289,8 +291,8 @@ void TOrderJournal::Load()
     }
     if (!readable) {
         // Kept for whoever can still read what is in it; the next save starts a new file.
-        const QString aside =
-            FPath + QStringLiteral(".unreadable-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
+        const QString aside = FPath + QStringLiteral(".unreadable-") +
+                              QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
         QFile::rename(FPath, aside);
         FProblem = Tr("The orders kept on this till could not be read; the file was kept as %1").arg(aside);
         return;

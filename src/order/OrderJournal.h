@@ -29,8 +29,8 @@ struct TJournalEntry {
     QString TransactionID, Invoice, Status, TableNumber, CustomerName;
     double GrandAmount = 0;
     QDateTime QueuedAt;
-    TOrderBody Body;     // the request as the till made it
-    QString LastError;   // why the last try did not store it
+    TOrderBody Body;      // the request as the till made it
+    QString LastError;    // why the last try did not store it
     bool Refused = false; // the server answered and refused it: not sent again by itself
 };
 
@@ -39,9 +39,9 @@ class TOrderJournal
 public:
     // What became of one order handed to Send.
     enum class TOutcome {
-        Stored,  // the server has it
-        Kept,    // the server was not reached: kept here, sent later
-        Refused  // the server answered and refused it: nothing kept, the caller shows why
+        Stored, // the server has it
+        Kept,   // the server was not reached: kept here, sent later
+        Refused // the server answered and refused it: nothing kept, the caller shows why
     };
 
     // `path`: the journal file. Entries kept by an earlier run are read at once; a file that
@@ -72,8 +72,8 @@ private:
     void Save() const; // raises EJournalError
 
     QString FPath;
-    mutable std::mutex FMutex;    // the entries
-    std::mutex FSendMutex;        // one sender at a time keeps the order
+    mutable std::mutex FMutex; // the entries
+    std::mutex FSendMutex;     // one sender at a time keeps the order
     QList<TJournalEntry> FEntries;
     qint64 FNextId = 1;
     QString FProblem;

@@ -60,7 +60,8 @@ bool TLoginFlow::SendsInClear(const QString& host)
 TNameValueList TLoginFlow::SettingsList(const QString& restoId, const QString& host, const QString& keyName,
                                         const QString& keyValue, const QString& trustedCert)
 {
-    TNameValueList settings{QStringLiteral("resto_id=") + restoId, QStringLiteral("host=") + HostWithSlash(host),
+    TNameValueList settings{QStringLiteral("resto_id=") + restoId,
+                            QStringLiteral("host=") + HostWithSlash(host),
                             QStringLiteral("keyname=") + keyName, QStringLiteral("keyvalue=") + keyValue};
     if (!trustedCert.isEmpty())
         settings << QStringLiteral("trusted_cert=") + trustedCert;

@@ -2,8 +2,8 @@
 
 #include "foundation/OrvGlobalFunc.h"
 #include "foundation/OrvGlobalVariable.h"
-#include "order/OpenOrder.h"
 #include "foundation/RecordSet.h"
+#include "order/OpenOrder.h"
 #include "shell/BackgroundTask.h"
 #include "shell/ReplyText.h"
 

@@ -9,10 +9,10 @@
 #include "order/OpenOrder.h"
 #include "order/OrderJournal.h"
 #include "order/OrderSender.h"
+#include "order/PaymentFlow.h"
 #include "sales/OpenOrderGuard.h"
 #include "sales/OrderTiles.h"
 #include "sales/OrdersFlow.h"
-#include "order/PaymentFlow.h"
 #include "sales/PaymentOverlay.h"
 #include "sales/frOrders.h"
 #include "sales/frPayment.h"
@@ -20,11 +20,11 @@
 #include "shell/BackgroundTask.h"
 #include "shell/OrvControlFrame.h"
 #include "shell/OverlayCard.h"
-#include "shell/frConfirmation.h"
 #include "shell/RowButtons.h"
 #include "shell/ShellGlobals.h"
 #include "shell/StyleBook.h"
 #include "shell/WidgetHelpers.h"
+#include "shell/frConfirmation.h"
 #include "shell/frListMenu.h"
 
 #include <QCheckBox>
@@ -34,8 +34,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegion>
@@ -121,9 +121,10 @@ void SetBarColor(QWidget* tile, const QString& name, quint32 color)
 
 TFDashboard::TFDashboard(QWidget* parent, TOpenOrder* order, const TOrderSender* sender)
     : TFrame(parent), FOwnOrder(TOrdersFlow::OwnOrder(order)),
-      FOwnSender(sender ? nullptr : std::make_unique<TOrderSender>()), FOrder(order ? order : FOwnOrder.get()),
-      FSender(sender ? sender : FOwnSender.get()), FTask(new TBackgroundTask(this)),
-      FOrderTask(new TBackgroundTask(this)), FPictureTask(new TBackgroundTask(this))
+      FOwnSender(sender ? nullptr : std::make_unique<TOrderSender>()),
+      FOrder(order ? order : FOwnOrder.get()), FSender(sender ? sender : FOwnSender.get()),
+      FTask(new TBackgroundTask(this)), FOrderTask(new TBackgroundTask(this)),
+      FPictureTask(new TBackgroundTask(this))
 {
     setObjectName(QStringLiteral("FDashboard"));
     setAttribute(Qt::WA_StyledBackground, true);
@@ -417,16 +418,17 @@ void TFDashboard::ShowWaitingOrders()
             same->Refused = &entry;
     }
     loWaiting->setVisible(!orders.isEmpty());
-    btnSendWaiting->setEnabled(std::any_of(entries.cbegin(), entries.cend(),
-                                           [](const TJournalEntry& e) { return !e.Refused; }));
+    btnSendWaiting->setEnabled(
+        std::any_of(entries.cbegin(), entries.cend(), [](const TJournalEntry& e) { return !e.Refused; }));
     lbWaiting->setUpdatesEnabled(false);
     lbWaiting->clear();
     for (const TWaitingOrder& order : orders) {
         const TJournalEntry& entry = order.Last;
-        const QString where = entry.TableNumber.isEmpty() ? tr("Take Away") : tr("Table %1").arg(entry.TableNumber);
-        const QString first = QStringLiteral("%1 · %2 · %3 · %4")
-                                  .arg(entry.Invoice, where, HelperFormat::Currency(entry.GrandAmount, true),
-                                       entry.Status);
+        const QString where =
+            entry.TableNumber.isEmpty() ? tr("Take Away") : tr("Table %1").arg(entry.TableNumber);
+        const QString first =
+            QStringLiteral("%1 · %2 · %3 · %4")
+                .arg(entry.Invoice, where, HelperFormat::Currency(entry.GrandAmount, true), entry.Status);
         const QString second = order.Refused
                                    ? tr("Refused by the server (tap to remove it from this till): %1")
                                          .arg(order.Refused->LastError)
@@ -467,7 +469,8 @@ void TFDashboard::lbWaitingItemClick(QListWidgetItem* item)
         return;
     const qint64 id = item->data(KeyRole).toLongLong();
     const QList<TJournalEntry> entries = journal->Entries();
-    const auto entry = std::find_if(entries.cbegin(), entries.cend(), [id](const TJournalEntry& e) { return e.Id == id; });
+    const auto entry =
+        std::find_if(entries.cbegin(), entries.cend(), [id](const TJournalEntry& e) { return e.Id == id; });
     if (entry == entries.cend() || !entry->Refused)
         return;
     delete FConfirmation;
@@ -477,7 +480,8 @@ void TFDashboard::lbWaitingItemClick(QListWidgetItem* item)
     FConfirmation->SetTitle(tr("CONFIRMATION"));
     FConfirmation->SetCaption(tr("Remove order %1 from this till?").arg(entry->Invoice));
     FConfirmation->SetDescription(
-        tr("The server refused it: %1 Removing it here does not change anything on the server.").arg(entry->LastError));
+        tr("The server refused it: %1 Removing it here does not change anything on the server.")
+            .arg(entry->LastError));
     QPointer<TFDashboard> self(this);
     FConfirmation->Show([self, id] {
         TOrderJournal* journal = self ? self->FSender->Journal() : nullptr;

@@ -39,7 +39,8 @@ public:
     // `order`: the program's open order, into which an order is loaded for payment or moved back
     // to the order screen; `sender`: how its sends go (and the journal of kept orders). Without
     // them the screen keeps an order of its own that sends straight to the server.
-    explicit TFDashboard(QWidget* parent = nullptr, TOpenOrder* order = nullptr, const TOrderSender* sender = nullptr);
+    explicit TFDashboard(QWidget* parent = nullptr, TOpenOrder* order = nullptr,
+                         const TOrderSender* sender = nullptr);
     ~TFDashboard() override;
 
     void Show() override;

@@ -7,12 +7,12 @@
 #include "foundation/OrvHelperMemoryTable.h"
 #include "foundation/ProcessFormat.h"
 #include "foundation/RecordSet.h"
-#include "sales/CartEntryTile.h"
 #include "order/CartModel.h"
-#include "sales/OrderTiles.h"
 #include "order/OpenOrder.h"
 #include "order/OrderSender.h"
+#include "sales/CartEntryTile.h"
 #include "sales/OpenOrderGuard.h"
+#include "sales/OrderTiles.h"
 #include "sales/OrdersFlow.h"
 #include "sales/PaymentOverlay.h"
 #include "sales/ProductPopup.h"
@@ -62,9 +62,9 @@ constexpr int TempCategoryHeight = 81;
 
 TFOrders::TFOrders(QWidget* parent, TOpenOrder* order, const TOrderSender* sender)
     : TFrame(parent), FOwnOrder(TOrdersFlow::OwnOrder(order)),
-      FOwnSender(sender ? nullptr : std::make_unique<TOrderSender>()), FOrder(order ? order : FOwnOrder.get()),
-      FSender(sender ? sender : FOwnSender.get()), FCart(&FOrder->Cart()), FCategory(std::make_shared<TRecordSet>()),
-      FTask(new TBackgroundTask(this)),
+      FOwnSender(sender ? nullptr : std::make_unique<TOrderSender>()),
+      FOrder(order ? order : FOwnOrder.get()), FSender(sender ? sender : FOwnSender.get()),
+      FCart(&FOrder->Cart()), FCategory(std::make_shared<TRecordSet>()), FTask(new TBackgroundTask(this)),
       FPictureTask(new TBackgroundTask(this))
 {
     setObjectName(QStringLiteral("FOrders"));
@@ -574,8 +574,9 @@ void TFOrders::ShowOrder()
     const TOrderHeader& header = FOrder->Header();
     const QDateTime created = header.Created;
     lblCustomer->setText(header.CustomerName);
-    lblDate->setText(created.isValid() ? ProcessFormat::FormatDateTime(QStringLiteral("dddd, dd mmm yyyy"), created)
-                                       : header.CreatedText);
+    lblDate->setText(created.isValid()
+                         ? ProcessFormat::FormatDateTime(QStringLiteral("dddd, dd mmm yyyy"), created)
+                         : header.CreatedText);
     lblInvoice->setText(header.Invoice);
     lblTable->setText(header.TableNumber);
     FLastSelectedGrid = nullptr;
@@ -855,9 +856,10 @@ void TFOrders::btnAddCartClick()
     FConfirmation->setObjectName(QStringLiteral("FConfirmationQuantity"));
     FConfirmation->SetTypePopup(TTypeMessage::Information);
     FConfirmation->SetTitle(tr("CONFIRMATION"));
-    FConfirmation->SetCaption(tr("Add %1 portions of %2?").arg(QLocale(QLocale::English).toString(quantity),
-                                                               FPopupProduct.ItemName));
-    FConfirmation->SetDescription(tr("That is a large quantity. Press Confirm to add it, Cancel to correct it."));
+    FConfirmation->SetCaption(tr("Add %1 portions of %2?")
+                                  .arg(QLocale(QLocale::English).toString(quantity), FPopupProduct.ItemName));
+    FConfirmation->SetDescription(
+        tr("That is a large quantity. Press Confirm to add it, Cancel to correct it."));
     QPointer<TFOrders> self(this);
     FConfirmation->Show([self] {
         if (self)

@@ -49,7 +49,8 @@ class TFOrders : public TFrame
 public:
     // `order`: the program's open order and `sender` its sends; without them the screen keeps an
     // order of its own that sends straight to the server.
-    explicit TFOrders(QWidget* parent = nullptr, TOpenOrder* order = nullptr, const TOrderSender* sender = nullptr);
+    explicit TFOrders(QWidget* parent = nullptr, TOpenOrder* order = nullptr,
+                      const TOrderSender* sender = nullptr);
     ~TFOrders() override;
 
     void Show() override;

@@ -7,15 +7,15 @@
 #include "foundation/OrvLog.h"
 #include "foundation/ProcessFormat.h"
 #include "foundation/RecordSet.h"
+#include "order/OpenOrder.h"
+#include "order/OrderSender.h"
+#include "order/PaymentFlow.h"
 #include "printing/OrvHelperPrint.h"
 #include "printing/PrintGlobals.h"
 #include "printing/ReceiptLayout.h"
 #include "printing/ReceiptListView.h"
 #include "printing/frSettingPrinter.h"
 #include "sales/OrdersFlow.h"
-#include "order/OpenOrder.h"
-#include "order/OrderSender.h"
-#include "order/PaymentFlow.h"
 #include "server/ServerApi.h"
 #include "shell/ActivityIndicator.h"
 #include "shell/BackgroundTask.h"
@@ -62,7 +62,8 @@ QLabel* AddAmountRow(QVBoxLayout* column, QWidget* parent, const QString& captio
 }
 } // namespace
 
-TFPayment::TFPayment(QWidget* parent, TOpenOrder* order, const TOrderSender* sender, TOrvBluetoothPrint* printer)
+TFPayment::TFPayment(QWidget* parent, TOpenOrder* order, const TOrderSender* sender,
+                     TOrvBluetoothPrint* printer)
     : QWidget(parent), FOrder(order), FSender(sender), FPrinter(printer), FSendTask(new TBackgroundTask(this))
 {
     setObjectName(QStringLiteral("FPayment"));
@@ -387,7 +388,8 @@ void TFPayment::btnPrintClick()
             TOrvBluetoothPrint* printer = self->Printer();
             printer->SetListBox(self->lbReceipt);
             if (self->cbOnlyImage->isChecked()) {
-                printer->SaveImage(QStringLiteral("receipt_") + self->FReceiptInvoice + QStringLiteral(".png"));
+                printer->SaveImage(QStringLiteral("receipt_") + self->FReceiptInvoice +
+                                   QStringLiteral(".png"));
                 return;
             }
             printer->PrintReceipt(false);

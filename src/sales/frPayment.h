@@ -31,7 +31,8 @@ public:
 
     // `order`: the open order it takes payment for; `sender`: how its sends go (journal or
     // direct); `printer`: the receipt printer object (the global one when none is given).
-    TFPayment(QWidget* parent, TOpenOrder* order, const TOrderSender* sender, TOrvBluetoothPrint* printer = nullptr);
+    TFPayment(QWidget* parent, TOpenOrder* order, const TOrderSender* sender,
+              TOrvBluetoothPrint* printer = nullptr);
 
     bool IsWait = false;
     bool IsSkip = false;

@@ -79,10 +79,10 @@ QLabel* Column(QWidget* parent, QGridLayout* grid, int column, const QString& na
 } // namespace
 
 TFTransactionHistory::TFTransactionHistory(QWidget* parent, TOpenOrder* order, const TOrderSender* sender)
-    : TFrame(parent), FTransactions(std::make_shared<TRecordSet>()),
-      FOwnOrder(TOrdersFlow::OwnOrder(order)),
-      FOwnSender(sender ? nullptr : std::make_unique<TOrderSender>()), FOrder(order ? order : FOwnOrder.get()),
-      FSender(sender ? sender : FOwnSender.get()), FTask(new TBackgroundTask(this))
+    : TFrame(parent), FTransactions(std::make_shared<TRecordSet>()), FOwnOrder(TOrdersFlow::OwnOrder(order)),
+      FOwnSender(sender ? nullptr : std::make_unique<TOrderSender>()),
+      FOrder(order ? order : FOwnOrder.get()), FSender(sender ? sender : FOwnSender.get()),
+      FTask(new TBackgroundTask(this))
 {
     setObjectName(QStringLiteral("FTransactionHistory"));
     setAttribute(Qt::WA_StyledBackground, true);

@@ -756,8 +756,10 @@ TEST_F(TransactionApiTest, APaymentNeverSeatsAnOrderAtItsTable)
         const std::string id = "ord-late-" + number, invoice = "INV.LATE." + number;
         Ok("Transaction/InsertData", Order(id, "Pending", Entry(bakso, {}, 0, 1, ""), table, "1", invoice));
         ASSERT_EQ(TableNumbered(number).at("status"), "Occupied");
-        Ok("Transaction/UpdateOrderProgress",
-           {{"transaction_id", id}, {"order_progress", "Complete"}, {"update_table", "1"}, {"resto_id", Resto}});
+        Ok("Transaction/UpdateOrderProgress", {{"transaction_id", id},
+                                               {"order_progress", "Complete"},
+                                               {"update_table", "1"},
+                                               {"resto_id", Resto}});
         ASSERT_EQ(TableNumbered(number).at("status"), "Available");
 
         json late = Order(id, status, Entry(bakso, {}, 0, 1, ""), table, "1", invoice);

@@ -10,15 +10,17 @@
 #include <gtest/gtest.h>
 
 // One take-away order of `quantity` dishes at 20,000 with 10 % tax, as the payment frame makes it.
-inline TOrderBody TakeAwayOrderBody(const QString& restoId, const QString& transactionId, const QString& invoice,
-                         const QString& status, int quantity, const QString& version = {})
+inline TOrderBody TakeAwayOrderBody(const QString& restoId, const QString& transactionId,
+                                    const QString& invoice, const QString& status, int quantity,
+                                    const QString& version = {})
 {
     TRecordSet records;
     const QString line =
-        QStringLiteral(R"([{"item_id":"dish-1","resto_id":"%1","item_name":"Nasi Goreng","description":"",)"
-                       R"("small_description":"","price":"20000","description_modifier":"","item_type":"MAIN",)"
-                       R"("parent_item_id":"dish-1","special_note":"","quantity":"%2","identifier":"",)"
-                       R"("index_order":"0","image_name":""}])")
+        QStringLiteral(
+            R"([{"item_id":"dish-1","resto_id":"%1","item_name":"Nasi Goreng","description":"",)"
+            R"("small_description":"","price":"20000","description_modifier":"","item_type":"MAIN",)"
+            R"("parent_item_id":"dish-1","special_note":"","quantity":"%2","identifier":"",)"
+            R"("index_order":"0","image_name":""}])")
             .arg(restoId)
             .arg(quantity);
     EXPECT_TRUE(LoadFromJSON(records, line, false));
@@ -40,4 +42,3 @@ inline TOrderBody TakeAwayOrderBody(const QString& restoId, const QString& trans
     header.Version = version;
     return TOrderBody{header, lines};
 }
-

@@ -39,7 +39,8 @@ protected:
     }
     void Begin(const QString& customer = QStringLiteral("Rahmat"))
     {
-        Order.BeginNew(customer, true, QStringLiteral("5"), QStringLiteral("t5"), QStringLiteral("INV.1"), Now);
+        Order.BeginNew(customer, true, QStringLiteral("5"), QStringLiteral("t5"), QStringLiteral("INV.1"),
+                       Now);
     }
     void Add(const QString& id, int quantity, double price = 20000)
     {
@@ -57,8 +58,9 @@ protected:
     }
     static std::unique_ptr<TRecordSet> StoredLines()
     {
-        return Records(QStringLiteral(R"([{"item_id":"d1","resto_id":"R1","item_name":"Dish d1","price":"50",)"
-                                      R"("item_type":"MAIN","parent_item_id":"d1","quantity":"2","index_order":"3"}])"));
+        return Records(
+            QStringLiteral(R"([{"item_id":"d1","resto_id":"R1","item_name":"Dish d1","price":"50",)"
+                           R"("item_type":"MAIN","parent_item_id":"d1","quantity":"2","index_order":"3"}])"));
     }
 
     const QDateTime Now = QDateTime(QDate(2026, 12, 16), QTime(12, 30));
@@ -161,7 +163,8 @@ TEST_F(OpenOrderTest, AStoredOrderKeepsItsOwnAmountsUntilItsLinesChange)
     EXPECT_FALSE(Order.HasUnsentChanges());
     // Stored with 12 % tax; the till's rate is 10 % now.
     EXPECT_DOUBLE_EQ(Order.Totals().Total, 112);
-    EXPECT_EQ(Order.Body(QStringLiteral("Paid"), QStringLiteral("Cash"), QStringLiteral("0")).Header.UserID, "U1");
+    EXPECT_EQ(Order.Body(QStringLiteral("Paid"), QStringLiteral("Cash"), QStringLiteral("0")).Header.UserID,
+              "U1");
     // New entries continue after the highest stored number.
     Add("d2", 1, 10);
     EXPECT_EQ(Order.Cart().Entries().back().IndexOrder, 4);
@@ -228,12 +231,14 @@ TEST_F(OpenOrderTest, RandomCashierSequencesKeepTheOrdersRules)
         QStringList ids = {Order.Header().TransactionID};
         for (int step = 0; step < 60; ++step) {
             const QList<TCartEntryView> entries = Order.Cart().Entries();
-            const int entry = entries.isEmpty() ? -1 : entries[int(random.bounded(entries.size()))].IndexOrder;
+            const int entry =
+                entries.isEmpty() ? -1 : entries[int(random.bounded(entries.size()))].IndexOrder;
             switch (random.bounded(6)) {
             case 0:
             case 1:
-                Order.Cart().Commit(Dish(QString::number(random.bounded(5)), 1000.0 * (1 + random.bounded(50))),
-                                    {}, QString::number(1 + random.bounded(TCartModel::MaxQuantity)), QString());
+                Order.Cart().Commit(
+                    Dish(QString::number(random.bounded(5)), 1000.0 * (1 + random.bounded(50))), {},
+                    QString::number(1 + random.bounded(TCartModel::MaxQuantity)), QString());
                 break;
             case 2:
                 if (entry >= 0)
@@ -304,13 +309,16 @@ TEST(OrderBody, TheWireTextIsTheHeaderInItsOrderThenTheLinesAsOneString)
     QString error;
     EXPECT_FALSE(TOrderBody::FromJSON("[1,2]", &error));
     EXPECT_FALSE(error.isEmpty());
-    EXPECT_FALSE(TOrderBody::FromJSON(R"({"transaction_id":"x","data":"[{\"quantity\":\"many\"}]"})", &error));
+    EXPECT_FALSE(
+        TOrderBody::FromJSON(R"({"transaction_id":"x","data":"[{\"quantity\":\"many\"}]"})", &error));
 }
 
 TEST(OrderBody, JournalsOfEarlierVersionsAreReadFromTheirNameValueLines)
 {
-    const QStringList pairs = {QStringLiteral("transaction_id=t-2"), QStringLiteral("grand_amount=1.5"),
-                               QStringLiteral("status=Paid"), QStringLiteral("version=5"),
+    const QStringList pairs = {QStringLiteral("transaction_id=t-2"),
+                               QStringLiteral("grand_amount=1.5"),
+                               QStringLiteral("status=Paid"),
+                               QStringLiteral("version=5"),
                                QStringLiteral("customer_name=a=b"),
                                QStringLiteral(R"(data=[{"item_id":"d1","quantity":"2","price":"0.75"}])")};
     const std::optional<TOrderBody> body = TOrderBody::FromNameValues(pairs);

@@ -2,10 +2,10 @@
 // server is away, sent in order once it answers, a lost answer that makes no second order, a
 // refused order that stays visible, an unreadable file, and a till killed in the middle of a rush.
 
-#include "ScreenHarness.h"
-#include "TestSupport.h"
 #include "OrderBodySupport.h"
+#include "ScreenHarness.h"
 #include "StubHttpServer.h"
+#include "TestSupport.h"
 
 #include "foundation/OrvGlobalFunc.h"
 #include "foundation/OrvHelperMemoryTable.h"
@@ -46,7 +46,8 @@ protected:
     QString JournalPath() const { return WorkDir->File(QStringLiteral("order_journal.json")); }
     TOrderBody Order(const QString& id, const QString& status, int quantity, const QString& version = {})
     {
-        return TakeAwayOrderBody(Server.RestoID(), id, QStringLiteral("INV.J.") + id, status, quantity, version);
+        return TakeAwayOrderBody(Server.RestoID(), id, QStringLiteral("INV.J.") + id, status, quantity,
+                                 version);
     }
     // The order as the back-office holds it (null when it has none).
     nlohmann::json Stored(const QString& id)
@@ -126,7 +127,8 @@ TEST_F(OrderJournalTest, AnAnswerLostOnTheWayMakesNoSecondOrder)
     QString message;
     ASSERT_TRUE(Stored("j-lost").is_null());
     EXPECT_EQ(journal.Send(ServerApi(lossy), Order("j-lost", "Pending", 3), message),
-              TOrderJournal::TOutcome::Kept) << message.toStdString();
+              TOrderJournal::TOutcome::Kept)
+        << message.toStdString();
     ASSERT_EQ(dropping.RequestsTo("Transaction/InsertData").size(), 1u);
     EXPECT_EQ(Stored("j-lost").at("status"), "Pending");
 
@@ -151,7 +153,8 @@ TEST_F(OrderJournalTest, ARefusedOrderStaysMarkedAndTheOthersGoOn)
     TOrderBody wrongSum = Order("j-bad", "Paid", 2);
     wrongSum.Header.TotalAmount = 1;
     ASSERT_EQ(journal.Send(ServerApi(Away), wrongSum, message), TOrderJournal::TOutcome::Kept);
-    ASSERT_EQ(journal.Send(ServerApi(Away), Order("j-good", "Paid", 1), message), TOrderJournal::TOutcome::Kept);
+    ASSERT_EQ(journal.Send(ServerApi(Away), Order("j-good", "Paid", 1), message),
+              TOrderJournal::TOutcome::Kept);
 
     EXPECT_EQ(journal.SendWaiting(ServerApi(Live)), 1);
     EXPECT_EQ(Stored("j-good").at("status"), "Paid");
@@ -181,7 +184,8 @@ TEST_F(OrderJournalTest, AnUnreadableJournalIsSetAsideNotOverwritten)
     TOrderJournal journal(JournalPath());
     EXPECT_TRUE(journal.Entries().isEmpty());
     EXPECT_TRUE(journal.Problem().contains("could not be read"));
-    const QStringList aside = QDir(WorkDir->Path()).entryList({QStringLiteral("order_journal.json.unreadable-*")});
+    const QStringList aside =
+        QDir(WorkDir->Path()).entryList({QStringLiteral("order_journal.json.unreadable-*")});
     ASSERT_EQ(aside.size(), 1);
     QFile kept(WorkDir->File(aside.front()));
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
@@ -189,7 +193,8 @@ TEST_F(OrderJournalTest, AnUnreadableJournalIsSetAsideNotOverwritten)
 
     // The till goes on keeping orders in a new file.
     QString message;
-    EXPECT_EQ(journal.Send(ServerApi(Away), Order("j-after", "Paid", 1), message), TOrderJournal::TOutcome::Kept);
+    EXPECT_EQ(journal.Send(ServerApi(Away), Order("j-after", "Paid", 1), message),
+              TOrderJournal::TOutcome::Kept);
     EXPECT_EQ(TOrderJournal(JournalPath()).WaitingCount(), 1);
 }
 
@@ -247,13 +252,16 @@ TEST(OrderJournalChild, KeepsOrdersUntilKilled)
     if (path.isEmpty())
         GTEST_SKIP() << "run by OrdersKeptSurviveTheTillBeingKilled";
     TServerConnection away{qEnvironmentVariable("KARVEL_JOURNAL_RESTO"),
-                           QStringLiteral("http://127.0.0.1:%1/").arg(StubHttpServer::ClosedPort()), {}, {}};
+                           QStringLiteral("http://127.0.0.1:%1/").arg(StubHttpServer::ClosedPort()),
+                           {},
+                           {}};
     TOrderJournal journal(path);
     QString message;
     for (int n = 0;; ++n) {
         const QString id = QStringLiteral("kill-%1").arg(n);
-        if (journal.Send(ServerApi(away), TakeAwayOrderBody(away.RestoID, id, QStringLiteral("INV.J.") + id,
-                                                    QStringLiteral("Paid"), 1 + n % 3),
+        if (journal.Send(ServerApi(away),
+                         TakeAwayOrderBody(away.RestoID, id, QStringLiteral("INV.J.") + id,
+                                           QStringLiteral("Paid"), 1 + n % 3),
                          message) == TOrderJournal::TOutcome::Kept)
             std::printf("kept %s\n", qPrintable(id));
         std::fflush(stdout);

@@ -9,14 +9,14 @@
 #include "foundation/OrvGlobalVariable.h"
 #include "foundation/RecordSet.h"
 #include "order/CartModel.h"
-#include "sales/NewOrderDialog.h"
 #include "order/OpenOrder.h"
 #include "order/OrderJournal.h"
 #include "order/OrderSender.h"
+#include "sales/NewOrderDialog.h"
 #include "sales/OrdersFlow.h"
+#include "sales/PaymentOverlay.h"
 #include "sales/frDashboard.h"
 #include "sales/frOrders.h"
-#include "sales/PaymentOverlay.h"
 #include "sales/frPayment.h"
 #include "server/ServerApi.h"
 #include "shell/OrvControlFormMessage.h"
@@ -29,8 +29,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -379,8 +379,8 @@ TEST_F(DashboardTest, OrdersKeptOnTheTillWaitOnTheDashboardUntilTheServerHasThem
     TOrderBody wrongSum = TakeAwayOrderBody(resto, "dash-bad", "INV.DASH.BAD", "Paid", 2);
     wrongSum.Header.TotalAmount = 1;
     ASSERT_EQ(journal.Send(ServerApi::Configured(), wrongSum, message), TOrderJournal::TOutcome::Kept);
-    ASSERT_EQ(journal.Send(ServerApi::Configured(), TakeAwayOrderBody(resto, "dash-ok", "INV.DASH.OK", "Paid", 1),
-                           message),
+    ASSERT_EQ(journal.Send(ServerApi::Configured(),
+                           TakeAwayOrderBody(resto, "dash-ok", "INV.DASH.OK", "Paid", 1), message),
               TOrderJournal::TOutcome::Kept);
     Reload();
     ASSERT_FALSE(Dashboard->loWaiting->isHidden());
@@ -407,7 +407,8 @@ TEST_F(DashboardTest, OrdersKeptOnTheTillWaitOnTheDashboardUntilTheServerHasThem
     Tap(Dashboard->lbWaiting, Dashboard->lbWaiting->item(0));
     auto* confirm = Dashboard->window()->findChild<TFConfirmation*>("FConfirmationWaiting");
     ASSERT_NE(confirm, nullptr);
-    EXPECT_TRUE(confirm->lblDesc->text().contains("sum of the lines")) << confirm->lblDesc->text().toStdString();
+    EXPECT_TRUE(confirm->lblDesc->text().contains("sum of the lines"))
+        << confirm->lblDesc->text().toStdString();
     QTest::mouseClick(confirm->btnYes, Qt::LeftButton);
     EXPECT_TRUE(journal.Entries().isEmpty());
     EXPECT_TRUE(Dashboard->loWaiting->isHidden());

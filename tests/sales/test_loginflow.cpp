@@ -59,8 +59,9 @@ TEST(LoginFlowRules, LoginButtonAndStoredHost)
                                        QStringLiteral("k"), QStringLiteral("v")),
               QStringList({"resto_id=R1", "host=http://h:1/", "keyname=k", "keyvalue=v"}));
     // A certificate set up for https survives the panel's save.
-    EXPECT_EQ(TLoginFlow::SettingsList(QStringLiteral("R1"), QStringLiteral("https://h:1"), QStringLiteral("k"),
-                                       QStringLiteral("v"), QStringLiteral("backoffice.pem"))
+    EXPECT_EQ(TLoginFlow::SettingsList(QStringLiteral("R1"), QStringLiteral("https://h:1"),
+                                       QStringLiteral("k"), QStringLiteral("v"),
+                                       QStringLiteral("backoffice.pem"))
                   .last(),
               QStringLiteral("trusted_cert=backoffice.pem"));
     EXPECT_EQ(TLoginFlow::HostWithSlash(QString()), QStringLiteral("/"));

@@ -8,12 +8,12 @@
 #include "foundation/OrvHelperMemoryTable.h"
 #include "foundation/ProcessFormat.h"
 #include "foundation/RecordSet.h"
+#include "order/CartModel.h"
+#include "order/OpenOrder.h"
 #include "printing/OrvHelperPrint.h"
 #include "printing/PrintGlobals.h"
 #include "printing/ReceiptListView.h"
 #include "sales/CartEntryTile.h"
-#include "order/CartModel.h"
-#include "order/OpenOrder.h"
 #include "sales/OrdersFlow.h"
 #include "sales/PaymentOverlay.h"
 #include "sales/ProductPopup.h"
@@ -344,7 +344,8 @@ TEST_F(OrdersTest, ProcessNeedsANameAndForDineInATable)
     ASSERT_TRUE(Orders->loViewNewOrder->isVisible());
     EXPECT_EQ(Orders->loViewNewOrder->edName->text(), "Ana");
     EXPECT_EQ(Orders->loViewNewOrder->btnChooseTable->text(), number);
-    EXPECT_EQ(Orders->loViewNewOrder->btnChooseTable->property("hint").toString(), Orders->Order().Header().TableID);
+    EXPECT_EQ(Orders->loViewNewOrder->btnChooseTable->property("hint").toString(),
+              Orders->Order().Header().TableID);
 }
 
 TEST_F(OrdersTest, TakeAwayNeedsNoTable)
@@ -625,7 +626,8 @@ TEST_F(OrdersTest, AnEmptyCartIsNotSentToPayment)
     BeginOrder("Kosong", true);
     QTest::mouseClick(Orders->btnPay, Qt::LeftButton);
     ASSERT_TRUE(WaitForTasks());
-    EXPECT_EQ(Capture->Count(CapturedMessage::Toast, "Add at least one dish before continuing to payment."), 1);
+    EXPECT_EQ(Capture->Count(CapturedMessage::Toast, "Add at least one dish before continuing to payment."),
+              1);
     EXPECT_FALSE(Orders->loPayment->isVisible());
     EXPECT_EQ(OrdersOf("Kosong"), 0);
     // Cancelling an order that holds nothing and was never sent asks nothing and sends nothing.
@@ -666,7 +668,8 @@ TEST_F(OrdersTest, AnOrderChangedOnAnotherTerminalIsNotOverwritten)
         line["quantity"] = std::to_string(2 * line.at("quantity").get<int>());
     other << "data=" + QString::fromStdString(lines.dump());
     TRecordSet reply;
-    ASSERT_TRUE(ServerApi::Configured().TransactionInsertJSON(reply, HelperJSONRequest::toJSON(other).toUtf8()))
+    ASSERT_TRUE(
+        ServerApi::Configured().TransactionInsertJSON(reply, HelperJSONRequest::toJSON(other).toUtf8()))
         << reply.FieldByName("messages").AsString().toStdString();
 
     TFPayment* payment = Orders->PaymentForm();

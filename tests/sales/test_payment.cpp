@@ -4,18 +4,18 @@
 
 #include "QtTestPrint.h"
 #include "ScreenHarness.h"
+#include "StubHttpServer.h"
 #include "foundation/OrvGlobalFunc.h"
 #include "foundation/OrvGlobalVariable.h"
 #include "foundation/OrvHelperMemoryTable.h"
 #include "foundation/RecordSet.h"
+#include "order/OpenOrder.h"
+#include "order/OrderJournal.h"
+#include "order/OrderSender.h"
+#include "order/PaymentFlow.h"
 #include "printing/OrvHelperPrint.h"
 #include "printing/ReceiptListView.h"
 #include "printing/frSettingPrinter.h"
-#include "StubHttpServer.h"
-#include "order/OpenOrder.h"
-#include "order/OrderSender.h"
-#include "order/OrderJournal.h"
-#include "order/PaymentFlow.h"
 #include "sales/frPayment.h"
 #include "server/ServerApi.h"
 #include "shell/OrvControlFormMessage.h"
@@ -91,12 +91,13 @@ protected:
         Sender = std::make_unique<TOrderSender>(journal);
         TransactionID = GlobalFunction::GenerateGUID();
         TRecordSet header;
-        ASSERT_TRUE(LoadFromJSON(header,
-                                 QStringLiteral(R"([{"transaction_id":"%1","invoice":"%2","customer_name":"Ana",)"
-                                                R"("order_type":"Take Away","order_progress":"Queue",)"
-                                                R"("total_amount":55000,"tax_amount":6600,"grand_amount":61600}])")
-                                     .arg(TransactionID, Invoice),
-                                 false));
+        ASSERT_TRUE(
+            LoadFromJSON(header,
+                         QStringLiteral(R"([{"transaction_id":"%1","invoice":"%2","customer_name":"Ana",)"
+                                        R"("order_type":"Take Away","order_progress":"Queue",)"
+                                        R"("total_amount":55000,"tax_amount":6600,"grand_amount":61600}])")
+                             .arg(TransactionID, Invoice),
+                         false));
         header.First();
         QString error;
         ASSERT_TRUE(Order.LoadStored(header, Lines, error)) << error.toStdString();
@@ -246,7 +247,8 @@ TEST_F(PaymentTest, APaymentWhileTheServerIsAwayIsKeptOnTheTillAndSentLater)
 {
     TOrderJournal journal(WorkDir->File(QStringLiteral("order_journal.json")));
     MakeFrame(&journal);
-    Globals::ConfigApp->Server().Host = QStringLiteral("http://127.0.0.1:%1/").arg(StubHttpServer::ClosedPort());
+    Globals::ConfigApp->Server().Host =
+        QStringLiteral("http://127.0.0.1:%1/").arg(StubHttpServer::ClosedPort());
 
     ChooseMethod("Cash");
     QTest::mouseClick(Frame->btnPay, Qt::LeftButton);

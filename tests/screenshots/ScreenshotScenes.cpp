@@ -10,17 +10,15 @@
 #include "foundation/OrvHelperMemoryTable.h"
 #include "foundation/RecordSet.h"
 #include "order/DetailOrder.h"
+#include "order/OpenOrder.h"
 #include "order/OrderJournal.h"
+#include "order/OrderSender.h"
 #include "order/PaymentFlow.h"
 #include "printing/OrvHelperPrint.h"
 #include "printing/PrintGlobals.h"
 #include "printing/frSettingPrinter.h"
 #include "sales/CartEntryTile.h"
 #include "sales/NewOrderDialog.h"
-#include "order/OrderJournal.h"
-#include "order/OpenOrder.h"
-#include "order/OrderSender.h"
-#include "order/PaymentFlow.h"
 #include "sales/PaymentOverlay.h"
 #include "sales/ProductPopup.h"
 #include "sales/frDashboard.h"
@@ -223,17 +221,20 @@ TFPayment* OpenPayment(TScreenshotStage& stage)
     static TOpenOrder order;
     static TOrderSender sender;
     TRecordSet header, lines;
-    LoadFromJSON(header,
-                 QStringLiteral(R"([{"transaction_id":"shot-1","invoice":"INV.20261216.191503.4","order_type":"Take Away",)"
-                                R"("total_amount":135000,"tax_amount":16200,"grand_amount":151200}])"),
-                 false);
-    LoadFromJSON(lines,
-                 QStringLiteral(
-                     R"([{"item_type":"MAIN","index_order":"0","item_name":"Nasi Goreng Kampung","price":"32000","quantity":"2","special_note":"Not too spicy"},)"
-                     R"({"item_type":"MODIFIER","index_order":"0","item_name":"Fried Egg","price":"6000","quantity":"2","special_note":"Not too spicy"},)"
-                     R"({"item_type":"MAIN","index_order":"1","item_name":"Es Teh Manis","price":"8000","quantity":"3","special_note":""},)"
-                     R"({"item_type":"MAIN","index_order":"2","item_name":"Sate Ayam","price":"35000","quantity":"1","special_note":""}])"),
-                 false);
+    LoadFromJSON(
+        header,
+        QStringLiteral(
+            R"([{"transaction_id":"shot-1","invoice":"INV.20261216.191503.4","order_type":"Take Away",)"
+            R"("total_amount":135000,"tax_amount":16200,"grand_amount":151200}])"),
+        false);
+    LoadFromJSON(
+        lines,
+        QStringLiteral(
+            R"([{"item_type":"MAIN","index_order":"0","item_name":"Nasi Goreng Kampung","price":"32000","quantity":"2","special_note":"Not too spicy"},)"
+            R"({"item_type":"MODIFIER","index_order":"0","item_name":"Fried Egg","price":"6000","quantity":"2","special_note":"Not too spicy"},)"
+            R"({"item_type":"MAIN","index_order":"1","item_name":"Es Teh Manis","price":"8000","quantity":"3","special_note":""},)"
+            R"({"item_type":"MAIN","index_order":"2","item_name":"Sate Ayam","price":"35000","quantity":"1","special_note":""}])"),
+        false);
     header.First();
     QString error;
     order.LoadStored(header, lines, error);
@@ -454,12 +455,13 @@ TOrderBody KeptOrderBody(const QString& invoice, int quantity, double total)
 {
     const QString resto = Globals::ConfigApp->Server().RestoID;
     TRecordSet records;
-    LoadFromJSON(records,
-                 QStringLiteral(R"([{"item_id":"dish-1","resto_id":"%1","item_name":"Nasi Goreng","price":"20000",)"
-                                R"("item_type":"MAIN","parent_item_id":"dish-1","quantity":"%2","index_order":"0"}])")
-                     .arg(resto)
-                     .arg(quantity),
-                 false);
+    LoadFromJSON(
+        records,
+        QStringLiteral(R"([{"item_id":"dish-1","resto_id":"%1","item_name":"Nasi Goreng","price":"20000",)"
+                       R"("item_type":"MAIN","parent_item_id":"dish-1","quantity":"%2","index_order":"0"}])")
+            .arg(resto)
+            .arg(quantity),
+        false);
     TDetailOrder header;
     header.RestoID = resto;
     header.TransactionID = GlobalFunction::GenerateGUID();
