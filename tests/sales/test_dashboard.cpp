@@ -416,9 +416,7 @@ TEST_F(DashboardTest, OrdersKeptOnTheTillWaitOnTheDashboardUntilTheServerHasThem
 
 TEST_F(DashboardTest, AnOrderKeptMoreThanOnceWaitsAsOneRowShowingItsLastState)
 {
-    TOrderJournal journal(WorkDir->File(QStringLiteral("order_journal.json")));
-    TOrderJournal::SetShared(&journal);
-    const auto unset = qScopeGuard([] { TOrderJournal::SetShared(nullptr); });
+    TOrderJournal& journal = *Journal;
     Unreachable();
     const QString resto = Server->RestoID();
     const ServerApi api = ServerApi::Configured();
