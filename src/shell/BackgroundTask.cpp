@@ -1,6 +1,7 @@
 #include "shell/BackgroundTask.h"
 
 #include "foundation/HelperFunction.h"
+#include "shell/FailureLog.h"
 
 #include <QCoreApplication>
 #include <QSet>
@@ -53,6 +54,7 @@ bool TBackgroundTask::Run(const TOptions& options, TWork work)
         return false;
     FBusy = true;
     FOptions = options;
+    FScreen = FailureLog::CurrentScreen();
     FToken = TCancelToken();
     const quint64 run = ++FRun;
 
@@ -113,6 +115,15 @@ void TBackgroundTask::Complete(quint64 run, const TUiStep& step, const QString& 
         if (failed) {
             if (message.trimmed().isEmpty())
                 message = FallbackMessage();
+            // Recorded here whatever the screen does with it, quiet reloads included.
+            const QString what = FOptions.LoadingText.isEmpty()
+                                     ? QStringLiteral("Background task failed")
+                                     : FOptions.LoadingText + QStringLiteral(" failed");
+            if (FOptions.Overlay)
+                FailureLog::Record(FScreen, what, message);
+            else
+                FailureLog::RecordRepeating(FScreen, what, message);
+            const FailureLog::TAlreadyRecorded recorded;
             if (FOptions.OnError)
                 FOptions.OnError(message);
             else

@@ -1,9 +1,9 @@
 #pragma once
 
 // The one way a screen runs work off the UI thread: the work runs on the thread pool behind the
-// loading overlay (with "Cancel" after a few seconds), its failure becomes an Error toast, and its
-// result is handed back to the UI thread. One task at a time per helper; every task is waited for
-// (after a cancel) at shut-down, so no work outlives the objects it uses.
+// loading overlay (with "Cancel" after a few seconds), its failure is logged and becomes an Error
+// toast, and its result is handed back to the UI thread. One task at a time per helper; every task
+// is waited for (after a cancel) at shut-down, so no work outlives the objects it uses.
 //
 //     FLoad->Run({tr("Loading")}, [api](TTaskContext& ctx) {
 //         auto rows = std::make_shared<TRecordSet>();
@@ -93,6 +93,7 @@ private:
     QFuture<void> FFuture;
     TCancelToken FToken;
     TOptions FOptions;
+    QString FScreen; // the screen shown when the task started, for the failure log
     quint64 FRun = 0;
     bool FBusy = false;
     bool FOverlayShown = false;

@@ -2,6 +2,7 @@
 
 #include "foundation/HelperFunction.h"
 #include "shell/ActivityIndicator.h"
+#include "shell/FailureLog.h"
 #include "shell/OverlayCard.h"
 #include "shell/StyleBook.h"
 #include "shell/TapFilter.h"
@@ -323,6 +324,8 @@ void TMainHelper::ReleasePopups()
 
 void TMainHelper::ShowToastMessage(const QString& message, TTypeMessage kind)
 {
+    if (kind == TTypeMessage::Error && !FailureLog::TAlreadyRecorded::Active())
+        FailureLog::Record(FailureLog::CurrentScreen(), QStringLiteral("Error toast"), message);
     ReleaseToasts();
     if (!FSetForm)
         return;
@@ -380,6 +383,9 @@ void TMainHelper::FinishToast(QWidget* card)
 
 void TMainHelper::ShowPopUpMessage(const QString& message, TTypeMessage kind, std::function<void()> proc)
 {
+    // Recorded even when another popup keeps this one from showing.
+    if (kind == TTypeMessage::Error && !FailureLog::TAlreadyRecorded::Active())
+        FailureLog::Record(FailureLog::CurrentScreen(), QStringLiteral("Error popup"), message);
     if (FStatePopup)
         return;
     FTransProccess = nullptr;

@@ -1,5 +1,6 @@
 #include "shell/ShellUserInterface.h"
 
+#include "shell/FailureLog.h"
 #include "shell/OrvControlFormMessage.h"
 #include "shell/OrvControlFrame.h"
 #include "shell/ShellGlobals.h"
@@ -61,6 +62,8 @@ void TShellUserInterface::SetSelectedMenuSidebar(const QString& alias)
 
 void TShellUserInterface::ShowMessage(const QString& text)
 {
+    // A modal message says what went wrong more often than not (a printer that is not connected).
+    FailureLog::Record(FailureLog::CurrentScreen(), QStringLiteral("Message box"), text);
     QWidget* parent = QApplication::activeWindow();
     if (!parent && Globals::MainHelper)
         parent = Globals::MainHelper->Form();

@@ -14,6 +14,33 @@
 #include <QRegularExpression>
 #include <QWidget>
 
+ScopedPrivateHome::ScopedPrivateHome()
+    : FDir(QDir::tempPath() + QStringLiteral("/karvel-test-home-XXXXXX")), FOldCwd(QDir::currentPath())
+{
+    if (!FDir.isValid())
+        return;
+    const QString home = FDir.filePath(QStringLiteral("home"));
+    const std::pair<const char*, QString> variables[] = {
+        {"HOME", home},
+        {"XDG_CONFIG_HOME", home + QStringLiteral("/.config")},
+        {"XDG_DATA_HOME", home + QStringLiteral("/.local/share")},
+        {"XDG_CACHE_HOME", home + QStringLiteral("/.cache")},
+        {"XDG_STATE_HOME", home + QStringLiteral("/.local/state")}};
+    FReady = true;
+    for (const auto& [name, folder] : variables) {
+        FReady = FReady && QDir().mkpath(folder);
+        qputenv(name, QFile::encodeName(folder));
+    }
+    const QString work = FDir.filePath(QStringLiteral("work"));
+    FReady = FReady && QDir().mkpath(work) && QDir::setCurrent(work);
+}
+
+ScopedPrivateHome::~ScopedPrivateHome()
+{
+    // Out of the folder, so that it can go.
+    QDir::setCurrent(FOldCwd);
+}
+
 ScopedWorkDir::ScopedWorkDir()
 {
     FOldCwd = QDir::currentPath();

@@ -18,6 +18,24 @@
 
 class QWidget;
 
+// The test program's own home for the whole run: HOME, the XDG settings, data, cache and state
+// folders and the working folder point into a fresh temporary folder, removed with all in it at
+// the end. Whatever a test (or a program it starts) writes outside folders of its own stays there,
+// never in the folders of the user who runs the tests. Made first thing in main().
+class ScopedPrivateHome
+{
+public:
+    ScopedPrivateHome();
+    ~ScopedPrivateHome();
+    bool Ready() const { return FReady; }
+    QString Path() const { return FDir.path(); }
+
+private:
+    QTemporaryDir FDir;
+    QString FOldCwd;
+    bool FReady = false;
+};
+
 // Makes a fresh folder the current directory (the program's base directory) and points the
 // all-users settings folder and the per-user data folder into it; all are put back and removed
 // afterwards, and a base directory chosen meanwhile is forgotten.

@@ -142,7 +142,9 @@ TEST_F(DashboardTest, APaidOrderLeavesThePaymentListAndStaysInTheOrderList)
     ASSERT_NE(payment, nullptr);
     ASSERT_FALSE(payment->isHidden());
     const QString id = IdOf(Dashboard->lbPayment, payment);
-    EXPECT_EQ(TileOf(Dashboard->lbPayment, "lblTPCustomer", "Budi")->isHidden(), true); // paid in the seed
+    // Paid in the seed: not on the list (a paid order never shown there gets no tile at all).
+    const QListWidgetItem* paid = TileOf(Dashboard->lbPayment, "lblTPCustomer", "Budi");
+    EXPECT_TRUE(paid == nullptr || paid->isHidden());
 
     // "Payment" on a pending order opens the overlay on the methods.
     auto* button = Dashboard->lbPayment->itemWidget(payment)->findChild<QPushButton*>("btnTPPayment");

@@ -47,7 +47,12 @@
 namespace
 {
 
-TEST(OrdersFlow, InvoiceNumberTakesTheFirstDigitOfTheMillisecondsWrittenWithTwoDigits)
+// The till's code is kept in the settings file: in a folder of the test's own.
+class OrdersFlow : public WorkDirTest
+{
+};
+
+TEST_F(OrdersFlow, InvoiceNumberTakesTheFirstDigitOfTheMillisecondsWrittenWithTwoDigits)
 {
     struct Case {
         int Ms;
@@ -67,7 +72,7 @@ TEST(OrdersFlow, InvoiceNumberTakesTheFirstDigitOfTheMillisecondsWrittenWithTwoD
               "INV.20250303.140509.4." + code);
 }
 
-TEST(OrdersFlow, GridColumnsCountWholeTilesWithTheirGap)
+TEST_F(OrdersFlow, GridColumnsCountWholeTilesWithTheirGap)
 {
     EXPECT_EQ(TOrdersFlow::ColumnCount(615, 145), 4);
     EXPECT_EQ(TOrdersFlow::ColumnCount(612, 145), 4);

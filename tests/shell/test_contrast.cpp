@@ -99,7 +99,12 @@ QString WithoutComments(QString sheet)
     return sheet.remove(comment);
 }
 
-TEST(StyleFiles, TakeEveryColourFromThePalette)
+// The sidebar and the keyboard below read and write the program's files: in a folder of their own.
+class StyleFiles : public WorkDirTest
+{
+};
+
+TEST_F(StyleFiles, TakeEveryColourFromThePalette)
 {
     const QDir dir(QStringLiteral(":/style"));
     const QStringList names = dir.entryList({QStringLiteral("*.qss")}, QDir::Files);
@@ -145,7 +150,7 @@ QLabel* ToastTitle(QWidget* host, TTypeMessage kind)
     return presenter->Toasts().last()->findChild<QLabel*>(QStringLiteral("toastTitle"));
 }
 
-TEST(StyleFiles, GiveTheWidgetsTheNamedColours)
+TEST_F(StyleFiles, GiveTheWidgetsTheNamedColours)
 {
     ScopedStyleBook style;
     const LookCase cases[] = {
