@@ -1,8 +1,13 @@
 // Start-up and idle cost of the real program, started offscreen as a user would start it:
-// - the time from starting the process to the splash screen's first frame (target < 300 ms);
+// - the time from starting the process to the splash screen's first frame, beside the time a bare
+//   Qt Widgets window takes to its first frame, runs of the two taking turns so that both see the
+//   same machine (target: the program within 1.5 times the bare window);
 // - the CPU the idle program uses on the login screen with its 30 ms repaint tick running.
 // The program reports its first splash frame on stdout when KARVEL_REPORT_SPLASH=1.
-// The karvel binary is taken from the build tree (or $KARVEL_BIN).
+// The karvel binary is taken from the build tree (or $KARVEL_BIN), the bare window from beside
+// this bench.
+
+#include "BenchSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -31,12 +36,18 @@ QString KarvelPath()
     return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../src/app/karvel"));
 }
 
-// One run of the program in a fresh working folder. With a server.config in place the splash does
-// not toast a missing file, so the idle measurement sees a quiet screen.
+QString BareWindowPath()
+{
+    return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("bench_bare_window"));
+}
+
+// One run of a program in a fresh working folder: the karvel program unless `program` names
+// another. With a server.config in place the splash does not toast a missing file, so the idle
+// measurement sees a quiet screen.
 class TKarvelRun
 {
 public:
-    explicit TKarvelRun(bool withServerConfig)
+    explicit TKarvelRun(bool withServerConfig, const QString& program = KarvelPath()) : FProgram(program)
     {
         if (withServerConfig) {
             QDir().mkpath(FDir.filePath(QStringLiteral("assets/other")));
@@ -59,18 +70,19 @@ public:
         FProcess.waitForFinished(5000);
     }
 
-    // Starts the program and returns the milliseconds until it reported the splash (-1 on failure).
+    // Starts the program and returns the milliseconds until it reported its first frame (-1 on
+    // failure).
     double StartUntilSplash()
     {
         QElapsedTimer clock;
         clock.start();
-        FProcess.start(KarvelPath(), {});
+        FProcess.start(FProgram, {});
         if (!FProcess.waitForStarted(5000))
             return -1;
         while (clock.elapsed() < 10000) {
             if (FProcess.canReadLine() || FProcess.waitForReadyRead(50)) {
                 while (FProcess.canReadLine())
-                    if (FProcess.readLine().startsWith("karvel: splash shown"))
+                    if (FProcess.readLine().endsWith(" shown\n"))
                         return clock.nsecsElapsed() / 1e6;
             }
             if (FProcess.state() != QProcess::Running)
@@ -95,26 +107,33 @@ public:
     }
 
 private:
+    QString FProgram;
     QTemporaryDir FDir;
     QProcess FProcess;
 };
 
+// Manual time is the program's; the counters give both medians and their ratio.
 void BM_StartupToSplash(benchmark::State& state)
 {
-    std::vector<double> times;
+    std::vector<double> karvel, bare;
     for (auto _ : state) {
-        TKarvelRun run(false);
-        const double ms = run.StartUntilSplash();
-        if (ms < 0) {
-            state.SkipWithError("karvel did not report its splash");
+        const double bareMs = TKarvelRun(false, BareWindowPath()).StartUntilSplash();
+        const double karvelMs = TKarvelRun(false).StartUntilSplash();
+        if (bareMs < 0 || karvelMs < 0) {
+            state.SkipWithError(bareMs < 0 ? "the bare window did not report its first frame"
+                                           : "karvel did not report its splash");
             return;
         }
-        times.push_back(ms);
-        state.SetIterationTime(ms / 1000.0);
+        bare.push_back(bareMs);
+        karvel.push_back(karvelMs);
+        state.SetIterationTime(karvelMs / 1000.0);
     }
-    std::sort(times.begin(), times.end());
-    state.counters["median_ms"] = times[times.size() / 2];
-    state.counters["max_ms"] = times.back();
+    const double median = BenchSupport::Median(karvel);
+    const double bareMedian = BenchSupport::Median(bare);
+    state.counters["median_ms"] = median;
+    state.counters["max_ms"] = *std::max_element(karvel.begin(), karvel.end());
+    state.counters["bare_median_ms"] = bareMedian;
+    state.counters["ratio_to_bare"] = median / bareMedian;
 }
 BENCHMARK(BM_StartupToSplash)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
@@ -153,11 +172,12 @@ BENCHMARK(BM_IdleCpuWithRepaintTick)->UseManualTime()->Iterations(1)->Unit(bench
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    if (!QFileInfo::exists(KarvelPath())) {
-        std::fprintf(stderr, "karvel not found at %s (build the karvel target or set KARVEL_BIN)\n",
-                     qPrintable(KarvelPath()));
-        return 1;
-    }
+    for (const QString& program : {KarvelPath(), BareWindowPath()})
+        if (!QFileInfo::exists(program)) {
+            std::fprintf(stderr, "%s not found (build the bench_startup target, or set KARVEL_BIN)\n",
+                         qPrintable(program));
+            return 1;
+        }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -169,8 +169,10 @@ void TInitControls::InitFrame(TFMain* form)
         {Screen<TFSettingPrinter>(), QStringLiteral("PRINTER")},
         {Screen<TFVAT>(), QStringLiteral("VAT")},
     };
+    // Only the splash is built before the window first shows; the splash lets the others be built
+    // once it is on screen.
     for (const auto& [factory, alias] : screens)
-        frame->RegisterClassFrame(factory, alias);
+        frame->RegisterDeferredFrame(factory, alias);
     frame->AddDoubleTapBackExit({QStringLiteral("LOADING"), QStringLiteral("DASHBOARD")});
     frame->SetSignInGate({QStringLiteral("LOADING"), QStringLiteral("LOGIN")}, QStringLiteral("LOGIN"));
 }

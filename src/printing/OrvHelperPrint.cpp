@@ -141,12 +141,9 @@ TOrvBluetoothPrint::TOrvBluetoothPrint(std::unique_ptr<IBluetoothPlatform> bluet
     try {
         if (!FBluetooth)
             FBluetooth = CreateQtBluetoothPlatform();
-        FPrinter = std::make_unique<QPrinter>(QPrinterInfo::defaultPrinter());
     } catch (const std::exception& error) {
         HelperFunction::ShowMessage(QString::fromUtf8(error.what()));
     }
-    if (!FPrinter)
-        FPrinter = std::make_unique<QPrinter>();
     connect(FPrintTask, &TBackgroundTask::Finished, this, [this] {
         FPrinting = false;
         StartNext();
@@ -159,6 +156,22 @@ TOrvBluetoothPrint::~TOrvBluetoothPrint()
     FPrintTask->Wait();
     if (FEditorLayer)
         delete FEditorLayer;
+}
+
+QPrinter& TOrvBluetoothPrint::SystemPrinter()
+{
+    // Made when first needed: asking the print system for its default printer (CUPS, a
+    // connection of its own) is no work for start-up.
+    if (!FPrinter) {
+        try {
+            FPrinter = std::make_unique<QPrinter>(QPrinterInfo::defaultPrinter());
+        } catch (const std::exception& error) {
+            HelperFunction::ShowMessage(QString::fromUtf8(error.what()));
+        }
+        if (!FPrinter)
+            FPrinter = std::make_unique<QPrinter>();
+    }
+    return *FPrinter;
 }
 
 TReceiptListView* TOrvBluetoothPrint::View() const
@@ -772,7 +785,7 @@ void TOrvBluetoothPrint::PrintFromFile(const QString& fileName, TTypeFile type)
 
 void TOrvBluetoothPrint::SetupPrinter()
 {
-    QPrintDialog dialog(FPrinter.get(), FListBox ? FListBox->window() : nullptr);
+    QPrintDialog dialog(&SystemPrinter(), FListBox ? FListBox->window() : nullptr);
     dialog.exec();
 }
 
@@ -800,7 +813,7 @@ void TOrvBluetoothPrint::StartNext()
     const int paperWidth = GetPaperWidth();
     const int paperMm = PaperMillimetres(FSizePaper);
     TPrinterPort* port = FPort.get();
-    QPrinter* printer = FPrinter.get();
+    QPrinter* printer = &SystemPrinter();
     const QString fontFamily = FFontFamily;
     QPointer<TOrvBluetoothPrint> self(this);
     const QString waiting =

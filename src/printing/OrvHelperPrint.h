@@ -135,7 +135,7 @@ public:
     void SendRaw(const QString& text);
     void PrintFromFile(const QString& fileName, TTypeFile type);
     void SetupPrinter();
-    QPrinter& SystemPrinter() { return *FPrinter; }
+    QPrinter& SystemPrinter();
 
     // Prints still waiting or running.
     int PendingPrints() const { return FQueue.size() + (FPrinting ? 1 : 0); }

@@ -187,6 +187,10 @@ bool TFSettingPrinter::HasPrinter() const
 
 void TFSettingPrinter::Show()
 {
+    if (!FDevicesListed) {
+        FDevicesListed = true;
+        FillDeviceList();
+    }
     if (!HasPrinter())
         return;
     Printer().SetListBox(lbReceipt);
@@ -258,15 +262,16 @@ void TFSettingPrinter::FillDeviceList()
     lbDevices->clear();
     FNetworkRow = FSerialRow = nullptr;
 
-    const QList<TBluetoothDevice> paired =
-        HasPrinter() ? Printer().PairedDevices() : QList<TBluetoothDevice>();
+    // The screen is made at start-up; what the system offers is asked for when it is first shown.
+    const bool lookUp = FDevicesListed && HasPrinter();
+    const QList<TBluetoothDevice> paired = lookUp ? Printer().PairedDevices() : QList<TBluetoothDevice>();
     if (!paired.isEmpty()) {
         AddGroupHeader(lbDevices, tr("Paired Devices"));
         for (int i = 0; i < paired.size(); ++i)
             AddDeviceItem(lbDevices, paired[i].Name, i, DetailPaired);
     }
     const QList<TBluetoothDevice> discovered =
-        HasPrinter() ? Printer().DiscoveredDevices() : QList<TBluetoothDevice>();
+        lookUp ? Printer().DiscoveredDevices() : QList<TBluetoothDevice>();
     if (!discovered.isEmpty()) {
         AddGroupHeader(lbDevices, tr("Discovered Devices"));
         for (int i = 0; i < discovered.size(); ++i)
@@ -295,7 +300,14 @@ void TFSettingPrinter::FillDeviceList()
     serialRow->addWidget(cbBaudRate);
     FSerialRow = AddTargetRow(lbDevices, DetailSerial, serial);
 
-    // Devices the system offers: serial ports and printer character devices.
+    if (FDevicesListed)
+        FillPortList();
+}
+
+void TFSettingPrinter::FillPortList()
+{
+    // Devices the system offers: serial ports and printer character devices. Listing the serial
+    // ports reads hundreds of files under /sys.
     const QString typed = cbPrinterDevice->currentText();
     cbPrinterDevice->clear();
     QStringList devices;
@@ -390,6 +402,7 @@ void TFSettingPrinter::LoadDevices()
         if (!self)
             return;
         self->Printer().ScanDevices();
+        self->FDevicesListed = true;
         self->FillDeviceList();
         self->lbDevices->setEnabled(true);
     });

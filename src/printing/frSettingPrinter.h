@@ -82,12 +82,14 @@ private:
     QLineEdit* FDeviceEdit = nullptr; // the typing part of cbPrinterDevice
     QListWidgetItem* FNetworkRow = nullptr;
     QListWidgetItem* FSerialRow = nullptr;
+    bool FDevicesListed = false; // the system's devices are in the list (first Show or a scan)
 
     TOrvBluetoothPrint& Printer() const;
     bool HasPrinter() const;
     void BuildDevicePage();
     void BuildConfigPage();
     void FillDeviceList();
+    void FillPortList();
     QListWidgetItem* AddGroupHeader(QListWidget* owner, const QString& text);
     QListWidgetItem* AddDeviceItem(QListWidget* owner, const QString& text, int tag, const QString& detail);
     QListWidgetItem* AddTargetRow(QListWidget* owner, const QString& detail, QWidget* editor);

@@ -90,38 +90,52 @@ QPixmap FittedPicture(const QString& imageName, QSize box, QString* error)
     return QPixmap::fromImage(FitPicture({imageName, box}, error));
 }
 
-QListWidgetItem* AddItemTile(QListWidget* grid, int row, const QString& itemId, const QString& imageName,
-                             const QString& name, double price, QSize size, bool withPicture)
+namespace
 {
-    QFrame* tile = MakeTile(QStringLiteral("loTempItem"));
-    tile->setFixedHeight(size.height() - 16);
-    auto* column = new QVBoxLayout(tile);
+QFrame* MakeItemTile(const TItemTile& tile, QSize size, bool withPicture)
+{
+    QFrame* frame = MakeTile(QStringLiteral("loTempItem"));
+    frame->setFixedHeight(size.height() - 16);
+    auto* column = new QVBoxLayout(frame);
     column->setContentsMargins(8, 8, 8, 8);
     column->setSpacing(4);
     if (withPicture) {
-        auto* picture = new QLabel(tile);
+        auto* picture = new QLabel(frame);
         picture->setObjectName(QStringLiteral("reTIImage"));
         picture->setFixedHeight(ItemPictureHeight);
         picture->setAlignment(Qt::AlignCenter);
-        picture->setProperty("hint", imageName);
+        picture->setProperty("hint", tile.ImageName);
         column->addWidget(picture);
     }
-    QLabel* title = MakeLabel(tile, QStringLiteral("lblTIName"), name, 14, true);
+    QLabel* title = MakeLabel(frame, QStringLiteral("lblTIName"), tile.Name, 14, true);
     title->setWordWrap(true);
     column->addWidget(title, 1);
     column->addWidget(
-        MakeLabel(tile, QStringLiteral("lblTIPrice"), HelperFormat::Currency(price, true), 13, false));
+        MakeLabel(frame, QStringLiteral("lblTIPrice"), HelperFormat::Currency(tile.Price, true), 13, false));
+    return frame;
+}
+} // namespace
 
-    auto* item = new QListWidgetItem(grid);
-    item->setData(RowRole, row);
-    item->setText(name);
-    item->setForeground(Qt::transparent);
-    item->setData(HintRole, grid->property("hint"));
-    item->setData(ImageRole, imageName);
-    item->setData(ItemIdRole, itemId);
-    item->setSizeHint(size);
-    grid->setItemWidget(item, TileHost(grid, tile, QMargins(4, 0, 4, 16)));
-    return item;
+void AddItemTiles(QListWidget* grid, const QList<TItemTile>& tiles, QSize size, bool withPicture)
+{
+    // Every item first, then the widgets: a shown list places all the widgets it holds again on
+    // each item inserted, which made filling a grid quadratic in its tiles.
+    const int first = grid->count();
+    const QVariant hint = grid->property("hint");
+    for (const TItemTile& tile : tiles) {
+        auto* item = new QListWidgetItem();
+        item->setData(RowRole, tile.Row);
+        item->setText(tile.Name);
+        item->setForeground(Qt::transparent);
+        item->setData(HintRole, hint);
+        item->setData(ImageRole, tile.ImageName);
+        item->setData(ItemIdRole, tile.ItemId);
+        item->setSizeHint(size);
+        grid->addItem(item);
+    }
+    for (qsizetype i = 0; i < tiles.size(); ++i)
+        grid->setItemWidget(grid->item(first + int(i)),
+                            TileHost(grid, MakeItemTile(tiles[i], size, withPicture), QMargins(4, 0, 4, 16)));
 }
 
 int ScrollBarRoom(QListWidget* grid)

@@ -50,10 +50,17 @@ QFrame* FindTileLayout(QListWidget* list, QListWidgetItem* item);
 // `error` says why when loading failed).
 QPixmap FittedPicture(const QString& imageName, QSize box, QString* error = nullptr);
 
-// A product or modifier tile appended to `grid`: picture (unless `withPicture` is false), name and
-// price with the currency symbol; the item's text is the name (the search matches it).
-QListWidgetItem* AddItemTile(QListWidget* grid, int row, const QString& itemId, const QString& imageName,
-                             const QString& name, double price, QSize size, bool withPicture);
+// What a product or modifier tile shows, and the row of its record.
+struct TItemTile {
+    int Row = 0;
+    QString ItemId;
+    QString ImageName;
+    QString Name;
+    double Price = 0;
+};
+// Product or modifier tiles appended to `grid`: picture (unless `withPicture` is false), name and
+// price with the currency symbol; an item's text is the name (the search matches it).
+void AddItemTiles(QListWidget* grid, const QList<TItemTile>& tiles, QSize size, bool withPicture);
 // The width a grid keeps free for its vertical scroll bar: a row that only fits without it would
 // lose a column as soon as the tiles need scrolling.
 int ScrollBarRoom(QListWidget* grid);

@@ -269,10 +269,12 @@ void TProductPopup::BuildClasses(const TModifierChoice& choice)
                         [](const TModifierItem& item) { return !item.ImageName.isEmpty(); });
         const QSize size(TempItemWidth + 8, (pictures ? TempItemHeight : CompactItemHeight) + 16);
         grid->setGridSize(size);
+        QList<TItemTile> tiles;
         for (int i = 0; i < modifierClass.Items.size(); ++i) {
             const TModifierItem& item = modifierClass.Items[i];
-            AddItemTile(grid, i, item.ItemID, item.ImageName, item.ItemName, item.Price, size, pictures);
+            tiles.append({i, item.ItemID, item.ImageName, item.ItemName, item.Price});
         }
+        AddItemTiles(grid, tiles, size, pictures);
 
         QFrame* chip = MakeTile(QStringLiteral("loTempModifierClass"));
         chip->setFixedHeight(ChipHeight);

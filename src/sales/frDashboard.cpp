@@ -141,8 +141,8 @@ TFDashboard::TFDashboard(QWidget* parent, TOpenOrder* order, const TOrderSender*
 
     auto* header = new QHBoxLayout();
     auto* titles = new QVBoxLayout();
-    lblTitle = MakeLabel(view, QStringLiteral("lblTitle"), tr("Dashboard") + QStringLiteral(" \U0001F44B"),
-                         26, true);
+    lblTitle = MakeLabel(view, QStringLiteral("lblTitle"), QString(), 26, true);
+    HelperWidget::SetTextWhenShown(lblTitle, tr("Dashboard") + QStringLiteral(" \U0001F44B"));
     lblDate = MakeLabel(view, QStringLiteral("lblDate"), QString(), 14, false);
     titles->addWidget(lblTitle);
     titles->addWidget(lblDate);

@@ -456,15 +456,16 @@ void TFOrders::FillItemGrid(TCategoryPage& page)
     grid->setUpdatesEnabled(false);
     const QSize size(std::max(TempItemWidth, tcItem->width() / std::max(1, FColumnListBox)),
                      TempItemHeight + 16);
+    QList<TItemTile> tiles;
     int row = 0;
     TRecordSet& data = *page.Data;
     for (data.First(); !data.Eof(); data.Next(), ++row) {
         double price = 0;
         ProcessFormat::TextToFloat(TOrdersFlow::FieldText(data, "price"), price);
-        AddItemTile(grid, row, TOrdersFlow::FieldText(data, "item_id"),
-                    TOrdersFlow::FieldText(data, "image_name"), TOrdersFlow::FieldText(data, "item_name"),
-                    price, size, true);
+        tiles.append({row, TOrdersFlow::FieldText(data, "item_id"), TOrdersFlow::FieldText(data, "image_name"),
+                      TOrdersFlow::FieldText(data, "item_name"), price});
     }
+    AddItemTiles(grid, tiles, size, true);
     ApplySearch(page);
     grid->setUpdatesEnabled(true);
     SetItemColumns();

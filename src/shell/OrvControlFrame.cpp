@@ -38,6 +38,65 @@ void TGoFrame::RegisterClassFrame(const TFrameFactory& frameClass, const QString
         FLastControl->hide();
 }
 
+void TGoFrame::RegisterDeferredFrame(const TFrameFactory& frameClass, const QString& alias)
+{
+    if (!frameClass)
+        throw EGoFrameError(tr("Class Not Found / Not Register"));
+    FListFrame.append({frameClass, alias, true});
+}
+
+bool TGoFrame::BuildDeferredFrame()
+{
+    for (int i = 0; i < FListFrame.size(); ++i)
+        if (FListFrame[i].Waiting) {
+            BuildWaitingFrame(i);
+            return true;
+        }
+    return false;
+}
+
+void TGoFrame::BuildWaitingFrames()
+{
+    while (BuildDeferredFrame()) {
+    }
+}
+
+void TGoFrame::BuildWaitingFrame(int classIndex)
+{
+    if (classIndex < 0 || classIndex >= FListFrame.size() || !FListFrame[classIndex].Waiting)
+        return;
+    // Without kept screens each opening builds its own.
+    if (!FSetIdle) {
+        FListFrame[classIndex].Waiting = false;
+        return;
+    }
+    if (!FParentControl)
+        throw EGoFrameError(tr("Control Parent Not Set!"));
+    TFrame* frame = FListFrame[classIndex].Factory(FParentControl);
+    if (!frame)
+        throw EGoFrameError(tr("Object not found"));
+    FListFrame[classIndex].Waiting = false;
+    // Hidden on purpose: the content area may be on screen, and its layout would show the screen.
+    frame->hide();
+    PlaceFrame(frame);
+    // Polished now, as registration leaves a screen, so that opening it costs no more than before.
+    frame->ensurePolished();
+    FListIdleFrame.append({classIndex, frame});
+}
+
+void TGoFrame::PlaceFrame(TFrame* frame)
+{
+    if (!FParentControl->layout()) {
+        auto* grid = new QGridLayout(FParentControl);
+        grid->setContentsMargins(0, 0, 0, 0);
+        grid->setSpacing(0);
+    }
+    if (auto* grid = qobject_cast<QGridLayout*>(FParentControl->layout()))
+        grid->addWidget(frame, 0, 0);
+    else
+        FParentControl->layout()->addWidget(frame);
+}
+
 void TGoFrame::AddDoubleTapBackExit(const QStringList& aliases)
 {
     if (aliases.isEmpty())
@@ -61,6 +120,9 @@ void TGoFrame::GoFrame(const QString& alias)
 
 void TGoFrame::GoFrame(const QMetaObject& frameClass)
 {
+    // A screen is known by its class only once it is built.
+    if (ClassIndexOf(frameClass) < 0)
+        BuildWaitingFrames();
     const int classIndex = ClassIndexOf(frameClass);
     FTempAlias = GetAliasByClassIndex(classIndex);
     if (classIndex < 0)
@@ -68,13 +130,17 @@ void TGoFrame::GoFrame(const QMetaObject& frameClass)
     OpenFrameByClassName(classIndex);
 }
 
-TFrame* TGoFrame::GetFrame(const QString& alias) const
+TFrame* TGoFrame::GetFrame(const QString& alias)
 {
-    return FindIdleFrame(Aliases().indexOf(alias));
+    const int classIndex = Aliases().indexOf(alias);
+    BuildWaitingFrame(classIndex);
+    return FindIdleFrame(classIndex);
 }
 
-TFrame* TGoFrame::GetFrame(const QMetaObject& frameClass) const
+TFrame* TGoFrame::GetFrame(const QMetaObject& frameClass)
 {
+    if (ClassIndexOf(frameClass) < 0)
+        BuildWaitingFrames();
     return FindIdleFrame(ClassIndexOf(frameClass));
 }
 
@@ -110,6 +176,7 @@ void TGoFrame::ChangeFrame(int classIndex)
     const int previousClass = FLastClass;
     QPointer<TFrame> next;
     try {
+        BuildWaitingFrame(classIndex);
         TFrame* idle = FindIdleFrame(classIndex);
         if (previous) {
             previous->setVisible(true);
@@ -140,15 +207,7 @@ void TGoFrame::ChangeFrame(int classIndex)
         TFrame* frame = FListFrame[classIndex].Factory(FParentControl);
         if (!frame)
             throw EGoFrameError(tr("Object not found"));
-        if (!FParentControl->layout()) {
-            auto* grid = new QGridLayout(FParentControl);
-            grid->setContentsMargins(0, 0, 0, 0);
-            grid->setSpacing(0);
-        }
-        if (auto* grid = qobject_cast<QGridLayout*>(FParentControl->layout()))
-            grid->addWidget(frame, 0, 0);
-        else
-            FParentControl->layout()->addWidget(frame);
+        PlaceFrame(frame);
 
         if (FSetIdle) {
             FListIdleFrame.append({classIndex, frame});

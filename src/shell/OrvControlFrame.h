@@ -2,8 +2,8 @@
 
 // The navigation controller: owns the registered screens and their upper-case aliases, shows
 // exactly one at a time inside the content area, keeps the history for Back, and ends the program
-// when Back is tapped twice on a home screen. Every screen is built once, hidden, when it is
-// registered, and kept for the whole run.
+// when Back is tapped twice on a home screen. Every screen is built once, hidden, and kept for the
+// whole run: when it is registered, or, for one registered as deferred, when it is first needed.
 // All of it runs on the UI thread; background code switches screens through
 // HelperFunction::MoveToFrame. The history and tap count are plain fields for that reason.
 
@@ -41,6 +41,12 @@ public:
     // Both lists must be as long as each other; each screen is built at once, hidden.
     void RegisterClassesFrame(const QList<TFrameFactory>& classes, const QStringList& aliases);
     void RegisterClassFrame(const TFrameFactory& frameClass, const QString& alias);
+    // Registers the alias now and builds the screen later, hidden and kept, leaving the current
+    // screen as it is: by BuildDeferredFrame, or when it is first opened or looked up, whichever
+    // comes first. Start-up registers the screens behind the splash so, to draw the splash first.
+    void RegisterDeferredFrame(const TFrameFactory& frameClass, const QString& alias);
+    // Builds the first deferred screen still waiting; false when none was waiting.
+    bool BuildDeferredFrame();
     // Back on these screens asks for a second tap, which ends the program.
     void AddDoubleTapBackExit(const QStringList& aliases);
 
@@ -51,9 +57,9 @@ public:
     template <class T> void GoFrame() { GoFrame(T::staticMetaObject); }
 
     // The kept screen object, without switching; null when there is none.
-    TFrame* GetFrame(const QString& alias) const;
-    TFrame* GetFrame(const QMetaObject& frameClass) const;
-    template <class T> T* GetFrame() const { return qobject_cast<T*>(GetFrame(T::staticMetaObject)); }
+    TFrame* GetFrame(const QString& alias);
+    TFrame* GetFrame(const QMetaObject& frameClass);
+    template <class T> T* GetFrame() { return qobject_cast<T*>(GetFrame(T::staticMetaObject)); }
 
     // One screen back, or one tap on a double-tap screen. True when the program is being ended.
     bool Back();
@@ -93,6 +99,7 @@ private:
     struct TFrameClass {
         TFrameFactory Factory;
         QString Alias;
+        bool Waiting = false; // registered as deferred and not built yet
     };
     struct TIdleFrame {
         int ClassIndex;
@@ -101,6 +108,9 @@ private:
 
     void OpenFrameByClassName(int classIndex);
     void ChangeFrame(int classIndex);
+    void BuildWaitingFrame(int classIndex);
+    void BuildWaitingFrames();
+    void PlaceFrame(TFrame* frame);
     void ActivateFrame(TFrame* frame, int classIndex);
     TFrame* FindIdleFrame(int classIndex) const;
     bool IsIdleFrame(const TFrame* frame) const;

@@ -4,6 +4,7 @@
 #include "shell/StyleBook.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QIcon>
 #include <QLabel>
 #include <QListWidget>
@@ -12,6 +13,37 @@
 #include <QTableWidget>
 
 #include <algorithm>
+
+namespace
+{
+
+// Puts its text on the label it watches when that label is first shown, then goes.
+class TTextOnShow : public QObject
+{
+public:
+    TTextOnShow(QLabel* label, const QString& text) : QObject(label), FLabel(label), FText(text)
+    {
+        label->installEventFilter(this);
+    }
+    void SetText(const QString& text) { FText = text; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == FLabel && event->type() == QEvent::Show) {
+            FLabel->removeEventFilter(this);
+            FLabel->setText(FText);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QLabel* FLabel;
+    QString FText;
+};
+
+} // namespace
 
 void HelperWidget::ClearStringGrid(QTableWidget* grid, int rowCount)
 {
@@ -97,4 +129,23 @@ QLabel* HelperWidget::MakeLabel(QWidget* parent, const QString& name, const QStr
     font.setBold(bold);
     label->setFont(font);
     return label;
+}
+
+void HelperWidget::SetTextWhenShown(QLabel* label, const QString& text)
+{
+    auto* waiting = label->findChild<TTextOnShow*>(QString(), Qt::FindDirectChildrenOnly);
+    const bool beyondBmp = std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSurrogate(); });
+    if (!beyondBmp || label->isVisible()) {
+        if (waiting) {
+            label->removeEventFilter(waiting);
+            delete waiting;
+        }
+        label->setText(text);
+        return;
+    }
+    label->clear();
+    if (waiting)
+        waiting->SetText(text);
+    else
+        new TTextOnShow(label, text);
 }

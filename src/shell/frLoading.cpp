@@ -100,6 +100,7 @@ void TFLoading::Show()
     tiMove->stop();
     loMain->hide();
     FReportPending = qEnvironmentVariableIntValue("KARVEL_REPORT_SPLASH") == 1;
+    FBuildPending = true;
     // The wait runs in a background task; the fade-in is handed back to the UI thread when it ends.
     FWait->setFuture(QtConcurrent::run([] { QThread::msleep(WaitBeforeFadeMs); }));
 }
@@ -162,6 +163,24 @@ void TFLoading::paintEvent(QPaintEvent* event)
         FReportPending = false;
         std::fputs("karvel: splash shown\n", stdout);
         std::fflush(stdout);
+    }
+    if (FBuildPending) {
+        // The splash is on screen: now the other screens may be built, behind it.
+        FBuildPending = false;
+        QTimer::singleShot(0, this, &TFLoading::BuildDeferredScreens);
+    }
+}
+
+void TFLoading::BuildDeferredScreens()
+{
+    if (!Globals::Frame)
+        return;
+    try {
+        // One screen per turn of the event loop, so that the splash's own timers keep their pace.
+        if (Globals::Frame->BuildDeferredFrame())
+            QTimer::singleShot(0, this, &TFLoading::BuildDeferredScreens);
+    } catch (const std::exception& error) {
+        HelperFunction::ShowMessage(QString::fromUtf8(error.what()));
     }
 }
 

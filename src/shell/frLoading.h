@@ -45,10 +45,12 @@ protected:
 
 private:
     void StartFadeIn();
+    void BuildDeferredScreens();
     void LayOut();
 
     QGraphicsOpacityEffect* FOpacity = nullptr;
     QFutureWatcher<void>* FWait;
     QPixmap FTile;
     bool FReportPending = false;
+    bool FBuildPending = false; // the screens registered as deferred wait for the first frame
 };

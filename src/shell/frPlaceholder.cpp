@@ -7,6 +7,7 @@
 #include "shell/OrvControlFrame.h"
 #include "shell/ShellGlobals.h"
 #include "shell/StyleBook.h"
+#include "shell/WidgetHelpers.h"
 #include "shell/frListMenu.h"
 
 #include <QDateTime>
@@ -59,7 +60,7 @@ TFPlaceholder::TFPlaceholder(const QString& formName, const QString& title, QWid
     headerLayout->setSpacing(16);
 
     lblTitle = MakeHeaderLabel(loHeader, QStringLiteral("lblTitle"), 20, true, Qt::AlignLeft);
-    lblTitle->setText(title);
+    HelperWidget::SetTextWhenShown(lblTitle, title);
     lblDate = MakeHeaderLabel(loHeader, QStringLiteral("lblDate"), 15, false, Qt::AlignRight);
     lblDate->setText(QStringLiteral("Sunday, 20 November 2024"));
     headerLayout->addWidget(lblTitle, 1);

@@ -26,10 +26,34 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 namespace
 {
+
+// Runs `seen` each time `target` receives an event of `type`.
+class TEventProbe : public QObject
+{
+public:
+    TEventProbe(QObject* target, QEvent::Type type, std::function<void()> seen)
+        : FType(type), FSeen(std::move(seen))
+    {
+        target->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == FType)
+            FSeen();
+        return false;
+    }
+
+private:
+    QEvent::Type FType;
+    std::function<void()> FSeen;
+};
 
 class MainFormTest : public WorkDirTest
 {
@@ -174,6 +198,28 @@ TEST_F(MainFormTest, TheSplashFadesInLoadsTheMenuAndHandsOverToLogin)
 
     QTest::mouseClick(splash->Label1, Qt::LeftButton);
     EXPECT_EQ(MessageBoxes(), QStringList{"TFLoading"});
+}
+
+TEST_F(MainFormTest, TheSplashIsDrawnBeforeTheOtherScreensAreBuilt)
+{
+    Create();
+    const auto built = [this] { return Form->loFrame->findChildren<TFrame*>(Qt::FindDirectChildrenOnly); };
+    auto* splash = Globals::Frame->GetFrame<TFLoading>();
+    ASSERT_EQ(built(), QList<TFrame*>{splash});
+
+    qsizetype builtAtFirstFrame = -1;
+    TEventProbe probe(splash, QEvent::Paint, [&] {
+        if (builtAtFirstFrame < 0)
+            builtAtFirstFrame = built().size();
+    });
+    Form->show();
+    const qsizetype screens = Globals::Frame->Aliases().size();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return built().size() == screens; }, 20000)) << built().size() << " of " << screens << ": " << MessageBoxes().join("; ").toStdString();
+    EXPECT_EQ(builtAtFirstFrame, 1);
+    for (TFrame* screen : built())
+        if (screen != splash && screen != Globals::Frame->LastControl())
+            EXPECT_TRUE(screen->isHidden()) << screen->objectName().toStdString();
+    ASSERT_TRUE(ReachLogin());
 }
 
 TEST_F(MainFormTest, AMenuThatCannotBeReadKeepsTheSplashWithTheError)

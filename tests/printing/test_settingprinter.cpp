@@ -26,6 +26,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSerialPortInfo>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
@@ -132,6 +133,37 @@ protected:
 const QString Rpp = "00:11:22:33:44:01";
 const QString Bar = "00:11:22:33:44:03";
 } // namespace
+
+TEST_F(SettingPrinterTest, TheSystemsDevicesAreAskedForWhenTheScreenIsFirstShownNotWhenBuilt)
+{
+    auto fake = std::make_unique<TFakeBluetoothPlatform>();
+    fake->AddDevice("RPP02N", "00:11:22:33:44:01", true, true);
+    TOrvBluetoothPrint printer(std::move(fake));
+    printer.ScanDevices();
+    TFSettingPrinter screen(nullptr, &printer);
+    const auto rows = [&screen] {
+        QStringList texts;
+        for (int i = 0; i < screen.lbDevices->count(); ++i)
+            texts << screen.lbDevices->item(i)->text();
+        return texts;
+    };
+    EXPECT_EQ(rows(), QStringList({"Network Printer", "", "Serial / USB Printer", ""}));
+    EXPECT_EQ(screen.cbPrinterDevice->count(), 0);
+
+    screen.edPrinterHost->setText("10.0.0.7");
+    screen.cbPrinterDevice->setCurrentText("/dev/typed");
+    screen.Show();
+    EXPECT_EQ(rows(), QStringList({"Paired Devices", "RPP02N", "Discovered Devices", "RPP02N",
+                                   "Network Printer", "", "Serial / USB Printer", ""}));
+    QStringList offered;
+    for (int i = 0; i < screen.cbPrinterDevice->count(); ++i)
+        offered << screen.cbPrinterDevice->itemText(i);
+    for (const QSerialPortInfo& port : QSerialPortInfo::availablePorts())
+        EXPECT_TRUE(offered.contains(port.systemLocation())) << port.systemLocation().toStdString();
+    // What was typed before stays.
+    EXPECT_EQ(screen.edPrinterHost->text(), "10.0.0.7");
+    EXPECT_EQ(screen.cbPrinterDevice->currentText(), "/dev/typed");
+}
 
 TEST_F(SettingPrinterTest, ScanListsEveryGroupWithFingerSizedRows)
 {

@@ -286,6 +286,89 @@ TEST_F(NavigationTest, TheLastRegisteredScreenOpensLikeAnyOtherAsTheFirstScreen)
     EXPECT_EQ(Screens["TABLE"]->Shows, 1);
 }
 
+TEST_F(NavigationTest, DeferredScreensWaitBehindTheShownOneAndAreBuiltOneByOneInOrder)
+{
+    Frame.RegisterClassFrame(Probe("LOADING"), "LOADING");
+    for (const QString& alias : {"LOGIN", "DASHBOARD", "ORDERS"})
+        Frame.RegisterDeferredFrame(Probe(alias), alias);
+    Frame.AddDoubleTapBackExit({"LOADING", "DASHBOARD"});
+    EXPECT_EQ(Built, QStringList{"LOADING"});
+    EXPECT_EQ(Frame.Aliases(), QStringList({"LOADING", "LOGIN", "DASHBOARD", "ORDERS"}));
+    Frame.GoFrame("LOADING");
+
+    QStringList order;
+    while (Frame.BuildDeferredFrame()) {
+        order << Built.last();
+        // Built hidden, in the content area, while the shown screen stays shown and current.
+        TProbeFrame* built = Screens[Built.last()];
+        EXPECT_EQ(built->parentWidget(), Content);
+        QCoreApplication::processEvents(); // a layout shows a child it holds unless told not to
+        EXPECT_FALSE(built->isVisible());
+        EXPECT_EQ(built->Shows, 0);
+        EXPECT_EQ(VisibleScreens(), QStringList{"LOADING"});
+        EXPECT_EQ(Frame.LastControl(), Screens["LOADING"]);
+    }
+    EXPECT_EQ(order, QStringList({"LOGIN", "DASHBOARD", "ORDERS"}));
+    EXPECT_EQ(Frame.History(), QStringList{"LOADING"});
+
+    Frame.GoFrame("DASHBOARD");
+    EXPECT_EQ(VisibleScreens(), QStringList{"DASHBOARD"});
+    EXPECT_EQ(Screens["DASHBOARD"]->Shows, 1);
+    EXPECT_EQ(Built.size(), 4); // each screen once
+}
+
+TEST_F(NavigationTest, ADeferredScreenNeededBeforeItsTurnIsBuiltThen)
+{
+    struct TNeed {
+        const char* Name;
+        std::function<TFrame*(TGoFrame&)> Need;
+        bool Shown;
+    };
+    const TNeed needs[] = {
+        {"opened",
+         [](TGoFrame& f) {
+             f.GoFrame("OTHER");
+             return f.LastControl();
+         },
+         true},
+        {"opened by class",
+         [](TGoFrame& f) {
+             f.GoFrame<TOtherProbeFrame>();
+             return f.LastControl();
+         },
+         true},
+        {"looked up", [](TGoFrame& f) { return f.GetFrame("OTHER"); }, false},
+        {"looked up by class", [](TGoFrame& f) { return f.GetFrame<TOtherProbeFrame>(); }, false},
+    };
+    for (const TNeed& need : needs) {
+        SCOPED_TRACE(need.Name);
+        TGoFrame frame;
+        frame.SetControlParent(Content);
+        int builds = 0;
+        frame.RegisterClassFrame(Probe("LOGIN"), "LOGIN");
+        frame.RegisterDeferredFrame(
+            [&builds](QWidget* parent) -> TFrame* {
+                ++builds;
+                return new TOtherProbeFrame("OTHER", parent);
+            },
+            "OTHER");
+        frame.GoFrame("LOGIN");
+        EXPECT_EQ(builds, 0);
+
+        auto* other = qobject_cast<TOtherProbeFrame*>(need.Need(frame));
+        ASSERT_NE(other, nullptr);
+        EXPECT_EQ(builds, 1);
+        EXPECT_EQ(other->isVisible(), need.Shown);
+        EXPECT_EQ(other->Shows, need.Shown ? 1 : 0);
+        EXPECT_EQ(frame.GetFrame("OTHER"), other);
+        EXPECT_FALSE(frame.BuildDeferredFrame()); // nothing waits any more
+        EXPECT_EQ(builds, 1);
+        delete other;
+        delete Screens["LOGIN"];
+        Screens.erase("LOGIN");
+    }
+}
+
 // Set-up errors: each raises its own text to the caller.
 struct ErrorCase {
     const char* Name;
