@@ -462,8 +462,9 @@ void TFOrders::FillItemGrid(TCategoryPage& page)
     for (data.First(); !data.Eof(); data.Next(), ++row) {
         double price = 0;
         ProcessFormat::TextToFloat(TOrdersFlow::FieldText(data, "price"), price);
-        tiles.append({row, TOrdersFlow::FieldText(data, "item_id"), TOrdersFlow::FieldText(data, "image_name"),
-                      TOrdersFlow::FieldText(data, "item_name"), price});
+        tiles.append({row, TOrdersFlow::FieldText(data, "item_id"),
+                      TOrdersFlow::FieldText(data, "image_name"), TOrdersFlow::FieldText(data, "item_name"),
+                      price});
     }
     AddItemTiles(grid, tiles, size, true);
     ApplySearch(page);
