@@ -214,7 +214,8 @@ TEST_F(MainFormTest, TheSplashIsDrawnBeforeTheOtherScreensAreBuilt)
     });
     Form->show();
     const qsizetype screens = Globals::Frame->Aliases().size();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return built().size() == screens; }, 20000)) << built().size() << " of " << screens << ": " << MessageBoxes().join("; ").toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return built().size() == screens; }, 20000))
+        << built().size() << " of " << screens << ": " << MessageBoxes().join("; ").toStdString();
     EXPECT_EQ(builtAtFirstFrame, 1);
     for (TFrame* screen : built())
         if (screen != splash && screen != Globals::Frame->LastControl())
