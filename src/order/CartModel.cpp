@@ -547,19 +547,25 @@ std::optional<TCartEntryView> TCartModel::Entry(int indexOrder) const
 
 // --- totals and JSON --------------------------------------------------------------------------
 
+TCartTotals TCartTotals::Of(double subTotal, double tax, double total)
+{
+    return {subTotal,
+            tax,
+            total,
+            ProcessFormat::FloatToText(subTotal),
+            ProcessFormat::FloatToText(tax),
+            ProcessFormat::FloatToText(total)};
+}
+
 TCartTotals TCartModel::CalculateTotal(double taxPercent) const
 {
     TRecordSet& cart = *FTransaction;
-    TCartTotals totals;
+    double subTotal = 0;
     for (cart.First(); !cart.Eof(); cart.Next())
-        totals.SubTotal += double(cart.Fields(cfQuantity).AsInteger()) * cart.Fields(cfPrice).AsFloat();
+        subTotal += double(cart.Fields(cfQuantity).AsInteger()) * cart.Fields(cfPrice).AsFloat();
     cart.First();
-    totals.Tax = totals.SubTotal * (taxPercent / 100);
-    totals.Total = totals.SubTotal + totals.Tax;
-    totals.SubTotalText = ProcessFormat::FloatToText(totals.SubTotal);
-    totals.TaxText = ProcessFormat::FloatToText(totals.Tax);
-    totals.TotalText = ProcessFormat::FloatToText(totals.Total);
-    return totals;
+    const double tax = subTotal * (taxPercent / 100);
+    return TCartTotals::Of(subTotal, tax, subTotal + tax);
 }
 
 QString TCartModel::LinesJSON() const

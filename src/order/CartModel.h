@@ -57,7 +57,9 @@ struct TCartEntryView {
 
 struct TCartTotals {
     double SubTotal = 0, Tax = 0, Total = 0;
-    QString SubTotalText, TaxText, TotalText; // plain number text, for the header and label hints
+    QString SubTotalText, TaxText, TotalText; // plain number text, as the order's body writes them
+
+    static TCartTotals Of(double subTotal, double tax, double total);
 };
 
 struct TCartAddResult {

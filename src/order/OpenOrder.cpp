@@ -1,6 +1,7 @@
 #include "order/OpenOrder.h"
 
 #include "foundation/OrvGlobalFunc.h"
+#include "foundation/OrvHelperMemoryTable.h"
 #include "foundation/ProcessFormat.h"
 #include "foundation/RecordSet.h"
 
@@ -123,14 +124,8 @@ bool TOpenOrder::LoadStored(TRecordSet& header, TRecordSet& lines, QString& erro
         h.TableID = Text(header, "table_id");
     }
     FCart->SetLines(loaded);
-    TCartTotals stored;
-    stored.SubTotal = Amount(header, "total_amount");
-    stored.Tax = Amount(header, "tax_amount");
-    stored.Total = Amount(header, "grand_amount");
-    stored.SubTotalText = ProcessFormat::FloatToText(stored.SubTotal);
-    stored.TaxText = ProcessFormat::FloatToText(stored.Tax);
-    stored.TotalText = ProcessFormat::FloatToText(stored.Total);
-    FStoredTotals = stored;
+    FStoredTotals = TCartTotals::Of(Amount(header, "total_amount"), Amount(header, "tax_amount"),
+                                    Amount(header, "grand_amount"));
     Snapshot();
     FStoredLines = FSentLines;
     FBegun = true;
@@ -138,6 +133,22 @@ bool TOpenOrder::LoadStored(TRecordSet& header, TRecordSet& lines, QString& erro
     emit Changed();
     emit Replaced();
     return true;
+}
+
+bool TOpenOrder::LoadDetailReply(TRecordSet& reply, QString& error)
+{
+    reply.First();
+    TRecordSet header, lines;
+    LoadFromJSON(header, Text(reply, "transaction"), true);
+    LoadFromJSON(lines, Text(reply, "transaction_detail"), true);
+    header.First();
+    return LoadStored(header, lines, error);
+}
+
+void TOpenOrder::ClearIfUnchanged(const QString& transactionId)
+{
+    if (!transactionId.isEmpty() && FHeader.TransactionID == transactionId && !HasUnsentChanges())
+        Clear();
 }
 
 void TOpenOrder::Clear()
@@ -198,14 +209,7 @@ void TOpenOrder::Sent(const TOrderBody& body, const QString& version)
     if (body.Header.Status == QLatin1String("Paid"))
         FPayments = {{body.Header.PaymentMethod, body.Header.GrandAmount}};
     // What was sent is what the back-office holds now, amounts included.
-    TCartTotals sent;
-    sent.SubTotal = body.Header.TotalAmount;
-    sent.Tax = body.Header.TaxAmount;
-    sent.Total = body.Header.GrandAmount;
-    sent.SubTotalText = ProcessFormat::FloatToText(sent.SubTotal);
-    sent.TaxText = ProcessFormat::FloatToText(sent.Tax);
-    sent.TotalText = ProcessFormat::FloatToText(sent.Total);
-    FStoredTotals = sent;
+    FStoredTotals = TCartTotals::Of(body.Header.TotalAmount, body.Header.TaxAmount, body.Header.GrandAmount);
     FSentLines = TCartModel::LinesJSON(body.Lines);
     FStoredLines = FSentLines;
     emit Changed();

@@ -70,6 +70,12 @@ public:
     // `lines` its lines. False with `error` (nothing changed) when the reply holds no order or a
     // line cannot be read.
     bool LoadStored(TRecordSet& header, TRecordSet& lines, QString& error);
+    // The same from a "Transaction/GetTransactionDetail" reply (its "transaction" and
+    // "transaction_detail").
+    bool LoadDetailReply(TRecordSet& reply, QString& error);
+    // Clears the order when it is still `transactionId` and nothing was changed on it: an order a
+    // screen opened only to be paid or printed does not stay open on the order screen.
+    void ClearIfUnchanged(const QString& transactionId);
     // Nothing open: the next order gets a new transaction id.
     void Clear();
 

@@ -215,7 +215,7 @@ int TOrderJournal::SendWaitingLocked(const ServerApi& api)
 }
 
 TOrderJournal::TTry TOrderJournal::TrySend(const ServerApi& api, const TOrderBody& body, QString& message,
-                                           QString& version) const
+                                           QString& version)
 {
     TRecordSet reply;
     bool answered = false;

@@ -64,9 +64,12 @@ public:
     bool Remove(qint64 id);
     QString Problem() const;
 
-private:
+    // One post of `body`, nothing kept: Stored (`version` the stored order's), Refused (the server
+    // answered no) or Unreached; `message` says why when not stored, never empty.
     enum class TTry { Stored, Unreached, Refused };
-    TTry TrySend(const ServerApi& api, const TOrderBody& body, QString& message, QString& version) const;
+    static TTry TrySend(const ServerApi& api, const TOrderBody& body, QString& message, QString& version);
+
+private:
     int SendWaitingLocked(const ServerApi& api);
     void Load();
     void Save() const; // raises EJournalError

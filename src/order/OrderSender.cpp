@@ -1,20 +1,7 @@
 #include "order/OrderSender.h"
 
-#include "foundation/RecordSet.h"
 #include "order/OrderJournal.h"
 #include "order/PaymentFlow.h"
-#include "server/ServerApi.h"
-
-namespace
-{
-QString Field(TRecordSet& reply, const QString& name)
-{
-    if (!reply.Active() || reply.RecordCount() == 0 || !reply.HasField(name))
-        return {};
-    reply.First();
-    return reply.FieldByName(name).AsString().trimmed();
-}
-} // namespace
 
 TSendResult TOrderSender::Send(const ServerApi& api, const TOrderBody& body) const
 {
@@ -37,14 +24,9 @@ TSendResult TOrderSender::Send(const ServerApi& api, const TOrderBody& body) con
             result.Outcome = TSendResult::TOutcome::Failed;
             result.Message = e.Message();
         }
-    } else {
-        TRecordSet reply;
-        if (api.TransactionInsertJSON(reply, body.ToJSON())) {
-            result.Outcome = TSendResult::TOutcome::Stored;
-            result.Version = Field(reply, QStringLiteral("version"));
-        } else {
-            result.Message = Field(reply, QStringLiteral("messages"));
-        }
+    } else if (TOrderJournal::TrySend(api, body, result.Message, result.Version) ==
+               TOrderJournal::TTry::Stored) {
+        result.Outcome = TSendResult::TOutcome::Stored;
     }
     if (result.Outcome == TSendResult::TOutcome::Failed && result.Message.isEmpty())
         result.Message = TPaymentFlow::SendFailed();

@@ -3,7 +3,6 @@
 #include "foundation/HelperFormat.h"
 #include "foundation/HelperFunction.h"
 #include "foundation/OrvGlobalVariable.h"
-#include "foundation/OrvHelperMemoryTable.h"
 #include "foundation/ProcessFormat.h"
 #include "foundation/RecordSet.h"
 #include "order/OpenOrder.h"
@@ -303,9 +302,7 @@ void TFDashboard::BuildPaymentOverlay()
 
 void TFDashboard::ForgetLoadedOrder()
 {
-    // An order opened here only to be paid or printed does not stay open on the order screen.
-    if (!FLoadedID.isEmpty() && FOrder->Header().TransactionID == FLoadedID && !FOrder->HasUnsentChanges())
-        FOrder->Clear();
+    FOrder->ClearIfUnchanged(FLoadedID);
     FLoadedID.clear();
 }
 
@@ -917,13 +914,8 @@ void TFDashboard::LoadDetail(const QString& transactionId, bool moveOrder)
                         if (!api.TransactionGetTransactionDetail(*reply, transactionId))
                             throw ETaskError(TOrdersFlow::ReplyMessage(*reply));
                         return [this, reply, moveOrder] {
-                            reply->First();
-                            TRecordSet header, lines;
-                            LoadFromJSON(header, TOrdersFlow::FieldText(*reply, "transaction"), true);
-                            LoadFromJSON(lines, TOrdersFlow::FieldText(*reply, "transaction_detail"), true);
-                            header.First();
                             QString error;
-                            if (!FOrder->LoadStored(header, lines, error)) {
+                            if (!FOrder->LoadDetailReply(*reply, error)) {
                                 HelperFunction::ShowToastMessage(error, TTypeMessage::Error);
                                 return;
                             }

@@ -3,7 +3,6 @@
 #include "foundation/HelperFormat.h"
 #include "foundation/HelperFunction.h"
 #include "foundation/OrvGlobalVariable.h"
-#include "foundation/OrvHelperMemoryTable.h"
 #include "foundation/ProcessFormat.h"
 #include "foundation/RecordSet.h"
 #include "order/OpenOrder.h"
@@ -169,9 +168,7 @@ void TFTransactionHistory::BuildPaymentOverlay()
 
 void TFTransactionHistory::ForgetLoadedOrder()
 {
-    // An order opened here only to be paid or printed does not stay open on the order screen.
-    if (!FLoadedID.isEmpty() && FOrder->Header().TransactionID == FLoadedID && !FOrder->HasUnsentChanges())
-        FOrder->Clear();
+    FOrder->ClearIfUnchanged(FLoadedID);
     FLoadedID.clear();
 }
 
@@ -355,13 +352,8 @@ void TFTransactionHistory::LoadDetail(int row)
                 return [self, reply] {
                     if (!self)
                         return;
-                    reply->First();
-                    TRecordSet header, lines;
-                    LoadFromJSON(header, TOrdersFlow::FieldText(*reply, "transaction"), true);
-                    LoadFromJSON(lines, TOrdersFlow::FieldText(*reply, "transaction_detail"), true);
-                    header.First();
                     QString error;
-                    if (!self->FOrder->LoadStored(header, lines, error)) {
+                    if (!self->FOrder->LoadDetailReply(*reply, error)) {
                         HelperFunction::ShowToastMessage(error, TTypeMessage::Error);
                         return;
                     }
