@@ -126,10 +126,16 @@ TOrderJournal::TOutcome TOrderJournal::Send(const ServerApi& api, const TOrderBo
     SendWaitingLocked(api);
     QString stored;
     TTry result = TTry::Unreached;
-    if (WaitingCount() > 0)
+    if (WaitingCount() > 0) {
         message = Tr("Orders kept on this till are still waiting to be sent");
-    else
-        result = TrySend(api, body, message, stored);
+    } else {
+        // A change kept earlier for this order may have reached the server since the open order
+        // was built on it: this send goes on the version that change got, or it is refused as
+        // changed on another terminal.
+        TOrderBody current = body;
+        current.Header.Version = LatestVersion(body.Header.TransactionID, body.Header.Version);
+        result = TrySend(api, current, message, stored);
+    }
     if (result == TTry::Stored) {
         if (version)
             *version = stored;
@@ -195,6 +201,8 @@ int TOrderJournal::SendWaitingLocked(const ServerApi& api)
                 for (TJournalEntry& later : FEntries)
                     if (later.TransactionID == next.TransactionID && !version.isEmpty())
                         later.Body.Header.Version = version;
+                if (!version.isEmpty() && !next.Body.Header.Version.isEmpty())
+                    FSentVersions.insert({next.TransactionID, next.Body.Header.Version}, version);
             } else {
                 it->LastError = message;
                 it->Refused = result == TTry::Refused;
@@ -212,6 +220,19 @@ int TOrderJournal::SendWaitingLocked(const ServerApi& api)
             ++stored;
     }
     return stored;
+}
+
+QString TOrderJournal::LatestVersion(const QString& transactionId, QString version) const
+{
+    std::lock_guard<std::mutex> lock(FMutex);
+    // Versions only grow, so the chain ends; the bound guards against a server that says otherwise.
+    for (int step = 0; step < 1000; ++step) {
+        const auto it = FSentVersions.constFind({transactionId, version});
+        if (it == FSentVersions.cend())
+            break;
+        version = *it;
+    }
+    return version;
 }
 
 TOrderJournal::TTry TOrderJournal::TrySend(const ServerApi& api, const TOrderBody& body, QString& message,

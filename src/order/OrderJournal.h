@@ -11,7 +11,9 @@
 #include "order/OrderBody.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
+#include <QPair>
 #include <QString>
 
 #include <mutex>
@@ -71,6 +73,8 @@ public:
 
 private:
     int SendWaitingLocked(const ServerApi& api);
+    // The version a kept change of this order was built on leads to the version it got when sent.
+    QString LatestVersion(const QString& transactionId, QString version) const;
     void Load();
     void Save() const; // raises EJournalError
 
@@ -78,6 +82,7 @@ private:
     mutable std::mutex FMutex; // the entries
     std::mutex FSendMutex;     // one sender at a time keeps the order
     QList<TJournalEntry> FEntries;
+    QHash<QPair<QString, QString>, QString> FSentVersions; // (transaction id, built on) -> stored
     qint64 FNextId = 1;
     QString FProblem;
 };

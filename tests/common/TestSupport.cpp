@@ -14,11 +14,25 @@
 #include <QRegularExpression>
 #include <QWidget>
 
-ScopedPrivateHome::ScopedPrivateHome()
-    : FDir(QDir::tempPath() + QStringLiteral("/karvel-test-home-XXXXXX")), FOldCwd(QDir::currentPath())
+namespace
+{
+// A test program started by a test (a till killed with -9, say) never removes its own home: it
+// makes it inside its parent's, which goes when the parent ends.
+constexpr char ParentHomeVariable[] = "KARVEL_TEST_PARENT_HOME";
+
+QString PrivateHomeTemplate()
+{
+    const QString parent = qEnvironmentVariable(ParentHomeVariable);
+    const QString base = !parent.isEmpty() && QDir(parent).exists() ? parent : QDir::tempPath();
+    return base + QStringLiteral("/karvel-test-home-XXXXXX");
+}
+} // namespace
+
+ScopedPrivateHome::ScopedPrivateHome() : FDir(PrivateHomeTemplate()), FOldCwd(QDir::currentPath())
 {
     if (!FDir.isValid())
         return;
+    qputenv(ParentHomeVariable, QFile::encodeName(FDir.path()));
     const QString home = FDir.filePath(QStringLiteral("home"));
     const std::pair<const char*, QString> variables[] = {
         {"HOME", home},

@@ -146,6 +146,37 @@ TEST_F(OrderJournalTest, AnAnswerLostOnTheWayMakesNoSecondOrder)
     EXPECT_TRUE(journal.Entries().isEmpty());
 }
 
+// A stored order changed while the server was away, then paid once it is back: the payment goes
+// on the version the kept change got, whether the change left with it or earlier by itself.
+TEST_F(OrderJournalTest, APaymentAfterAKeptChangeGoesOnTheVersionThatChangeGot)
+{
+    for (const bool sentEarlier : {false, true}) {
+        SCOPED_TRACE(sentEarlier ? "change sent by itself first" : "change sent with the payment");
+        const QString id = sentEarlier ? QStringLiteral("j-v-early") : QStringLiteral("j-v-with");
+        TOrderJournal journal(JournalPath());
+        QString message, version;
+        ASSERT_EQ(journal.Send(ServerApi(Live), Order(id, "Pending", 1), message, &version),
+                  TOrderJournal::TOutcome::Stored)
+            << message.toStdString();
+        ASSERT_FALSE(version.isEmpty());
+
+        QString builtOn;
+        ASSERT_EQ(journal.Send(ServerApi(Away), Order(id, "Pending", 2, version), message, &builtOn),
+                  TOrderJournal::TOutcome::Kept);
+        EXPECT_EQ(builtOn, version); // what the open order still holds
+        if (sentEarlier)
+            ASSERT_EQ(journal.SendWaiting(ServerApi(Live)), 1);
+
+        QString paidVersion;
+        EXPECT_EQ(journal.Send(ServerApi(Live), Order(id, "Paid", 2, builtOn), message, &paidVersion),
+                  TOrderJournal::TOutcome::Stored)
+            << message.toStdString();
+        EXPECT_EQ(Stored(id).value("status", ""), "Paid");
+        EXPECT_EQ(Stored(id).value("version", 0LL), paidVersion.toLongLong());
+        EXPECT_TRUE(journal.Entries().isEmpty());
+    }
+}
+
 TEST_F(OrderJournalTest, ARefusedOrderStaysMarkedAndTheOthersGoOn)
 {
     TOrderJournal journal(JournalPath());
