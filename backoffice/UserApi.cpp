@@ -52,9 +52,11 @@ nlohmann::ordered_json UserApi::Login(ApiContext& ctx, const RequestBody& body)
 
     auto st = ctx.Db().Prepare(R"SQL(
         SELECT u.user_id, u.username, u.position_name, u.resto_id,
+               COALESCE(r.resto_name, '') AS resto_name,
                m.frame_id, m.frame_name, m.frame_alias, m.frame_level, m.sub_from, m.frame_index,
                m.image_default, m.image_selected
         FROM users u
+        LEFT JOIN restaurants r ON r.resto_id = u.resto_id
         JOIN user_menu g ON g.user_id = u.user_id
         JOIN menu_entries m ON m.frame_id = g.frame_id
         WHERE u.user_id = ?

@@ -53,6 +53,7 @@ QByteArray NaiveBitmap(const QImage& picture)
         bytes.append("\x1b*\x21");
         bytes.append(char(width & 0xFF));
         bytes.append(char((width >> 8) & 0xFF));
+        const qsizetype bandStart = bytes.size();
         for (int x = 0; x < width; ++x)
             for (int k = 0; k < 3; ++k) {
                 unsigned char byte = 0;
@@ -66,6 +67,10 @@ QByteArray NaiveBitmap(const QImage& picture)
                 }
                 bytes.append(char(byte));
             }
+        // DLE followed by EOT, ENQ or DC4 loses the second byte's bit 2.
+        for (qsizetype i = bandStart; i + 1 < bytes.size(); ++i)
+            if (bytes[i] == 0x10 && (bytes[i + 1] == 0x04 || bytes[i + 1] == 0x05 || bytes[i + 1] == 0x14))
+                bytes[i + 1] = char(bytes[i + 1] & ~0x04);
         bytes.append("\r\n");
     }
     bytes.append("\x1b\x32 ");

@@ -193,7 +193,9 @@ void TInitControls::InitPrinter()
 {
     auto* printer = new TOrvBluetoothPrint();
     printer->SetFontFamily(QStringLiteral("Merchant Copy Doublesize"));
-    printer->SetSizePaper(TSizePrint::a58);
+    // The printer set up last is used from the first receipt on; nothing is connected yet, so
+    // start-up never waits for a printer.
+    printer->UseStoredSettings();
     Globals::Printer = printer;
 }
 
@@ -206,6 +208,9 @@ void TInitControls::InitPushNotification(TFMain* form)
 void TInitControls::ReleaseVariable()
 {
     // Work still running uses the objects released below: cancel it and let it end first.
+    // A print stalled on its printer would hold the waits below for its full time-out.
+    if (Globals::Printer)
+        Globals::Printer->CancelPrints();
     TBackgroundTask::WaitForAll();
     if (HelperFunction::UserInterface() == &ShellUserInterface)
         HelperFunction::SetUserInterface(nullptr);

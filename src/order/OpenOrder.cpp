@@ -119,6 +119,7 @@ bool TOpenOrder::LoadStored(TRecordSet& header, TRecordSet& lines, QString& erro
     h.UserID = Text(header, "user_id");
     h.CreatedText = Text(header, "cdt");
     h.Created = ProcessFormat::TextToDateTime(h.CreatedText);
+    h.Changed = ProcessFormat::TextToDateTime(Text(header, "udt"));
     if (h.OrderType != TakeAway) {
         h.TableNumber = Text(header, "table_number");
         h.TableID = Text(header, "table_id");
@@ -126,6 +127,9 @@ bool TOpenOrder::LoadStored(TRecordSet& header, TRecordSet& lines, QString& erro
     FCart->SetLines(loaded);
     FStoredTotals = TCartTotals::Of(Amount(header, "total_amount"), Amount(header, "tax_amount"),
                                     Amount(header, "grand_amount"));
+    // A paid order's receipt can be printed again: it says how it was paid.
+    if (h.Status == QLatin1String("Paid"))
+        FPayments = {{Text(header, "payment_method"), FStoredTotals->Total}};
     Snapshot();
     FStoredLines = FSentLines;
     FBegun = true;
@@ -205,6 +209,7 @@ void TOpenOrder::Sent(const TOrderBody& body, const QString& version)
         FHeader.Version = version;
     FHeader.Status = body.Header.Status;
     FHeader.OrderProgress = body.Header.OrderProgress;
+    FHeader.Changed = QDateTime::currentDateTime();
     FStored = true;
     if (body.Header.Status == QLatin1String("Paid"))
         FPayments = {{body.Header.PaymentMethod, body.Header.GrandAmount}};

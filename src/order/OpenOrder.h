@@ -31,6 +31,7 @@ struct TOrderHeader {
     QString OrderType, OrderProgress, Invoice, Status, UserID;
     QString CreatedText; // "cdt" as the server sent it, for a stored order
     QDateTime Created;
+    QDateTime Changed; // a stored order's last change ("udt"): when a paid order was paid
 };
 
 // One payment taken on the order.

@@ -16,6 +16,7 @@ namespace
 {
 
 constexpr char kEsc = 0x1B;
+constexpr char kDle = 0x10;
 constexpr int kBandRows = 24;
 constexpr int kBandHeaderSize = 5;
 constexpr int kLineEndSize = 2;
@@ -180,11 +181,49 @@ QByteArray TEscPosEncoder::Bitmap(const QImage& paperPicture)
             out[2] = char(column);
             out += 3;
         }
+        ClearRealTimeRuns(out - 3 * width, out);
         *out++ = '\r';
         *out++ = '\n';
     }
     std::copy(std::begin(kSpacingClose), std::end(kSpacingClose), out);
     return bytes;
+}
+
+void TEscPosEncoder::ClearRealTimeRuns(char* begin, char* end)
+{
+    // DLE EOT, DLE ENQ and DLE DC4 are acted on wherever the bytes appear, inside picture data too:
+    // a status request, a buffer clear, a drawer pulse or a power-off. Clearing one dot (bit 2 of
+    // the byte after DLE) breaks the run; no new one can form, since the cleared byte is never DLE.
+    for (char* at = begin; at + 1 < end; ++at) {
+        if (*at != kDle)
+            continue;
+        const auto next = static_cast<unsigned char>(at[1]);
+        if (next == 0x04 || next == 0x05 || next == 0x14)
+            at[1] = char(next & ~0x04);
+    }
+}
+
+QList<QByteArray> TEscPosEncoder::JobWrites(const QImage& paperPicture, const TJobFraming& framing)
+{
+    QList<QByteArray> writes = BitmapWrites(paperPicture);
+    if (writes.isEmpty())
+        return {};
+    // ESC @ resets whatever an earlier job or another program left set (spacing, size, codepage).
+    QByteArray opening("\x1b\x40", 2);
+    if (framing.OpenDrawer)
+        opening.append(DrawerPulse());
+    writes.prepend(opening);
+    if (framing.Cut)
+        writes.append(QByteArray("\x1d\x56\x42\x00", 4)); // GS V 66 0: feed to the cutter, partial cut
+    else
+        writes.append(QByteArray("\x1b\x64\x04", 3)); // ESC d 4: past the tear bar
+    return writes;
+}
+
+QByteArray TEscPosEncoder::DrawerPulse()
+{
+    // ESC p 0 25 250: pin 2, 50 ms on, 500 ms off; queued in order with the job.
+    return QByteArray("\x1b\x70\x00\x19\xfa", 5);
 }
 
 QList<QByteArray> TEscPosEncoder::BitmapWrites(const QImage& paperPicture)

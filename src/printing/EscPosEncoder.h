@@ -29,6 +29,20 @@ public:
     // band its 5-byte header and its data (3 x width bytes + CR LF), then the closing spacing and
     // " ". Concatenated they are the whole job.
     static QList<QByteArray> BitmapWrites(const QImage& paperPicture);
+
+    // What goes around a receipt's picture.
+    struct TJobFraming {
+        bool Cut = true;         // feed to the cutter and cut; otherwise feed past the tear bar
+        bool OpenDrawer = false; // the cash drawer's pulse before the picture
+    };
+    // A whole job: ESC @, the drawer pulse when asked, the picture's writes (BitmapWrites), then
+    // GS V 66 0 (feed and partial cut) or ESC d 4 (feed).
+    static QList<QByteArray> JobWrites(const QImage& paperPicture, const TJobFraming& framing);
+    // ESC p 0 25 250.
+    static QByteArray DrawerPulse();
+    // Breaks every DLE EOT / DLE ENQ / DLE DC4 run in picture data by clearing one dot, so that a
+    // printer never takes picture bytes for a real-time command. Bitmap does it for every band.
+    static void ClearRealTimeRuns(char* begin, char* end);
     static QByteArray Bitmap(const QImage& paperPicture);
 
     // Bands a picture of `height` rows takes: ceiling(height / 24).

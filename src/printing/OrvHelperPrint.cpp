@@ -66,11 +66,6 @@ bool SaveAtomically(const QImage& picture, const QString& path)
     return QFile::rename(temporary, path);
 }
 
-int PaperMillimetres(TSizePrint size)
-{
-    return size == TSizePrint::a80 ? 80 : 58;
-}
-
 // The system printer is usable when it names a printer or prints into a file.
 bool SystemPrinterReady(const QPrinter& printer)
 {
@@ -83,54 +78,6 @@ QString NoSystemPrinter()
               "printer.");
 }
 } // namespace
-
-// --- targets ---
-
-TPrinterTarget TPrinterTarget::Parse(const QString& text)
-{
-    TPrinterTarget target;
-    const QString trimmed = text.trimmed();
-    if (trimmed.startsWith(QLatin1String("tcp://"), Qt::CaseInsensitive)) {
-        const QUrl url(trimmed);
-        if (!url.isValid() || url.host().isEmpty())
-            return {};
-        const int port = url.port(9100);
-        if (port <= 0 || port > 65535)
-            return {};
-        target.Kind = TKind::Network;
-        target.Host = url.host();
-        target.Port = quint16(port);
-    } else if (trimmed.startsWith(QLatin1String("serial:"), Qt::CaseInsensitive)) {
-        QString device = trimmed.mid(7);
-        const int at = device.lastIndexOf(QLatin1Char('@'));
-        if (at > 0) {
-            bool ok = false;
-            const int baud = device.mid(at + 1).toInt(&ok);
-            if (!ok || baud <= 0)
-                return {};
-            target.BaudRate = baud;
-            device.truncate(at);
-        }
-        if (device.isEmpty())
-            return {};
-        target.Kind = TKind::Serial;
-        target.Device = device;
-    }
-    return target;
-}
-
-QString TPrinterTarget::Describe() const
-{
-    switch (Kind) {
-    case TKind::Network:
-        return QStringLiteral("%1:%2").arg(Host).arg(Port);
-    case TKind::Serial:
-        return QStringLiteral("%1 (%2 baud)").arg(Device).arg(BaudRate);
-    case TKind::None:
-        break;
-    }
-    return {};
-}
 
 // --- the object ---
 
@@ -190,6 +137,7 @@ void TOrvBluetoothPrint::SetListBox(QListWidget* listBox)
     FListBox = listBox;
     if (TReceiptListView* view = View()) {
         view->Document().SetFontFamily(FFontFamily);
+        view->Document().SetWidth(GetPaperWidth());
         connect(view, &TReceiptListView::LineTapped, this, &TOrvBluetoothPrint::ReceiptItemClick,
                 Qt::UniqueConnection);
     }
@@ -317,6 +265,17 @@ void TOrvBluetoothPrint::ComposeTestReceipt()
     FIsPrintFooter = true;
 }
 
+void TOrvBluetoothPrint::ComposeSale(const TSaleReceipt& sale)
+{
+    if (!RequireListBox())
+        return;
+    View()->SetEditing(false);
+    const auto result = Composer().ComposeSale(FData, sale);
+    if (result == TReceiptComposer::TResult::Built)
+        FIsPrintHeader = FIsPrintFooter = true;
+    ShowBuild(result);
+}
+
 void TOrvBluetoothPrint::ClearReceipt()
 {
     if (TReceiptDocument* document = Document())
@@ -368,7 +327,28 @@ const TReceiptLine* TOrvBluetoothPrint::SendTotal(double subTotal, double cash, 
 
 int TOrvBluetoothPrint::GetPaperWidth() const
 {
-    return FSizePaper == TSizePrint::a80 ? 530 : 380;
+    return FSettings.PaperDots();
+}
+
+void TOrvBluetoothPrint::SetSizePaper(TSizePrint size)
+{
+    FSettings.Paper = size;
+    if (TReceiptDocument* document = Document())
+        document->SetWidth(GetPaperWidth());
+}
+
+void TOrvBluetoothPrint::SetSettings(const TPrinterSettings& settings)
+{
+    FSettings = settings;
+    SetSizePaper(settings.Paper);
+    // A printer that was set up is used; it is connected when the first receipt goes to it.
+    if (settings.Link != TPrinterSettings::TLink::None)
+        FIsBluetoothPrint = true;
+}
+
+void TOrvBluetoothPrint::UseStoredSettings()
+{
+    SetSettings(TPrinterSettings::Load());
 }
 
 QImage TOrvBluetoothPrint::ConvertToBitmap(QListWidget* control) const
@@ -526,7 +506,10 @@ void TOrvBluetoothPrint::ChooseImage(const QString& type)
 
 void TOrvBluetoothPrint::ScanDevices()
 {
-    FPort->Detach();
+    // A Bluetooth socket is let go while the adapter looks for devices; a network or serial
+    // printer has nothing to do with the scan and stays attached.
+    if (Target().Kind == TPrinterTarget::TKind::None)
+        FPort->Detach();
     const QList<TBluetoothDevice> paired =
         FBluetooth ? FBluetooth->PairedDevices() : QList<TBluetoothDevice>();
     const QList<TBluetoothDevice> discovered =
@@ -648,14 +631,15 @@ bool TOrvBluetoothPrint::HasSocket() const
 
 // --- printing ---
 
-QList<QByteArray> TOrvBluetoothPrint::EncodeBitmap(const QImage& picture, int paperWidth, QString& error)
+QList<QByteArray> TOrvBluetoothPrint::EncodeBitmap(const QImage& picture, int paperWidth, QString& error,
+                                                  const TEscPosEncoder::TJobFraming& framing)
 {
     const QImage paper = TEscPosEncoder::PaperPicture(picture, paperWidth);
     if (paper.isNull()) {
         error = Tr("Failed convert to grayscale");
         return {};
     }
-    return TEscPosEncoder::BitmapWrites(paper);
+    return TEscPosEncoder::JobWrites(paper, framing);
 }
 
 QString TOrvBluetoothPrint::PrintReceipt(bool onlySave)
@@ -665,11 +649,26 @@ QString TOrvBluetoothPrint::PrintReceipt(bool onlySave)
         HelperFunction::ShowMessage(PleaseSetListBox());
         return QString();
     }
-    if (FIsBluetoothPrint && !HasSocket()) {
+    return PrintDocument(*Document());
+}
+
+QString TOrvBluetoothPrint::PrintDocument(const TReceiptDocument& document, const QString& paymentMethod)
+{
+    if (FIsBluetoothPrint && !HasSocket() && FSettings.Link == TPrinterSettings::TLink::None) {
         HelperFunction::ShowMessage(Tr("Print not connected"));
         return QString();
     }
-    const QImage picture = ConvertToBitmap(FListBox);
+    QImage picture;
+    if (document.Width() == GetPaperWidth()) {
+        picture = TReceiptPainter::Render(document);
+    } else {
+        TReceiptDocument atPaper;
+        atPaper.SetFontFamily(document.FontFamily());
+        atPaper.SetWidth(GetPaperWidth());
+        for (int i = 0; i < document.LineCount(); ++i)
+            atPaper.Append(document.Line(i));
+        picture = TReceiptPainter::Render(atPaper);
+    }
     if (picture.isNull()) {
         // Printing the previous receipt's picture instead would hand a customer someone else's bill.
         HelperFunction::ShowToastMessage(Tr("The receipt is empty: there is nothing to print."),
@@ -681,8 +680,29 @@ QString TOrvBluetoothPrint::PrintReceipt(bool onlySave)
     job.Picture = picture;
     job.ToPort = FIsBluetoothPrint;
     job.SavePath = path;
+    job.OpenDrawer = FSettings.OpensDrawerFor(paymentMethod);
     Enqueue(std::move(job));
     return path;
+}
+
+void TOrvBluetoothPrint::PrintTestReceipt()
+{
+    TReceiptDocument document;
+    document.SetFontFamily(FFontFamily);
+    document.SetWidth(GetPaperWidth());
+    TReceiptComposer composer(document);
+    composer.PPN = FPPN;
+    TReceiptLayout layout = FData;
+    const auto result = TTestReceipt::Compose(composer, layout, TTestReceipt::SampleCartPath());
+    ShowBuild(result);
+    if (result == TReceiptComposer::TResult::Built)
+        PrintDocument(document);
+}
+
+void TOrvBluetoothPrint::CancelPrints()
+{
+    FQueue.clear();
+    FPrintTask->Cancel(); // the running send sees it and stops at once
 }
 
 void TOrvBluetoothPrint::SaveImage(const QString& fileName)
@@ -811,7 +831,20 @@ void TOrvBluetoothPrint::StartNext()
     TPrintJob job = FQueue.takeFirst();
     FPrinting = true;
     const int paperWidth = GetPaperWidth();
-    const int paperMm = PaperMillimetres(FSizePaper);
+    const int paperMm = FSettings.PaperMillimetres();
+    TEscPosEncoder::TJobFraming framing;
+    framing.Cut = FSettings.Cutter;
+    framing.OpenDrawer = job.OpenDrawer;
+    // The stored printer, not attached since start (or since it was changed): attached in the
+    // print's own task, so that a slow link never holds the screen.
+    TPrinterTarget attach;
+    if (job.ToPort && !HasSocket() && FSettings.Link != TPrinterSettings::TLink::Bluetooth)
+        attach = FSettings.Target;
+    int pairedIndex = -1;
+    if (job.ToPort && !HasSocket() && FSettings.Link == TPrinterSettings::TLink::Bluetooth) {
+        ScanDevices();
+        pairedIndex = FSettings.BluetoothIndex;
+    }
     TPrinterPort* port = FPort.get();
     QPrinter* printer = &SystemPrinter();
     const QString fontFamily = FFontFamily;
@@ -825,8 +858,8 @@ void TOrvBluetoothPrint::StartNext()
              if (self)
                  emit self->PrintFinished(false, error);
          }},
-        [self, job, paperWidth, paperMm, port, printer, fontFamily,
-         waiting](TTaskContext& context) -> TBackgroundTask::TUiStep {
+        [self, owner = this, job, paperWidth, paperMm, port, printer, fontFamily, waiting, framing, attach,
+         pairedIndex](TTaskContext& context) -> TBackgroundTask::TUiStep {
             if (!job.SavePath.isEmpty() && !SaveAtomically(job.Picture, job.SavePath))
                 throw ETaskError(Tr("The receipt picture could not be saved in %1.")
                                      .arg(QFileInfo(job.SavePath).absolutePath()));
@@ -839,6 +872,16 @@ void TOrvBluetoothPrint::StartNext()
                 };
             }
             if (job.ToPort) {
+                // The owner outlives this work: its destructor waits for it.
+                if (attach.Kind != TPrinterTarget::TKind::None) {
+                    const TSelectResult attached = owner->TrySelectTarget(attach, false);
+                    if (!attached.Ok)
+                        throw ETaskError(Tr("The receipt did not print: %1").arg(attached.Message));
+                } else if (pairedIndex >= 0) {
+                    const TSelectResult attached = owner->TrySelectPairedDevice(pairedIndex);
+                    if (!attached.Ok)
+                        throw ETaskError(Tr("The receipt did not print: %1").arg(attached.Message));
+                }
                 QString error;
                 QList<QByteArray> writes;
                 if (job.Kind == TPrintJob::TKind::Raw)
@@ -846,15 +889,33 @@ void TOrvBluetoothPrint::StartNext()
                 else if (job.Kind == TPrintJob::TKind::Text)
                     writes = {TEscPosEncoder::Text(job.Text)};
                 else
-                    writes = EncodeBitmap(job.Picture, paperWidth, error);
+                    writes = EncodeBitmap(job.Picture, paperWidth, error, framing);
                 if (!error.isEmpty())
                     throw ETaskError(error);
-                const TPortResult sent = port->Send(writes, [&context, waiting](qint64 done, qint64 total) {
-                    if (total > 0)
-                        context.SetStatus(QStringLiteral("%1 %2%").arg(waiting).arg(done * 100 / total));
-                });
-                if (!sent.Ok)
-                    throw ETaskError(Tr("The receipt did not print: %1").arg(sent.Error));
+                const TPortResult sent = port->Send(
+                    writes,
+                    [&context, waiting](qint64 done, qint64 total) {
+                        if (total > 0)
+                            context.SetStatus(QStringLiteral("%1 %2%").arg(waiting).arg(done * 100 / total));
+                    },
+                    [&context] { return context.IsCancelled(); });
+                if (!sent.Ok) {
+                    const QString failure = Tr("The receipt did not print: %1").arg(sent.Error);
+                    if (context.IsCancelled()) {
+                        // "Cancel" on the overlay stopped the print: a cancelled task shows nothing,
+                        // so the printer says itself that this receipt is not on paper.
+                        QMetaObject::invokeMethod(
+                            owner,
+                            [self, failure] {
+                                if (!self)
+                                    return;
+                                HelperFunction::ShowToastMessage(failure, TTypeMessage::Error);
+                                emit self->PrintFinished(false, failure);
+                            },
+                            Qt::QueuedConnection);
+                    }
+                    throw ETaskError(failure);
+                }
             } else {
                 if (!SystemPrinterReady(*printer))
                     throw ETaskError(NoSystemPrinter());

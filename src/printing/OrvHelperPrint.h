@@ -9,7 +9,9 @@
 
 #include "printing/BluetoothPlatform.h"
 #include "printing/ColorToGray.h"
+#include "printing/EscPosEncoder.h"
 #include "printing/PrinterPort.h"
+#include "printing/PrinterSettings.h"
 #include "printing/ReceiptComposer.h"
 #include "printing/ReceiptLayout.h"
 
@@ -33,23 +35,7 @@ class TBackgroundTask;
 class TReceiptDocument;
 class TReceiptListView;
 
-enum class TSizePrint { a58, a80 };
 enum class TTypeFile { aText, aImage };
-
-// A receipt printer reached without Bluetooth.
-struct TPrinterTarget {
-    enum class TKind { None, Network, Serial };
-    TKind Kind = TKind::None;
-    QString Host;
-    quint16 Port = 9100;
-    QString Device;
-    qint32 BaudRate = 9600;
-
-    // "tcp://HOST:PORT" or "serial:PATH[@BAUD]"; None when the text is neither.
-    static TPrinterTarget Parse(const QString& text);
-    QString Describe() const;
-    bool operator==(const TPrinterTarget&) const = default;
-};
 
 // What a select reports; the message is shown by whoever runs on the UI thread.
 struct TSelectResult {
@@ -83,6 +69,9 @@ public:
     // tax and cash (cleared first).
     void ComposeTestReceipt();
 
+    // A customer's receipt of `sale` in the list box, around the stored layout.
+    void ComposeSale(const TSaleReceipt& sale);
+
     // --- composition ---
     void ClearReceipt();
     const TReceiptLabel* AddReceiptText(const QString& text, Qt::Alignment textAlign);
@@ -94,14 +83,31 @@ public:
     const TReceiptLine* SendTotal(double subTotal, double cash, bool isPPN);
     double PPN() const { return FPPN; }
     void SetPPN(double ppn) { FPPN = ppn; }
-    TSizePrint SizePaper() const { return FSizePaper; }
-    void SetSizePaper(TSizePrint size) { FSizePaper = size; }
+    TSizePrint SizePaper() const { return FSettings.Paper; }
+    void SetSizePaper(TSizePrint size);
+    // The paper's printable width in dots: receipts are laid out at it.
     int GetPaperWidth() const;
+
+    // --- settings (kept here, not by a screen) ---
+    const TPrinterSettings& Settings() const { return FSettings; }
+    // Takes `settings` as they are; the printer named in them is connected on the next print.
+    void SetSettings(const TPrinterSettings& settings);
+    // The stored receipt printer's settings: the first print after start uses its printer.
+    void UseStoredSettings();
     // The whole receipt of the list box as a picture, whatever part of it is scrolled into view.
     QImage ConvertToBitmap(QListWidget* control) const;
     // Captures the receipt to orvprintreceipt.png and prints it; returns the file's full path
     // (empty when nothing was started). The print runs in the background.
     QString PrintReceipt(bool onlySave);
+    // Prints `document` (laid out again at the paper's width when it is not). A payment by a
+    // method that opens the drawer pulses it first. Returns the saved picture's path, or empty
+    // when nothing was started (an empty receipt).
+    QString PrintDocument(const TReceiptDocument& document, const QString& paymentMethod = {});
+    // The test receipt (the stored layout around sample items), composed apart from any screen's
+    // layout: a test print never changes what the layout editor shows or saves.
+    void PrintTestReceipt();
+    // Stops the print running now and drops the waiting ones (the program is closing).
+    void CancelPrints();
     // Captures the receipt into the image folder under `fileName` and opens it.
     void SaveImage(const QString& fileName);
 
@@ -144,7 +150,8 @@ public:
 
     // --- the pieces below work without any screen ---
     // The job's bytes for a receipt picture: grayscale, scaled to the paper, in bands.
-    static QList<QByteArray> EncodeBitmap(const QImage& picture, int paperWidth, QString& error);
+    static QList<QByteArray> EncodeBitmap(const QImage& picture, int paperWidth, QString& error,
+                                          const TEscPosEncoder::TJobFraming& framing = {});
     TPrinterPort& Port() { return *FPort; }
 
     // Tests replace the file dialog of the logo choice.
@@ -163,13 +170,14 @@ private:
         QString SavePath; // the picture is saved here first (the captured receipt)
         QByteArray Bytes; // a raw job's bytes
         bool ToPort = false;
+        bool OpenDrawer = false;
     };
 
     QPointer<QListWidget> FListBox;
     TReceiptLayout FData;
     QString FFontFamily;
     double FPPN = 0;
-    TSizePrint FSizePaper = TSizePrint::a58;
+    TPrinterSettings FSettings;
     bool FIsPrintHeader = false;
     bool FIsPrintFooter = false;
 

@@ -11,6 +11,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <exception>
 #include <future>
@@ -98,9 +99,11 @@ public:
     TPortResult RunAttach(const TTransportFactory& make, bool keepOpen)
     {
         SetTransport(nullptr);
+        FMake = {};
         std::unique_ptr<IPrinterTransport> transport = make ? make() : nullptr;
         if (!transport)
             return Failure(Tr("No connection to this printer could be made."));
+        FMake = make;
         FKeepOpen = keepOpen;
         SetTransport(std::move(transport));
         return {true, {}, 0};
@@ -116,6 +119,45 @@ public:
         FTransport->Close();
         return Failure(FInterrupted.load() ? ClosedMessage() : error);
     }
+
+    // A send that may be stopped: `id` names it for Stop.
+    TPortResult RunStoppableSend(quint64 id, const QList<QByteArray>& writes, const TProgress& progress)
+    {
+        {
+            std::lock_guard lock(FMutex);
+            FRunningSend = id;
+            if (FStopSend == id)
+                FJobStopped.store(true);
+        }
+        TPortResult result = FJobStopped.load() ? Failure(StoppedMessage()) : RunSend(writes, progress);
+        std::lock_guard lock(FMutex);
+        FRunningSend = 0;
+        if (FJobStopped.exchange(false)) {
+            result = Failure(StoppedMessage(), result.BytesSent);
+            // An interrupted transport refuses everything after: the next print gets a new one.
+            if (FMake && !FStopping) {
+                std::unique_ptr<IPrinterTransport> fresh = FMake();
+                std::swap(fresh, FTransport);
+                if (fresh)
+                    fresh->Close();
+            }
+        }
+        return result;
+    }
+
+    // Any thread: the send `id` gives up now if it runs, or at once when it comes to run.
+    void Stop(quint64 id)
+    {
+        std::lock_guard lock(FMutex);
+        FStopSend = id;
+        if (FRunningSend == id) {
+            FJobStopped.store(true);
+            if (FTransport)
+                FTransport->Interrupt();
+        }
+    }
+
+    quint64 NextSendId() { return ++FSendIds; }
 
     TPortResult RunSend(const QList<QByteArray>& writes, const TProgress& progress)
     {
@@ -134,7 +176,7 @@ public:
         for (const QByteArray& bytes : writes) {
             if (bytes.isEmpty())
                 continue;
-            if (FInterrupted.load() || !FTransport->Write(bytes, error)) {
+            if (FInterrupted.load() || FJobStopped.load() || !FTransport->Write(bytes, error)) {
                 ok = false;
                 break;
             }
@@ -142,7 +184,7 @@ public:
             if (progress)
                 progress(sent, total);
         }
-        if (ok && !FInterrupted.load() && !FTransport->Flush(error))
+        if (ok && !FInterrupted.load() && !FJobStopped.load() && !FTransport->Flush(error))
             ok = false;
         // A link that failed is dropped, so that the next print connects afresh.
         if (!ok || !FKeepOpen)
@@ -219,6 +261,7 @@ private:
     };
 
     static QString NoPrinterMessage() { return Tr("No printer is set up."); }
+    static QString StoppedMessage() { return Tr("The print was stopped."); }
 
     // Port thread. Replaces the transport under the lock, so that the destructor's interrupt
     // reaches whichever one is in place.
@@ -290,6 +333,12 @@ private:
     bool FOpen = false;
     QString FDescribe;
     std::atomic_bool FInterrupted{false};
+    // Stopping one send (a print the cashier cancelled, the program closing).
+    std::atomic_bool FJobStopped{false};
+    quint64 FRunningSend = 0;
+    quint64 FStopSend = 0;
+    std::atomic<quint64> FSendIds{0};
+    TTransportFactory FMake; // port thread; makes a transport anew after a stop
 
     // Port thread only, apart from the destructor's interrupt under FMutex.
     std::unique_ptr<IPrinterTransport> FTransport;
@@ -318,6 +367,25 @@ TPortResult TPrinterPort::Send(const QList<QByteArray>& writes, TProgress progre
     return FWorker->Call([worker = FWorker.get(), writes, progress = std::move(progress)] {
         return worker->RunSend(writes, progress);
     });
+}
+
+TPortResult TPrinterPort::Send(const QList<QByteArray>& writes, TProgress progress,
+                               const std::function<bool()>& stopRequested)
+{
+    if (!stopRequested)
+        return Send(writes, std::move(progress));
+    TWorker* worker = FWorker.get();
+    const quint64 id = worker->NextSendId();
+    std::future<TPortResult> done = worker->Post([worker, id, writes, progress = std::move(progress)] {
+        return worker->RunStoppableSend(id, writes, progress);
+    });
+    bool stopped = false;
+    while (done.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
+        if (!stopped && stopRequested()) {
+            worker->Stop(id);
+            stopped = true;
+        }
+    return done.get();
 }
 
 void TPrinterPort::Detach()

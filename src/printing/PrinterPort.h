@@ -41,6 +41,11 @@ public:
     // Sends the writes in order, opening the transport first when it is not open (a printer that
     // was switched off and on again is reconnected). Stops at the first failed write.
     TPortResult Send(const QList<QByteArray>& writes, TProgress progress = {});
+    // The same, given up as soon as `stopRequested` says so (polled while the send waits; not
+    // called on the port's thread): the job stops at once, even inside a stalled write, and fails
+    // with "The print was stopped."; the next print connects afresh.
+    TPortResult Send(const QList<QByteArray>& writes, TProgress progress,
+                     const std::function<bool()>& stopRequested);
     // Closes and destroys the transport.
     void Detach();
 

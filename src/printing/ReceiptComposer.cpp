@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QLocale>
 
 namespace
 {
@@ -99,7 +100,7 @@ void TReceiptComposer::BuildReceipt(const TReceiptLayout& layout, bool showAll, 
         if (ReceiptType::IsLogo(type)) {
             TReceiptLine line;
             line.Kind = TReceiptLine::TKind::Image;
-            line.LogoHeight = type == ReceiptType::HeaderLogo ? 80 : 40;
+            line.LogoHeight = type == ReceiptType::HeaderLogo ? 128 : 64; // dots
             const QString path = GlobalFunction::LoadFile(entry.Value);
             QImage picture;
             if (!entry.Value.isEmpty() && QFile::exists(path) && picture.load(path)) {
@@ -136,6 +137,105 @@ void TReceiptComposer::BuildReceipt(const TReceiptLayout& layout, bool showAll, 
             FDocument.Changed(i);
         }
     }
+}
+
+TReceiptComposer::TResult TReceiptComposer::ComposeSale(TReceiptLayout& layout, const TSaleReceipt& sale)
+{
+    if (!layout.ReadStoredOrDefault())
+        return TResult::InvalidJson;
+    FDocument.Clear();
+    if (sale.Copy)
+        AddReceiptText(QStringLiteral("COPY"), Qt::AlignHCenter);
+    BuildReceipt(layout, false, true, false);
+    SendDetail(ReceiptType::HeaderName, sale.RestaurantName);
+    SendDetail(ReceiptType::HeaderAddress, sale.Address);
+
+    const auto pair = [](const QString& name, const QString& caption, const QString& value) {
+        return QList<TReceiptLabel>{MakeLabel(name + QStringLiteral("Text"), caption, Qt::AlignLeft),
+                                    Number(name, value)};
+    };
+    const auto addRows = [this](const QList<TReceiptLabel>& labels) {
+        TReceiptLine line;
+        line.Kind = TReceiptLine::TKind::Totals;
+        line.Labels = labels;
+        FDocument.Append(std::move(line));
+    };
+    AddGap();
+    QList<TReceiptLabel> details;
+    details << pair(QStringLiteral("Date"), QStringLiteral("Date"),
+                    QLocale::c().toString(sale.When, QStringLiteral("dd/MM/yyyy HH:mm")));
+    if (!sale.Invoice.isEmpty())
+        details << pair(QStringLiteral("Invoice"), QStringLiteral("Invoice"), sale.Invoice);
+    if (!sale.Table.isEmpty())
+        details << pair(QStringLiteral("Table"), sale.Table, QString());
+    if (!sale.Cashier.isEmpty())
+        details << pair(QStringLiteral("Cashier"), QStringLiteral("Cashier"), sale.Cashier);
+    if (!sale.Till.isEmpty())
+        details << pair(QStringLiteral("Till"), QStringLiteral("Till"), sale.Till);
+    addRows(details);
+    AddGap();
+
+    for (const TSaleReceiptLine& entry : sale.Lines)
+        AddOrderEntry(entry.Quantity, entry.Name, entry.Amount, entry.Rows);
+    AddGap();
+
+    QList<TReceiptLabel> totals = pair(QStringLiteral("SubTotal"), QStringLiteral("Subtotal"),
+                                       ReceiptNumber::Amount(sale.SubTotal));
+    if (sale.Discount > 0)
+        totals << pair(QStringLiteral("Discount"), QStringLiteral("Discount"),
+                       QStringLiteral("-") + ReceiptNumber::Amount(sale.Discount));
+    if (sale.TaxRate > 0 || sale.Tax > 0)
+        totals << pair(QStringLiteral("PPN"),
+                       QStringLiteral("%1 %2%").arg(sale.TaxName, ReceiptNumber::Plain(sale.TaxRate)),
+                       ReceiptNumber::Amount(sale.Tax));
+    totals << pair(QStringLiteral("Total"), QStringLiteral("Total"), ReceiptNumber::Amount(sale.Total));
+    addRows(totals);
+
+    if (!sale.PaymentMethod.isEmpty()) {
+        AddGap();
+        QList<TReceiptLabel> payment = pair(QStringLiteral("Method"), sale.PaymentMethod,
+                                            ReceiptNumber::Amount(sale.Tendered > 0 ? sale.Tendered : sale.Total));
+        if (sale.Tendered > 0)
+            payment << pair(QStringLiteral("Change"), QStringLiteral("Change"), ReceiptNumber::Amount(sale.Change));
+        addRows(payment);
+    }
+
+    BuildReceipt(layout, false, false, true);
+    // The invoice and the cashier are in the details above: a layout entry still waiting for
+    // its "%s" would say them twice.
+    for (const QString& type : {ReceiptType::InvoiceDetail, ReceiptType::EmployeeDetail})
+        for (int index : LinesOf(type)) {
+            TReceiptLine& line = FDocument.Line(index);
+            if (!line.Labels.isEmpty() && line.Labels.front().Text == QLatin1String("%s")) {
+                line.Hidden = true;
+                FDocument.Changed(index);
+            }
+        }
+    SendDetail(ReceiptType::FooterNote, sale.Footer);
+    // A name or address still empty (the back-office does not know it) leaves no blank line.
+    for (const QString& type : {ReceiptType::HeaderName, ReceiptType::HeaderAddress, ReceiptType::FooterNote})
+        for (int index : LinesOf(type)) {
+            TReceiptLine& line = FDocument.Line(index);
+            if (!line.Labels.isEmpty() &&
+                (line.Labels.front().Text.trimmed().isEmpty() || line.Labels.front().Text == QLatin1String("%s"))) {
+                line.Hidden = true;
+                FDocument.Changed(index);
+            }
+        }
+    // Lines left out can leave two rules in a row: one is enough.
+    bool afterGap = false;
+    for (int i = 0; i < FDocument.LineCount(); ++i) {
+        TReceiptLine& line = FDocument.Line(i);
+        if (line.Hidden || line.Kind == TReceiptLine::TKind::Margin)
+            continue;
+        const bool gap = line.Kind == TReceiptLine::TKind::Gap;
+        if (gap && afterGap) {
+            line.Hidden = true;
+            FDocument.Changed(i);
+        }
+        afterGap = gap;
+    }
+    return TResult::Built;
 }
 
 TReceiptLine& TReceiptComposer::AddLayoutText(const QString& type, const QString& text, Qt::Alignment align)

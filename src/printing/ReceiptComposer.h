@@ -6,6 +6,7 @@
 
 #include "printing/ReceiptDocument.h"
 #include "printing/ReceiptLayout.h"
+#include "printing/SaleReceipt.h"
 
 #include <QList>
 #include <QPair>
@@ -31,6 +32,12 @@ public:
     // Lines of the entries that the flags take, in the layout's order. `showAll`: the editing
     // view (entries with status "0" shown unticked); otherwise they are hidden.
     void BuildReceipt(const TReceiptLayout& layout, bool showAll, bool header, bool footer);
+    // A customer's receipt of `sale`: "COPY" on a reprint, the layout's header (logo, name,
+    // address), date and time, invoice, table or take-away, cashier and till, each line with its
+    // modifiers and note, the totals (subtotal, discount, tax by name and rate, total), the
+    // payment (method, and tendered and change for cash), then the layout's footer. The layout's
+    // invoice and employee entries left as "%s" are not printed again.
+    TResult ComposeSale(TReceiptLayout& layout, const TSaleReceipt& sale);
 
     void ClearReceipt() { FDocument.Clear(); }
     TReceiptLine& AddGap();

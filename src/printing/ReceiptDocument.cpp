@@ -3,16 +3,20 @@
 #include "printing/ReceiptLayout.h"
 
 #include <QFontMetrics>
+#include <QStringList>
 
 #include <algorithm>
 
 namespace
 {
-constexpr int LabelFontSize = 15;
-constexpr int MarginLineHeight = 16;
-constexpr int GapLineHeight = 10;
+// Sizes in printer dots (203 dpi): body text on the 24-dot rows of the printer's own Font A.
+constexpr int MarginLineHeight = 24;
+constexpr int GapLineHeight = 16;
 constexpr int Inset = 8;
-constexpr int ColumnGap = 4;
+constexpr int ColumnGap = 6;
+// The widest amount a column is made for; a wider one widens its column on that line.
+const QString AmountColumnSample = QStringLiteral("000,000,000");
+const QString QuantityColumnSample = QStringLiteral("999");
 
 // Height of `text` wrapped at `width`; an empty text still takes one row.
 int TextHeight(const QFontMetrics& metrics, const QString& text, int width, Qt::Alignment align)
@@ -22,6 +26,12 @@ int TextHeight(const QFontMetrics& metrics, const QString& text, int width, Qt::
     const QRect bounds = metrics.boundingRect(QRect(0, 0, std::max(1, width), 1 << 20),
                                               int(align) | Qt::TextWordWrap, TReceiptLabel::Shown(text));
     return std::max(metrics.height(), bounds.height());
+}
+
+// A column wide enough for `sample` and for the label's own text: amounts are never cut.
+int ColumnWidth(const QFontMetrics& metrics, const QString& sample, const TReceiptLabel& label)
+{
+    return std::max(metrics.horizontalAdvance(sample), metrics.horizontalAdvance(label.Text)) + 2;
 }
 
 void Place(TReceiptLabel& label, const QFontMetrics& metrics, int x, int y, int width)
@@ -72,9 +82,12 @@ void TReceiptDocument::SetFontFamily(const QString& family)
 QFont TReceiptDocument::LabelFont() const
 {
     QFont font;
+    // A narrow face keeps a 58 mm line at about thirty characters at Font A's height.
+    QStringList families{QStringLiteral("DejaVu Sans Condensed"), font.defaultFamily()};
     if (!FFontFamily.isEmpty())
-        font.setFamilies({FFontFamily, font.defaultFamily()});
-    font.setPixelSize(LabelFontSize);
+        families.prepend(FFontFamily);
+    font.setFamilies(families);
+    font.setPixelSize(BodyDots);
     font.setBold(true);
     return font;
 }
@@ -139,7 +152,7 @@ void TReceiptDocument::Layout(TReceiptLine& line) const
             break;
         TReceiptLabel& label = line.Labels.front();
         // The address keeps a wider margin so that a long one wraps inside the name's width.
-        const int margin = line.Detail == ReceiptType::HeaderAddress ? Inset + 16 : Inset;
+        const int margin = line.Detail == ReceiptType::HeaderAddress ? Inset + 24 : Inset;
         Place(label, metrics, margin, Inset, width - 2 * margin);
         line.Height = label.Y + label.Height + Inset;
         break;
@@ -152,16 +165,26 @@ void TReceiptDocument::Layout(TReceiptLine& line) const
         TReceiptLabel* discount = line.FindLabel(QStringLiteral("ADiscount"));
         if (!name || !total || !price || !quantity)
             break;
-        Place(*name, metrics, Inset, Inset, width - 2 * Inset);
-        const int row = name->Y + name->Height + ColumnGap;
-        Place(*total, metrics, width - 145, row, 140);
-        Place(*price, metrics, total->X - 145, row, 140);
+        // The name on its own row (a discount at its right end), then quantity, price and total
+        // right-aligned below: four columns do not fit a 58 mm roll.
+        int nameWidth = width - 2 * Inset;
         if (discount) {
-            Place(*quantity, metrics, price->X - 55, row, 50);
-            Place(*discount, metrics, quantity->X - 55, row, 50);
-        } else {
-            Place(*quantity, metrics, price->X - 70, row, 65);
+            const int w = ColumnWidth(metrics, QStringLiteral("100%"), *discount);
+            Place(*discount, metrics, width - Inset - w, Inset, w);
+            nameWidth = std::max(1, nameWidth - w - ColumnGap);
         }
+        Place(*name, metrics, Inset, Inset, nameWidth);
+        const int row = std::max(name->Y + name->Height, discount ? discount->Y + discount->Height : 0) + ColumnGap;
+        int right = width - Inset;
+        for (TReceiptLabel* column : {total, price}) {
+            const int w = ColumnWidth(metrics, AmountColumnSample, *column);
+            right -= w;
+            Place(*column, metrics, right, row, w);
+            right -= ColumnGap;
+        }
+        const int quantityWidth = ColumnWidth(metrics, QuantityColumnSample, *quantity);
+        right -= quantityWidth;
+        Place(*quantity, metrics, std::max(Inset, right), row, quantityWidth);
         line.Height = row + quantity->Height + Inset;
         break;
     }
@@ -170,17 +193,24 @@ void TReceiptDocument::Layout(TReceiptLine& line) const
         // below the name, its value under the price.
         if (line.Labels.size() < 4)
             break;
-        const int priceX = width - 128;
-        const int nameX = 64;
-        Place(line.Labels[0], metrics, Inset, Inset, 34);
-        Place(line.Labels[1], metrics, 44, Inset, 16);
-        Place(line.Labels[2], metrics, nameX, Inset, priceX - nameX - 8);
-        Place(line.Labels[3], metrics, priceX, Inset, 120);
-        int bottom = Inset + line.Labels[2].Height;
+        int priceWidth = metrics.horizontalAdvance(AmountColumnSample);
+        for (int i = 3; i < line.Labels.size(); i += 2)
+            priceWidth = std::max(priceWidth, ColumnWidth(metrics, AmountColumnSample, line.Labels[i]));
+        const int priceX = width - Inset - priceWidth;
+        const int quantityWidth = ColumnWidth(metrics, QuantityColumnSample, line.Labels[0]);
+        const int timesX = Inset + quantityWidth + ColumnGap / 2;
+        const int timesWidth = metrics.horizontalAdvance(QLatin1Char('x')) + 2;
+        const int nameX = timesX + timesWidth + ColumnGap;
+        const int nameWidth = std::max(1, priceX - ColumnGap - nameX);
+        Place(line.Labels[0], metrics, Inset, Inset, quantityWidth);
+        Place(line.Labels[1], metrics, timesX, Inset, timesWidth);
+        Place(line.Labels[2], metrics, nameX, Inset, nameWidth);
+        Place(line.Labels[3], metrics, priceX, Inset, priceWidth);
+        int bottom = Inset + std::max(line.Labels[2].Height, line.Labels[3].Height);
         for (int i = 4; i + 1 < line.Labels.size(); i += 2) {
             const int y = bottom + ColumnGap;
-            Place(line.Labels[i], metrics, nameX, y, priceX - nameX - 8);
-            Place(line.Labels[i + 1], metrics, priceX, y, 120);
+            Place(line.Labels[i], metrics, nameX, y, nameWidth);
+            Place(line.Labels[i + 1], metrics, priceX, y, priceWidth);
             bottom = y + std::max(line.Labels[i].Height, line.Labels[i + 1].Height);
         }
         line.Height = bottom + Inset;
@@ -191,9 +221,12 @@ void TReceiptDocument::Layout(TReceiptLine& line) const
         int y = Inset;
         int bottom = Inset;
         for (int i = 0; i + 1 < line.Labels.size(); i += 2) {
-            Place(line.Labels[i], metrics, Inset, y, width - 2 * Inset);
-            Place(line.Labels[i + 1], metrics, Inset, y, width - 2 * Inset);
-            bottom = y + line.Labels[i + 1].Height;
+            // The value keeps its whole width on the right; the caption wraps in what is left.
+            TReceiptLabel& value = line.Labels[i + 1];
+            const int valueWidth = std::min(width - 2 * Inset, metrics.horizontalAdvance(value.Text) + 2);
+            Place(value, metrics, width - Inset - valueWidth, y, valueWidth);
+            Place(line.Labels[i], metrics, Inset, y, std::max(1, width - 2 * Inset - valueWidth - ColumnGap));
+            bottom = y + std::max(line.Labels[i].Height, value.Height);
             y = bottom + Inset;
         }
         line.Height = bottom + ColumnGap;

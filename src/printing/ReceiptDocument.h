@@ -68,11 +68,17 @@ class TReceiptDocument : public QObject
 public:
     explicit TReceiptDocument(QObject* parent = nullptr);
 
-    // Lines are laid out for this width (the list's width on screen, the paper's in a print
-    // without screen).
+    // Text height in dots: the printer's own Font A is 24 dots high.
+    static constexpr int BodyDots = 24;
+    // The printable width in dots of a 58 mm and an 80 mm roll at 203 dpi.
+    static constexpr int Paper58Dots = 384;
+    static constexpr int Paper80Dots = 576;
+
+    // Lines are laid out in printer dots for this width: the paper's. Screens show the document
+    // scaled, so a receipt prints the same whichever screen drew it.
     int Width() const { return FWidth; }
     void SetWidth(int width);
-    // Font of every label; size 15, bold. An empty family leaves the application's default.
+    // Font of every label: BodyDots pixels, bold, a narrow face where the family is missing.
     QString FontFamily() const { return FFontFamily; }
     void SetFontFamily(const QString& family);
     QFont LabelFont() const;
@@ -100,7 +106,7 @@ signals:
 
 private:
     std::vector<std::unique_ptr<TReceiptLine>> FLines;
-    int FWidth = 380;
+    int FWidth = Paper58Dots;
     QString FFontFamily;
 
     void Layout(TReceiptLine& line) const;

@@ -47,8 +47,8 @@ QString TReceiptLayout::DefaultJson()
 {
     return QStringLiteral(R"([
     {"type": "header-logo", "value": "logo.png", "status": 1},
-    {"type": "header-name", "value": "Supermarket Orvane", "status": 1},
-    {"type": "header-address", "value": "Jl. Merdeka No. 17, Bandung", "status": 1},
+    {"type": "header-name", "value": "%s", "status": 1},
+    {"type": "header-address", "value": "%s", "status": 1},
     {"type": "memo-invoice-detail", "value": "%s", "status": 1},
     {"type": "footer-employee-detail", "value": "%s", "status": 1},
     {"type": "footer-note", "value": "%s", "status": 1},

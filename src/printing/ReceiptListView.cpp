@@ -15,6 +15,9 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 class TReceiptLineDelegate : public QStyledItemDelegate
 {
 public:
@@ -43,7 +46,13 @@ public:
             }
             left += TReceiptListView::CheckColumnWidth;
         }
+        // The document is laid out in printer dots; the screen shows it scaled, centred.
+        const qreal scale = FView->Scale();
+        const int shownWidth = int(document.Width() * scale);
+        left += std::max(0, (option.rect.right() + 1 - left - shownWidth) / 2);
         painter->translate(left, option.rect.top());
+        painter->scale(scale, scale);
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
         painter->setClipRect(QRect(0, 0, document.Width(), line.Height));
         TReceiptPainter::PaintLine(*painter, document, line, document.Width());
         painter->restore();
@@ -55,7 +64,7 @@ public:
         TReceiptDocument& document = FView->Document();
         if (row < 0 || row >= document.LineCount())
             return {};
-        return {document.Width(), FView->ShownHeight(document.Line(row))};
+        return {int(document.Width() * FView->Scale()), FView->ShownHeight(document.Line(row))};
     }
 
 private:
@@ -108,7 +117,13 @@ TReceiptListView::TReceiptListView(QListWidget* list)
     FViewport = list->viewport();
     FViewport->installEventFilter(this);
     connect(FDocument, &TReceiptDocument::Cleared, this, &TReceiptListView::Rebuild);
-    connect(FDocument, &TReceiptDocument::Relaid, this, &TReceiptListView::Rebuild);
+    connect(FDocument, &TReceiptDocument::Relaid, this, [this] {
+        // A new paper width changes the scale as well.
+        const qreal before = FScale;
+        FollowWidth();
+        if (qFuzzyCompare(before, FScale))
+            Rebuild();
+    });
     connect(FDocument, &TReceiptDocument::LineAdded, this, &TReceiptListView::AddItem);
     connect(FDocument, &TReceiptDocument::LineChanged, this, &TReceiptListView::UpdateItem);
     FollowWidth();
@@ -126,10 +141,11 @@ void TReceiptListView::SetEditing(bool editing)
 
 int TReceiptListView::ShownHeight(const TReceiptLine& line) const
 {
+    const int height = int(std::ceil(line.Height * FScale));
     // A line that is ticked or tapped while editing is a finger high, whatever it holds.
     if (FEditing && !line.Detail.isEmpty())
-        return std::max(line.Height, CheckColumnWidth);
-    return line.Height;
+        return std::max(height, CheckColumnWidth);
+    return height;
 }
 
 void TReceiptListView::SetGrowWithContent(bool grow)
@@ -193,7 +209,7 @@ void TReceiptListView::UpdateItem(int index)
         return;
     QListWidgetItem* item = FList->item(index);
     const TReceiptLine& line = FDocument->Line(index);
-    item->setSizeHint(QSize(FDocument->Width(), ShownHeight(line)));
+    item->setSizeHint(QSize(int(FDocument->Width() * FScale), ShownHeight(line)));
     item->setHidden(line.Hidden);
     // The layout type is the line's detail text, as the rest of the program reads it.
     item->setData(Qt::UserRole + 1, line.Detail);
@@ -207,7 +223,12 @@ void TReceiptListView::FollowWidth()
     if (!FList)
         return;
     const int width = FList->viewport()->width() - (FEditing ? CheckColumnWidth : 0);
-    FDocument->SetWidth(std::max(120, width));
+    // Never wider than a quarter more than the paper's dots: a wide screen shows paper, not posters.
+    const qreal scale = std::clamp(qreal(width) / std::max(1, FDocument->Width()), 0.25, MaxScale);
+    if (qFuzzyCompare(scale, FScale))
+        return;
+    FScale = scale;
+    Rebuild();
 }
 
 void TReceiptListView::FitHeight()

@@ -33,6 +33,9 @@ public:
 
     // Width of the tick column in the editing view: a finger's width.
     static constexpr int CheckColumnWidth = 44;
+    // Screen pixels per printer dot of the document.
+    qreal Scale() const { return FScale; }
+    static constexpr qreal MaxScale = 1.25;
     // The height a line takes in this list (a layout line is a finger high while editing).
     int ShownHeight(const TReceiptLine& line) const;
 
@@ -52,6 +55,7 @@ private:
     TReceiptLineDelegate* FDelegate;
     bool FEditing = false;
     bool FGrow = false;
+    qreal FScale = 1.0;
 
     void Rebuild();
     void AddItem(int index);

@@ -1,6 +1,8 @@
 #include "printing/TestPrintCommand.h"
 
+#include "printing/EscPosEncoder.h"
 #include "printing/OrvHelperPrint.h"
+#include "printing/PrinterSettings.h"
 #include "printing/ReceiptPainter.h"
 #include "printing/TestReceipt.h"
 
@@ -15,9 +17,6 @@ QString Tr(const char* text)
     return QCoreApplication::translate("TTestPrintCommand", text);
 }
 
-// The receipt is drawn at this width and scaled to the paper, as the settings screen's receipt is.
-constexpr int ReceiptWidth = 420;
-constexpr int PaperWidth = 380;
 } // namespace
 
 int TTestPrintCommand::Run(const QString& target, QTextStream& out, QTextStream& err)
@@ -30,9 +29,11 @@ int TTestPrintCommand::Run(const QString& target, QTextStream& out, QTextStream&
         return 2;
     }
 
+    // Laid out at the stored paper's width in dots, as every receipt is, and framed for its cutter.
+    const TPrinterSettings settings = TPrinterSettings::Load();
     TReceiptDocument document;
     document.SetFontFamily(QStringLiteral("Merchant Copy Doublesize"));
-    document.SetWidth(ReceiptWidth);
+    document.SetWidth(settings.PaperDots());
     TReceiptComposer composer(document);
     TReceiptLayout layout;
     if (TTestReceipt::Compose(composer, layout, TTestReceipt::SampleCartPath()) !=
@@ -40,7 +41,8 @@ int TTestPrintCommand::Run(const QString& target, QTextStream& out, QTextStream&
         err << Tr("The stored receipt layout (%1) is not valid JSON: printing without header and footer.")
                    .arg(TReceiptLayout::FilePath())
             << Qt::endl;
-    const QImage picture = TReceiptPainter::Render(document);
+    // The picture that is encoded: gray, at the paper's width.
+    const QImage picture = TEscPosEncoder::PaperPicture(TReceiptPainter::Render(document), settings.PaperDots());
 
     if (toPicture) {
         const QString file = target.mid(4);
@@ -53,7 +55,9 @@ int TTestPrintCommand::Run(const QString& target, QTextStream& out, QTextStream&
     }
 
     QString error;
-    const QList<QByteArray> writes = TOrvBluetoothPrint::EncodeBitmap(picture, PaperWidth, error);
+    TEscPosEncoder::TJobFraming framing;
+    framing.Cut = settings.Cutter;
+    const QList<QByteArray> writes = TOrvBluetoothPrint::EncodeBitmap(picture, settings.PaperDots(), error, framing);
     if (!error.isEmpty()) {
         err << Tr("Test print failed: %1").arg(error) << Qt::endl;
         return 1;

@@ -53,6 +53,9 @@ TReceiptComposer::TResult TTestReceipt::Compose(TReceiptComposer& composer, TRec
     composer.PPN = SampleTax;
     composer.ClearReceipt();
     const TReceiptComposer::TResult header = composer.AddHeader(layout);
+    // A fresh layout leaves the name for the restaurant's own; a test print says what it is.
+    composer.SendDetail(ReceiptType::HeaderName, QStringLiteral("Test print"));
+    composer.SendDetail(ReceiptType::HeaderAddress, QString());
 
     double subTotal = 0;
     bool fromCart = false;
@@ -85,13 +88,15 @@ TReceiptComposer::TResult TTestReceipt::Compose(TReceiptComposer& composer, TRec
         subTotal = 175000 + 15000 + 94200 + 3570000;
     }
     composer.AddGap();
-    composer.SendTotal(subTotal, subTotal + CashAboveTotal, true);
+    // The cash handed over is a little more than the total with its tax: the change is positive.
+    const double total = subTotal + subTotal * (composer.PPN / 100.0);
+    composer.SendTotal(subTotal, total + CashAboveTotal, true);
     composer.AddGap();
     const TReceiptComposer::TResult footer = composer.AddFooter(layout);
     composer.SendDetail(ReceiptType::InvoiceDetail, Invoice);
     composer.SendDetail(ReceiptType::EmployeeDetail,
                         QStringLiteral("Name : ") + Cashier + QStringLiteral("\r\nNo. Cashier : 00001"));
-    composer.SendDetail(ReceiptType::FooterNote, QStringLiteral("Thank you for your shoping."));
+    composer.SendDetail(ReceiptType::FooterNote, QStringLiteral("Thank you for your visit."));
     return header == TReceiptComposer::TResult::Built && footer == TReceiptComposer::TResult::Built
                ? TReceiptComposer::TResult::Built
                : TReceiptComposer::TResult::InvalidJson;

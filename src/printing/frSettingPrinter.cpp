@@ -12,8 +12,10 @@
 #include "shell/OrvControlPermission.h"
 #include "shell/ShellGlobals.h"
 #include "shell/StyleBook.h"
+#include "shell/RowButtons.h"
 #include "shell/WidgetHelpers.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QHBoxLayout>
@@ -22,8 +24,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QSerialPortInfo>
 #include <QSysInfo>
 #include <QTabWidget>
@@ -116,6 +120,36 @@ void TFSettingPrinter::BuildDevicePage()
                                           QStringLiteral("btnMain"));
     column->addWidget(btnSetup);
     column->addWidget(lbDevices, 1);
+
+    auto* options = new QWidget(tiDevice);
+    options->setObjectName(QStringLiteral("loPrinterOptions"));
+    auto* optionRows = new QVBoxLayout(options);
+    optionRows->setContentsMargins(0, 0, 0, 0);
+    optionRows->setSpacing(2);
+    auto* paper = new QHBoxLayout();
+    auto* paperCaption = new QLabel(tr("Paper"), options);
+    paperCaption->setFont(RowFont(true));
+    rbPaper58 = new TRowRadioButton(tr("58 mm"), options);
+    rbPaper58->setObjectName(QStringLiteral("rbPaper58"));
+    rbPaper80 = new TRowRadioButton(tr("80 mm"), options);
+    rbPaper80->setObjectName(QStringLiteral("rbPaper80"));
+    paper->addWidget(paperCaption);
+    paper->addWidget(rbPaper58, 1);
+    paper->addWidget(rbPaper80, 1);
+    optionRows->addLayout(paper);
+    cbCutter = new TRowCheckBox(tr("Cut the paper after each receipt"), options);
+    cbCutter->setObjectName(QStringLiteral("cbCutter"));
+    cbCashDrawer = new TRowCheckBox(tr("Open the cash drawer on cash payments"), options);
+    cbCashDrawer->setObjectName(QStringLiteral("cbCashDrawer"));
+    optionRows->addWidget(cbCutter);
+    optionRows->addWidget(cbCashDrawer);
+    for (QAbstractButton* button : {static_cast<QAbstractButton*>(rbPaper58), static_cast<QAbstractButton*>(rbPaper80),
+                                    static_cast<QAbstractButton*>(cbCutter), static_cast<QAbstractButton*>(cbCashDrawer)}) {
+        button->setMinimumHeight(44);
+        button->setFont(RowFont(false));
+        connect(button, &QAbstractButton::toggled, this, &TFSettingPrinter::PrinterOptionsChanged);
+    }
+    column->addWidget(options);
     column->addWidget(btnConnect);
 
     edPrinterHost = new QLineEdit();
@@ -194,7 +228,34 @@ void TFSettingPrinter::Show()
     if (!HasPrinter())
         return;
     Printer().SetListBox(lbReceipt);
+    ShowPrinterOptions();
     loMainResized();
+}
+
+void TFSettingPrinter::ShowPrinterOptions()
+{
+    const TPrinterSettings& settings = Printer().Settings();
+    const QSignalBlocker quiet58(rbPaper58), quiet80(rbPaper80), quietCutter(cbCutter), quietDrawer(cbCashDrawer);
+    rbPaper58->setChecked(settings.Paper == TSizePrint::a58);
+    rbPaper80->setChecked(settings.Paper == TSizePrint::a80);
+    cbCutter->setChecked(settings.Cutter);
+    cbCashDrawer->setChecked(settings.OpensDrawerFor(QStringLiteral("Cash")));
+}
+
+void TFSettingPrinter::PrinterOptionsChanged()
+{
+    if (!HasPrinter())
+        return;
+    TPrinterSettings settings = Printer().Settings();
+    settings.Paper = rbPaper80->isChecked() ? TSizePrint::a80 : TSizePrint::a58;
+    settings.Cutter = cbCutter->isChecked();
+    settings.DrawerMethods.removeIf(
+        [](const QString& method) { return method.compare(QLatin1String("Cash"), Qt::CaseInsensitive) == 0; });
+    if (cbCashDrawer->isChecked())
+        settings.DrawerMethods.append(QStringLiteral("Cash"));
+    Printer().SetSettings(settings);
+    if (!settings.Save())
+        HelperFunction::ShowToastMessage(tr("The printer's settings could not be saved."), TTypeMessage::Error);
 }
 
 void TFSettingPrinter::Back()
@@ -331,18 +392,7 @@ void TFSettingPrinter::LoadStoredTarget()
 
 TPrinterTarget TFSettingPrinter::StoredTarget()
 {
-    const QString kind = GlobalFunction::LoadSettingString(Config, KeyKind, QString());
-    if (kind == DetailNetwork)
-        return TPrinterTarget::Parse(
-            QStringLiteral("tcp://%1:%2")
-                .arg(GlobalFunction::LoadSettingString(Config, KeyHost, QString()),
-                     GlobalFunction::LoadSettingString(Config, KeyPort, QStringLiteral("9100"))));
-    if (kind == DetailSerial)
-        return TPrinterTarget::Parse(
-            QStringLiteral("serial:%1@%2")
-                .arg(GlobalFunction::LoadSettingString(Config, KeyDevice, QString()),
-                     GlobalFunction::LoadSettingString(Config, KeyBaud, QStringLiteral("9600"))));
-    return {};
+    return TPrinterSettings::Load().Target;
 }
 
 TPrinterTarget TFSettingPrinter::TypedTarget(const QString& detail) const
@@ -440,21 +490,19 @@ void TFSettingPrinter::btnConnectClick()
                 result = printer->TrySelectDiscoveredDevice(tag);
             else
                 result = printer->TrySelectTarget(target, true);
-            return [printer, result, tag, detail, target] {
-                // The choice is remembered whatever came of it.
-                if (target.Kind == TPrinterTarget::TKind::None) {
-                    GlobalFunction::SaveSettingString(Config, IndexPrinter, QString::number(tag));
-                    GlobalFunction::SaveSettingString(Config, KeyKind, QString());
-                } else {
-                    GlobalFunction::SaveSettingString(Config, KeyKind, detail);
-                    if (target.Kind == TPrinterTarget::TKind::Network) {
-                        GlobalFunction::SaveSettingString(Config, KeyHost, target.Host);
-                        GlobalFunction::SaveSettingString(Config, KeyPort, QString::number(target.Port));
-                    } else {
-                        GlobalFunction::SaveSettingString(Config, KeyDevice, target.Device);
-                        GlobalFunction::SaveSettingString(Config, KeyBaud, QString::number(target.BaudRate));
-                    }
-                }
+            return [printer, result, tag, target] {
+                // The choice is remembered whatever came of it, by the printer and in the settings.
+                TPrinterSettings settings = printer->Settings();
+                settings.Target = target;
+                settings.BluetoothIndex = target.Kind == TPrinterTarget::TKind::None ? tag : -1;
+                settings.Link = target.Kind == TPrinterTarget::TKind::Network ? TPrinterSettings::TLink::Network
+                                : target.Kind == TPrinterTarget::TKind::Serial
+                                    ? TPrinterSettings::TLink::Serial
+                                    : TPrinterSettings::TLink::Bluetooth;
+                if (!TPrinterSettings::SaveLink(settings.Link, settings.Target, settings.BluetoothIndex))
+                    HelperFunction::ShowToastMessage(tr("The printer's settings could not be saved."),
+                                                     TTypeMessage::Error);
+                printer->SetSettings(settings);
                 if (result.Ok) {
                     HelperFunction::ShowMessage(tr("Connected"));
                     printer->SetIsBluetoothPrint(true);
@@ -498,8 +546,7 @@ void TFSettingPrinter::btnTestPrintClick()
                 HelperFunction::ShowToastMessage(tr("Print not connected"), TTypeMessage::Error);
                 return;
             }
-            self->CreateTestReceipt();
-            self->Printer().PrintReceipt(false);
+            self->Printer().PrintTestReceipt();
         });
     });
 }
@@ -554,12 +601,4 @@ void TFSettingPrinter::CheckConnection(std::function<void(bool)> then)
                               then(true);
                           };
                       });
-}
-
-void TFSettingPrinter::CreateTestReceipt()
-{
-    TOrvBluetoothPrint& printer = Printer();
-    printer.SetPPN(11);
-    printer.SetListBox(lbReceipt);
-    printer.ComposeTestReceipt();
 }

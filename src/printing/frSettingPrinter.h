@@ -11,7 +11,9 @@
 
 #include <functional>
 
+class QCheckBox;
 class QComboBox;
+class QRadioButton;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -47,6 +49,11 @@ public:
     QPushButton* btnSetup;
     QListWidget* lbDevices;
     QPushButton* btnConnect;
+    // The printer's paper and what it does around a receipt, saved as they change.
+    QRadioButton* rbPaper58;
+    QRadioButton* rbPaper80;
+    QCheckBox* cbCutter;
+    QCheckBox* cbCashDrawer;
     QLineEdit* edPrinterHost;
     QLineEdit* edPrinterPort;
     QComboBox* cbPrinterDevice;
@@ -77,6 +84,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void ShowPrinterOptions();
+    void PrinterOptionsChanged();
     TOrvBluetoothPrint* FPrinter;
     TBackgroundTask* FConnectTask;
     QLineEdit* FDeviceEdit = nullptr; // the typing part of cbPrinterDevice
@@ -107,6 +116,5 @@ private:
 
     // Connects the stored printer when none is connected, then runs `then` on the UI thread.
     void CheckConnection(std::function<void(bool)> then);
-    void CreateTestReceipt();
     void AskBluetoothPermissions(std::function<void()> then);
 };

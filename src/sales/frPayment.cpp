@@ -32,13 +32,12 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSysInfo>
 #include <QThread>
 #include <QVBoxLayout>
 
 namespace
 {
-const QString Config = QStringLiteral("config");
-const QString PrinterPrint = QStringLiteral("printer_print");
 constexpr int MethodRowHeight = 52;
 
 // The payment frame's labels wrap: a long method name or amount takes a second line.
@@ -225,6 +224,8 @@ void TFPayment::ShowAmounts()
 void TFPayment::ShowOrder(bool methodPage, const QString& updateTable)
 {
     FUpdateTable = updateTable;
+    // A paid order's receipt shown again (the dashboard's "Print Receipt") is a copy.
+    FReceiptIsCopy = !methodPage && FOrder->Header().Status == QLatin1String("Paid");
     SetDefaultValuePaymentMethod();
     ShowAmounts();
     GenerateInvoice();
@@ -287,8 +288,9 @@ void TFPayment::Wait(bool waiting)
 void TFPayment::LoadOnlyImageSetting()
 {
     const QSignalBlocker quiet(cbOnlyImage);
-    cbOnlyImage->setChecked(GlobalFunction::LoadSettingString(Config, PrinterPrint, QStringLiteral("1")) ==
-                            QLatin1String("1"));
+    // A new till prints on paper: saving a picture instead is a choice someone makes.
+    TOrvBluetoothPrint* printer = Printer();
+    cbOnlyImage->setChecked(printer && printer->Settings().SaveImageOnly);
 }
 
 void TFPayment::btnPayClick(QPushButton* sender)
@@ -333,6 +335,7 @@ void TFPayment::btnPayClick(QPushButton* sender)
                 if (result.Outcome == TSendResult::TOutcome::Kept)
                     HelperFunction::ShowToastMessage(result.Message, TTypeMessage::Information);
                 if (!skipped) {
+                    FReceiptIsCopy = false;
                     GenerateInvoice();
                     tcMain->SlideTo(PageReceipt);
                 }
@@ -353,17 +356,9 @@ void TFPayment::GenerateInvoice()
     if (!printer)
         return;
     printer->SetListBox(lbReceipt);
-    printer->ClearReceipt();
-    printer->SetPPN(Globals::ConfigApp ? Globals::ConfigApp->Tax : 0);
-    printer->AddHeader();
-    for (const TReceiptEntry& entry : TPaymentFlow::ReceiptEntries(FOrder->Cart().QTransaction()))
-        printer->AddOrderEntry(entry.Quantity, entry.Name, entry.Price, entry.Rows);
-    printer->AddGap();
-    printer->SendTotal(FOrder->Totals().SubTotal, true);
-    printer->AddGap();
-    printer->AddFooter();
-    FReceiptInvoice = FOrder->Header().Invoice;
-    printer->SendDetail(ReceiptType::InvoiceDetail, FReceiptInvoice);
+    const TOrderHeader& header = FOrder->Header();
+    const TCartTotals totals = FOrder->Totals();
+    TSaleReceipt sale;
     QString username, position;
     if (Globals::ConfigApp && Globals::ConfigApp->User().Active()) {
         TRecordSet& user = Globals::ConfigApp->User();
@@ -371,9 +366,27 @@ void TFPayment::GenerateInvoice()
             username = user.FieldByName(QStringLiteral("username")).AsString();
         if (user.HasField(QStringLiteral("position_name")))
             position = user.FieldByName(QStringLiteral("position_name")).AsString();
+        if (user.HasField(QStringLiteral("resto_name")))
+            sale.RestaurantName = user.FieldByName(QStringLiteral("resto_name")).AsString();
     }
-    printer->SendDetail(ReceiptType::EmployeeDetail, TPaymentFlow::EmployeeDetail(username, position));
-    printer->SendDetail(ReceiptType::FooterNote, QStringLiteral("Thank you for your shoping."));
+    sale.When = header.Changed.isValid() ? header.Changed : QDateTime::currentDateTime();
+    sale.Cashier = position.isEmpty() ? username : QStringLiteral("%1 (%2)").arg(username, position);
+    sale.Till = QSysInfo::machineHostName();
+    sale.Invoice = header.Invoice;
+    sale.Table = header.TableNumber.isEmpty() ? tr("Take Away") : tr("Table %1").arg(header.TableNumber);
+    for (const TReceiptEntry& entry : TPaymentFlow::ReceiptEntries(FOrder->Cart().QTransaction()))
+        sale.Lines.append({entry.Quantity, entry.Name, entry.Price, entry.Rows});
+    sale.SubTotal = totals.SubTotal;
+    sale.Tax = totals.Tax;
+    sale.TaxName = QStringLiteral("PPN");
+    sale.TaxRate = Globals::ConfigApp ? Globals::ConfigApp->Tax : 0;
+    sale.Total = totals.Total;
+    if (!FOrder->Payments().isEmpty())
+        sale.PaymentMethod = FOrder->Payments().front().Method;
+    sale.Copy = FReceiptIsCopy;
+    printer->ComposeSale(sale);
+    FReceiptInvoice = header.Invoice;
+    FReceiptMethod = sale.PaymentMethod;
 }
 
 void TFPayment::btnPrintClick()
@@ -392,7 +405,13 @@ void TFPayment::btnPrintClick()
                                    QStringLiteral(".png"));
                 return;
             }
-            printer->PrintReceipt(false);
+            printer->PrintDocument(TReceiptListView::Of(self->lbReceipt)->Document(),
+                                   self->FReceiptIsCopy ? QString() : self->FReceiptMethod);
+            // What is printed from here on is a copy, and says so; the drawer opens once.
+            if (!self->FReceiptIsCopy) {
+                self->FReceiptIsCopy = true;
+                self->GenerateInvoice();
+            }
             if (self->OnPrinted)
                 self->OnPrinted();
         });
@@ -400,8 +419,14 @@ void TFPayment::btnPrintClick()
 
 void TFPayment::cbOnlyImageChange()
 {
-    GlobalFunction::SaveSettingString(Config, PrinterPrint,
-                                      cbOnlyImage->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    TOrvBluetoothPrint* printer = Printer();
+    if (!printer)
+        return;
+    TPrinterSettings settings = printer->Settings();
+    settings.SaveImageOnly = cbOnlyImage->isChecked();
+    printer->SetSettings(settings);
+    if (!settings.Save())
+        HelperFunction::ShowToastMessage(tr("The printer's settings could not be saved."), TTypeMessage::Error);
 }
 
 void TFPayment::btnSaveClick()

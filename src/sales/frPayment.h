@@ -85,6 +85,8 @@ private:
     TBackgroundTask* FSendTask;
     QString FUpdateTable;
     QString FReceiptInvoice; // the invoice of the receipt drawn last (the order may be gone since)
+    QString FReceiptMethod;  // and how it was paid: a cash payment opens the drawer on its print
+    bool FReceiptIsCopy = false;
 
     TOrvBluetoothPrint* Printer() const;
     void BuildMethodPage();

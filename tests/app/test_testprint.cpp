@@ -4,6 +4,7 @@
 
 #include "EscPosDecoder.h"
 #include "LoopbackPrinter.h"
+#include "PrintCheck.h"
 #include "PtyPrinter.h"
 #include "TestSupport.h"
 
@@ -52,9 +53,13 @@ TEST_F(TestPrintCommandTest, PrintsTheSamePictureOnANetworkPrinterASerialDeviceA
               QString("Sent %1 bytes to 127.0.0.1:%2.").arg(sent.size()).arg(network.Port()));
     const TEscPosDecoded decoded = DecodeEscPosBitmap(sent);
     ASSERT_TRUE(decoded.Error.isEmpty()) << decoded.Error.toStdString();
-    EXPECT_EQ(decoded.Width, 380);
-    // The receipt is drawn wider than the paper and scaled down to it.
-    EXPECT_EQ(decoded.Bands, (qRound(380.0 * expected.height() / expected.width()) + 23) / 24);
+    // A new till's paper is 58 mm: 384 dots. The job starts with ESC @ and ends with the cut, and the
+    // picture file is the very picture that was encoded, dot for dot.
+    EXPECT_EQ(decoded.Width, 384);
+    EXPECT_EQ(expected.width(), 384);
+    EXPECT_TRUE(decoded.Initialised);
+    EXPECT_TRUE(decoded.Cut);
+    EXPECT_EQ(DotsDifferent(sent, expected.convertToFormat(QImage::Format_RGB32), 384), 0);
 
     // A pseudo-terminal in raw mode takes the same bytes.
     TPtyPrinter pty;

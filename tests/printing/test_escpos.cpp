@@ -303,3 +303,74 @@ TEST(EscPosDecoder, DamagedStreamsAreErrorsWithTheirOffset)
             << what << ": " << decoded.Error.toStdString();
     }
 }
+
+// A whole job: the printer is reset first, the drawer pulses before the picture when asked, and
+// the paper is fed and cut (or fed past the tear bar) after it.
+TEST(EscPosJob, InitialiseDrawerAndCutFrameThePicture)
+{
+    const QImage picture = ReceiptLike(16, 30);
+    const QByteArray bitmap = TEscPosEncoder::Bitmap(picture);
+    struct Case {
+        const char* What;
+        TEscPosEncoder::TJobFraming Framing;
+        std::string Opening, Closing;
+    };
+    const Case cases[] = {
+        {"cutter", {true, false}, "1b 40", "1d 56 42 00"},
+        {"tear bar", {false, false}, "1b 40", "1b 64 04"},
+        {"cash with cutter", {true, true}, "1b 40 1b 70 00 19 fa", "1d 56 42 00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        const QList<QByteArray> writes = TEscPosEncoder::JobWrites(picture, c.Framing);
+        ASSERT_GE(writes.size(), 3);
+        EXPECT_EQ(Hex(writes.front()), c.Opening);
+        EXPECT_EQ(Hex(writes.back()), c.Closing);
+        EXPECT_EQ(writes.mid(1, writes.size() - 2).join(), bitmap);
+
+        const TEscPosDecoded decoded = DecodeEscPosBitmap(writes.join());
+        ASSERT_TRUE(decoded.Error.isEmpty()) << decoded.Error.toStdString();
+        EXPECT_TRUE(decoded.Initialised);
+        EXPECT_TRUE(decoded.SpacingSetFirst);
+        EXPECT_TRUE(decoded.SpacingResetLast);
+        EXPECT_EQ(decoded.DrawerPulses, c.Framing.OpenDrawer ? 1 : 0);
+        EXPECT_EQ(decoded.Cut, c.Framing.Cut);
+    }
+    EXPECT_TRUE(TEscPosEncoder::JobWrites(QImage(), {}).isEmpty());
+}
+
+// Picture bytes that read as DLE EOT, DLE ENQ or DLE DC4 make some printers answer status, clear
+// their buffer, kick the drawer or switch off in the middle of a receipt. Each run loses one dot.
+TEST(EscPosJob, PictureBytesNeverFormRealTimeCommands)
+{
+    // Column bytes are the 24 dots of one column, top dot the highest bit: a column whose first
+    // byte is 0x10 and second 0x04 is DLE EOT inside the band.
+    const auto column = [](QImage& picture, int x, quint32 bits) {
+        for (int y = 0; y < 24; ++y)
+            if (bits & (0x800000u >> y))
+                picture.setPixel(x, y, 0xFF000000);
+    };
+    QImage picture = White(6, 24);
+    column(picture, 0, 0x100401); // DLE EOT 1 within one column
+    column(picture, 1, 0x000010); // DLE at a column's end ...
+    column(picture, 2, 0x141234); // ... DC4 at the next one's start
+    column(picture, 3, 0x100510); // DLE ENQ, then DLE
+    column(picture, 4, 0x040000); // ... EOT across columns again
+    column(picture, 5, 0x101010); // DLE DLE DLE is no command: left alone
+    const QByteArray bytes = TEscPosEncoder::Bitmap(picture);
+    EXPECT_EQ(Hex(bytes.mid(4 + 5, 18)), "10 00 01 00 00 10 10 12 34 10 01 10 00 00 00 10 10 10");
+    EXPECT_EQ(DecodeEscPosBitmap(bytes).RealTimeRuns, 0);
+
+    // A receipt-like picture full of such runs prints within a handful of dots of the original.
+    QImage striped = White(384, 240);
+    for (int x = 0; x < striped.width(); ++x)
+        column(striped, x, x % 2 ? 0x041004 : 0x100410);
+    const TEscPosDecoded decoded = DecodeEscPosBitmap(TEscPosEncoder::Bitmap(striped));
+    EXPECT_EQ(decoded.RealTimeRuns, 0);
+    int changed = 0;
+    for (int x = 0; x < striped.width(); ++x)
+        for (int y = 0; y < 24; ++y)
+            changed += (qGray(striped.pixel(x, y)) < 128) != (qGray(decoded.Picture.pixel(x, y)) < 128);
+    EXPECT_GT(changed, 0);
+    EXPECT_LE(changed, striped.width() * 2);
+}

@@ -135,7 +135,7 @@ TEST_F(PrinterObjectTest, LayoutMessages)
     Printer.CreateReceipt();
     Printer.SaveConfig();
     EXPECT_EQ(MessageBoxes("Success save config"), 1);
-    EXPECT_TRUE(ReadFile(TReceiptLayout::FilePath()).contains("Supermarket Orvane"));
+    EXPECT_TRUE(ReadFile(TReceiptLayout::FilePath()).contains("header-name"));
 }
 
 TEST_F(PrinterObjectTest, TheCaptureHoldsTheWholeReceiptWhereverTheListIsScrolled)
@@ -162,7 +162,7 @@ TEST_F(PrinterObjectTest, TextLinesAreEditedInPlace)
     Tap(name, 200);
     auto* memo = Window.findChild<QPlainTextEdit*>("TransMemo");
     ASSERT_TRUE(memo);
-    EXPECT_EQ(memo->toPlainText(), "Supermarket Orvane");
+    EXPECT_EQ(memo->toPlainText(), "%s");
     memo->setPlainText("  Warung Karvel \n");
     QTest::mouseClick(Window.findChild<QPushButton*>("btnSaveEdit"), Qt::LeftButton);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -9,6 +9,7 @@
 #include "printing/TestReceipt.h"
 
 #include <QFile>
+#include <QFontMetrics>
 #include <QImage>
 
 namespace
@@ -90,20 +91,26 @@ TEST_F(ReceiptTest, ItemLinesShowQuantityPriceTotalAndDiscountInColumns)
         EXPECT_EQ(QStringList({LabelText(line, "ATotalItem"), LabelText(line, "APrice"),
                                LabelText(line, "ATotalPrice"), LabelText(line, "ADiscount")}),
                   c.Expected);
-        // Columns from the right edge: total, price, quantity (then discount), all on the second row.
+        // Columns from the right edge: total, price, quantity, on the row below the name.
         const TReceiptLabel* total = line.FindLabel("ATotalPrice");
         const TReceiptLabel* price = line.FindLabel("APrice");
         const TReceiptLabel* quantity = line.FindLabel("ATotalItem");
-        EXPECT_EQ(total->X, 600 - 145);
-        EXPECT_EQ(price->X, total->X - 145);
-        EXPECT_EQ(quantity->X, price->X - (c.WithDiscount ? 55 : 70));
+        EXPECT_EQ(total->X + total->Width, 600 - 8);
+        EXPECT_LT(price->X + price->Width, total->X);
+        EXPECT_LE(quantity->X + quantity->Width, price->X);
+        if (c.WithDiscount) { // at the end of the name's row: four columns do not fit 58 mm
+            const TReceiptLabel* discount = line.FindLabel("ADiscount");
+            EXPECT_EQ(discount->Y, line.FindLabel("AItemName")->Y);
+            EXPECT_EQ(discount->X + discount->Width, 600 - 8);
+            EXPECT_LE(line.FindLabel("AItemName")->X + line.FindLabel("AItemName")->Width, discount->X);
+        }
         EXPECT_GT(total->Y, line.FindLabel("AItemName")->Y);
         EXPECT_EQ(line.Height, quantity->Y + quantity->Height + 8);
         EXPECT_TRUE(line.Detail.isEmpty());
     }
     // The right-hand columns follow the width the receipt is shown at.
     Document.SetWidth(400);
-    EXPECT_EQ(LastLine().FindLabel("ATotalPrice")->X, 400 - 145);
+    EXPECT_EQ(LastLine().FindLabel("ATotalPrice")->X + LastLine().FindLabel("ATotalPrice")->Width, 400 - 8);
 }
 
 TEST_F(ReceiptTest, TotalsWithTaxCashAndChange)
@@ -150,7 +157,8 @@ TEST_F(ReceiptTest, WithoutALayoutFileTheDefaultHeaderAndFooterPrint)
     // No logo.png: the logo line is left out of the print.
     EXPECT_EQ(Outline(), QStringList({"-header-logo", "header-name", "header-address", "gap",
                                       "memo-invoice-detail", "gap"}));
-    EXPECT_EQ(Document.Line(2).Labels.front().Text, "Supermarket Orvane");
+    // A fresh till's name and address come from the restaurant's own, filled in at print time.
+    EXPECT_EQ(Document.Line(2).Labels.front().Text, "%s");
     EXPECT_EQ(Document.Line(1).OwnText, "Image not found");
 
     ASSERT_EQ(Composer.AddFooter(Layout), TReceiptComposer::TResult::Built);
@@ -343,7 +351,8 @@ TEST_F(ReceiptTest, TestReceiptTakesTheSampleCartOrFourSampleItems)
         ASSERT_TRUE(totals && cash);
         EXPECT_EQ(LabelText(*totals, "SubTotal"), ReceiptNumber::WholeAmount(c.SubTotal));
         EXPECT_EQ(LabelText(*totals, "PPN"), ReceiptNumber::WholeAmount(c.SubTotal * 0.11));
-        EXPECT_EQ(LabelText(*cash, "Cash"), ReceiptNumber::Amount(c.SubTotal + 150000));
+        EXPECT_EQ(LabelText(*cash, "Cash"), ReceiptNumber::Amount(c.SubTotal * 1.11 + 150000));
+        EXPECT_EQ(LabelText(*cash, "Change"), "150,000"); // never a negative change
         EXPECT_EQ(Document.Line(Composer.LinesOf("memo-invoice-detail").front()).Labels.front().Text,
                   "INV.982739702993");
     }
@@ -355,4 +364,142 @@ TEST_F(ReceiptTest, TestReceiptTakesTheSampleCartOrFourSampleItems)
         if (const TReceiptLabel* label = Document.Line(i).FindLabel("ADiscount"))
             discounts << label->Text;
     EXPECT_EQ(discounts, QStringList({"10%"}));
+}
+
+namespace
+{
+// The text of every printed line, top to bottom, each line's labels joined by " | ".
+QStringList PrintedText(const TReceiptDocument& document)
+{
+    QStringList lines;
+    for (int i = 0; i < document.LineCount(); ++i) {
+        const TReceiptLine& line = document.Line(i);
+        if (line.Hidden)
+            continue;
+        if (line.Kind == TReceiptLine::TKind::Gap) {
+            lines << QStringLiteral("---");
+            continue;
+        }
+        if (line.Kind == TReceiptLine::TKind::Totals) {
+            // One printed row per caption and value.
+            for (int i = 0; i + 1 < line.Labels.size(); i += 2)
+                lines << line.Labels[i].Text + QStringLiteral(" | ") + line.Labels[i + 1].Text;
+            continue;
+        }
+        QStringList texts;
+        for (const TReceiptLabel& label : line.Labels)
+            texts << label.Text;
+        if (!texts.isEmpty())
+            lines << texts.join(QStringLiteral(" | "));
+    }
+    return lines;
+}
+
+TSaleReceipt DinnerForTwo()
+{
+    TSaleReceipt sale;
+    sale.RestaurantName = QStringLiteral("Warung Sari");
+    sale.When = QDateTime(QDate(2026, 12, 16), QTime(19, 45));
+    sale.Cashier = QStringLiteral("ayu (Cashier)");
+    sale.Till = QStringLiteral("till-1");
+    sale.Invoice = QStringLiteral("INV.20261216.0042");
+    sale.Table = QStringLiteral("Table 5");
+    sale.Lines = {{QStringLiteral("2"), QStringLiteral("Nasi Goreng"), QStringLiteral("70,000"),
+                   {{QStringLiteral("\u2022 Extra egg"), QStringLiteral("10,000")},
+                    {QStringLiteral("Note: no chilli"), QString()}}},
+                  {QStringLiteral("1"), QStringLiteral("Es Teh"), QStringLiteral("8,000"), {}}};
+    sale.SubTotal = 88000;
+    sale.TaxName = QStringLiteral("PPN");
+    sale.TaxRate = 12;
+    sale.Tax = 10560;
+    sale.Total = 98560;
+    sale.PaymentMethod = QStringLiteral("Cash");
+    return sale;
+}
+} // namespace
+
+// What a restaurant hands over: who, where and when, every dish with its modifiers and note, the
+// totals with the tax by name and rate, how it was paid, and "COPY" on a reprint. A fresh layout
+// prints the restaurant's name and no sample text.
+TEST_F(ReceiptTest, ASaleReceiptSaysWhatARestaurantReceiptSays)
+{
+    TSaleReceipt sale = DinnerForTwo();
+    ASSERT_EQ(Composer.ComposeSale(Layout, sale), TReceiptComposer::TResult::Built);
+    const QStringList printed = PrintedText(Document);
+    const QString all = printed.join('\n');
+    for (const char* expected :
+         {"Warung Sari", "Date | 16/12/2026 19:45", "Invoice | INV.20261216.0042", "Table 5 | ",
+          "Cashier | ayu (Cashier)", "Till | till-1", "2 | x | Nasi Goreng | 70,000 | \u2022 Extra egg | 10,000 | "
+          "Note: no chilli | ", "Subtotal | 88,000", "PPN 12% | 10,560", "Total | 98,560", "Cash | 98,560",
+          "Thank you for your visit."})
+        EXPECT_TRUE(printed.contains(QString::fromUtf8(expected))) << expected << "\n" << all.toStdString();
+    EXPECT_FALSE(all.contains("%s")) << all.toStdString();
+    EXPECT_FALSE(all.contains("COPY"));
+    EXPECT_FALSE(all.contains("Supermarket"));
+    EXPECT_FALSE(all.contains("---\n---")) << "two rules in a row";
+    // Tendered and change for cash, a discount when there is one, "Take Away" without a table.
+    sale.Tendered = 100000;
+    sale.Change = 1440;
+    sale.Discount = 5000;
+    sale.Table = QStringLiteral("Take Away");
+    sale.Copy = true;
+    ASSERT_EQ(Composer.ComposeSale(Layout, sale), TReceiptComposer::TResult::Built);
+    const QStringList again = PrintedText(Document);
+    EXPECT_EQ(again.value(0), "COPY");
+    for (const char* expected : {"Cash | 100,000", "Change | 1,440", "Discount | -5,000", "Take Away | "})
+        EXPECT_TRUE(again.contains(QString::fromUtf8(expected))) << expected;
+    // An unpaid order's receipt (a bill) has no payment block.
+    sale.PaymentMethod.clear();
+    ASSERT_EQ(Composer.ComposeSale(Layout, sale), TReceiptComposer::TResult::Built);
+    EXPECT_FALSE(PrintedText(Document).join('\n').contains("Change"));
+}
+
+namespace
+{
+// Rows of ink of the first glyph drawn on a white picture.
+int InkRows(const QImage& picture)
+{
+    int top = -1, bottom = -1;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (qGray(picture.pixel(x, y)) < 127) {
+                if (top < 0)
+                    top = y;
+                bottom = y;
+                break;
+            }
+    return top < 0 ? 0 : bottom - top + 1;
+}
+} // namespace
+
+// The receipt is laid out in the paper's dots: capitals stand as tall as the printer's own Font A
+// (17 of its 24-dot rows) on 58 and 80 mm alike, and the widest amounts keep every digit.
+TEST_F(ReceiptTest, TextIsSizedInPrinterDotsAndAmountsAreNeverCut)
+{
+    for (const int paper : {TReceiptDocument::Paper58Dots, TReceiptDocument::Paper80Dots}) {
+        SCOPED_TRACE(paper);
+        TReceiptDocument document;
+        document.SetWidth(paper);
+        TReceiptComposer composer(document);
+        composer.AddReceiptText("H", Qt::AlignLeft);
+        const QImage letter = TReceiptPainter::Render(document);
+        ASSERT_EQ(letter.width(), paper);
+        EXPECT_GE(InkRows(letter), 17);
+
+        const TReceiptLine& entry = composer.AddOrderEntry(
+            "9999", "Nasi Goreng Kampung Spesial Pedas", "449,955,000.00",
+            {{QStringLiteral("\u2022 Extra telur mata sapi setengah matang"), QStringLiteral("99,990,000")}});
+        const QFontMetrics metrics(document.LabelFont());
+        for (const TReceiptLabel& label : entry.Labels) {
+            EXPECT_GE(label.X, 0) << label.Text.toStdString();
+            EXPECT_LE(label.X + label.Width, paper) << label.Text.toStdString();
+            if (label.Name == "lblTCPrice" || label.Name == "lblTMValue" || label.Name == "lblTCQuantity")
+                EXPECT_GE(label.Width, metrics.horizontalAdvance(label.Text)) << label.Text.toStdString();
+        }
+        // The name wraps beside the price instead of running under it.
+        const TReceiptLabel* name = entry.FindLabel("lblTCItemName");
+        const TReceiptLabel* price = entry.FindLabel("lblTCPrice");
+        EXPECT_LE(name->X + name->Width, price->X);
+        EXPECT_GT(name->Height, metrics.height());
+    }
 }

@@ -70,6 +70,7 @@ protected:
         Printer = std::make_unique<TOrvBluetoothPrint>(std::move(fake));
         Printer->SystemPrinter().setOutputFormat(QPrinter::PdfFormat);
         Printer->SystemPrinter().setOutputFileName(WorkDir->File("system.pdf"));
+        Printer->UseStoredSettings(); // as start-up does
         Globals::Printer = Printer.get();
         if (!Screen) {
             Register<TFSettingPrinter>("PRINTER");
@@ -123,7 +124,17 @@ protected:
     {
         return GlobalFunction::LoadSettingString(Section, key, "<none>");
     }
-    QImage Captured() const { return Printer->ConvertToBitmap(Screen->lbReceipt); }
+    // The picture the last print encoded (saved beside the print).
+    static QImage Captured()
+    {
+        return QImage(GlobalFunction::LoadFile("orvprintreceipt.png")).convertToFormat(QImage::Format_RGB32);
+    }
+    // The bytes a whole job of `picture` takes on the paper, framed as a receipt printer's job.
+    static qsizetype JobSize(const QImage& picture)
+    {
+        return TEscPosEncoder::JobWrites(TEscPosEncoder::PaperPicture(picture, Paper), {}).join().size();
+    }
+    static constexpr int Paper = TReceiptDocument::Paper58Dots;
 
     TFakeBluetoothPlatform* Bluetooth = nullptr;
     std::unique_ptr<TOrvBluetoothPrint> Printer;
@@ -236,7 +247,7 @@ TEST_F(SettingPrinterTest, ATestPrintReachesTheBluetoothPrinterAsTheComposedRece
     EXPECT_TRUE(Capture->Errors().isEmpty());
     const QByteArray received = Bluetooth->Received(Bar);
     ASSERT_FALSE(received.isEmpty());
-    EXPECT_EQ(DotsDifferent(received, Captured(), 380), 0);
+    EXPECT_EQ(DotsDifferent(received, Captured(), Paper), 0);
     // The connection stays for the next receipt.
     ASSERT_TRUE(TestPrint());
     EXPECT_EQ(Bluetooth->SocketsOpened(Bar), 1);
@@ -263,14 +274,17 @@ TEST_F(SettingPrinterTest, AStoredIndexReconnectsToThatPairedDevice)
 
 TEST_F(SettingPrinterTest, TestPrintsWithoutAConnectedPrinter)
 {
-    // A scan closes the connection: the object stays "connected" and has no socket.
+    // A scan closes the Bluetooth connection: the next print connects to the stored device again.
     Click(Screen->btnSetup);
     Choose("paired", 0);
     Click(Screen->btnConnect);
     Click(Screen->btnSetup);
+    EXPECT_FALSE(Printer->HasSocket());
     Capture->Clear();
-    EXPECT_FALSE(TestPrint());
-    EXPECT_EQ(MessageBoxes("Print not connected"), 1);
+    EXPECT_TRUE(TestPrint());
+    EXPECT_TRUE(Capture->Errors().isEmpty());
+    EXPECT_EQ(Bluetooth->SocketsOpened(Rpp), 2);
+    EXPECT_EQ(DotsDifferent(Bluetooth->Received(Rpp), Captured(), Paper), 0);
 
     // No paired device at all.
     MakePrinter(std::make_unique<TFakeBluetoothPlatform>());
@@ -310,7 +324,7 @@ TEST_F(SettingPrinterTest, ANetworkPrinterIsTypedConnectedRememberedAndPrintedTo
 
     ASSERT_TRUE(TestPrint());
     EXPECT_TRUE(Capture->Errors().isEmpty());
-    QTRY_VERIFY_WITH_TIMEOUT(DotsDifferent(device.Received(), Captured(), 380) == 0, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(DotsDifferent(device.Received(), Captured(), Paper) == 0, 5000);
 
     // The next run reconnects to the stored address by itself.
     MakePrinter(std::make_unique<TFakeBluetoothPlatform>());
@@ -334,9 +348,8 @@ TEST_F(SettingPrinterTest, ASerialPrinterTakesTheSamePicture)
     EXPECT_EQ(Stored("printer_baud"), "115200");
     ASSERT_TRUE(TestPrint());
     EXPECT_TRUE(Capture->Errors().isEmpty());
-    const QByteArray expected = TEscPosEncoder::Bitmap(TEscPosEncoder::PaperPicture(Captured(), 380));
-    ASSERT_TRUE(device.WaitForBytes(expected.size(), 5000));
-    EXPECT_EQ(DotsDifferent(device.Received(), Captured(), 380), 0);
+    ASSERT_TRUE(device.WaitForBytes(JobSize(Captured()), 5000));
+    EXPECT_EQ(DotsDifferent(device.Received(), Captured(), Paper), 0);
 
     // A device that is not there.
     Screen->cbPrinterDevice->setCurrentText("/dev/no-such-printer");
@@ -393,17 +406,18 @@ TEST_F(SettingPrinterTest, PrintsWaitTheirTurnOnASlowPrinter)
     Choose("paired", 0);
     Click(Screen->btnConnect);
     Screen->btnTestPrint->click();
+    Printer->SetListBox(Screen->lbReceipt);
+    Printer->ClearReceipt();
     Printer->AddReceiptText("second receipt", Qt::AlignCenter);
-    const QImage second = Captured();
+    const QImage second = Printer->ConvertToBitmap(Screen->lbReceipt);
     Printer->PrintReceipt(false);
     EXPECT_EQ(Printer->PendingPrints(), 2);
     Printer->WaitForPrints();
     ASSERT_TRUE(WaitForTasks());
     const QByteArray received = Bluetooth->Received(Rpp);
-    const QByteArray first = received.left(
-        received.size() - TEscPosEncoder::Bitmap(TEscPosEncoder::PaperPicture(second, 380)).size());
+    const QByteArray first = received.left(received.size() - JobSize(second));
     // Two whole receipts one after the other, the second as it was when it was printed.
-    EXPECT_EQ(DotsDifferent(received.mid(first.size()), second, 380), 0);
+    EXPECT_EQ(DotsDifferent(received.mid(first.size()), second, Paper), 0);
     EXPECT_EQ(DecodeEscPosBitmap(first).Error, QString());
 }
 
@@ -441,4 +455,118 @@ TEST_F(SettingPrinterTest, PrinterCommandsGoOutAsBytesInOrder)
                                                    "A\xe9?"
                                                    "\x1b\x32"
                                                    "Caf?\x1b\r\n"));
+}
+
+// The next run of the program prints its first receipt on the printer set up before, with no
+// visit to this screen; a scan for Bluetooth devices leaves that printer attached. A cash
+// receipt kicks the drawer, and every job starts with ESC @ and ends with the cut.
+TEST_F(SettingPrinterTest, AfterARestartTheStoredPrinterTakesTheFirstReceipt)
+{
+    TLoopbackPrinter device;
+    Screen->edPrinterHost->setText("127.0.0.1");
+    Screen->edPrinterPort->setText(QString::number(device.Port()));
+    Choose("network", 0);
+    Click(Screen->btnConnect);
+    ASSERT_EQ(MessageBoxes("Connected"), 1);
+    const int checks = device.Connections();
+
+    MakePrinter(std::make_unique<TFakeBluetoothPlatform>());
+    EXPECT_FALSE(Printer->HasSocket()); // start-up connects to nothing
+    EXPECT_EQ(device.Connections(), checks);
+    EXPECT_FALSE(Printer->Settings().SaveImageOnly); // a till prints on paper unless told otherwise
+
+    TReceiptDocument receipt;
+    receipt.SetWidth(Printer->GetPaperWidth());
+    TReceiptComposer(receipt).AddReceiptText("Table 5", Qt::AlignCenter);
+    QSignalSpy finished(Printer.get(), &TOrvBluetoothPrint::PrintFinished);
+    Printer->PrintDocument(receipt, "Cash");
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_TRUE(finished.front().at(0).toBool()) << finished.front().at(1).toString().toStdString();
+    ASSERT_TRUE(device.WaitForBytes(JobSize(Captured()), 5000));
+    TEscPosDecoded decoded = DecodeEscPosBitmap(device.Received());
+    EXPECT_TRUE(decoded.Error.isEmpty()) << decoded.Error.toStdString();
+    EXPECT_TRUE(decoded.Initialised);
+    EXPECT_EQ(decoded.DrawerPulses, 1);
+    EXPECT_TRUE(decoded.Cut);
+    EXPECT_EQ(decoded.Width, Paper);
+
+    // "Scan / Setup" looks for Bluetooth devices; the network printer stays set up.
+    Click(Screen->btnSetup);
+    EXPECT_TRUE(Printer->HasSocket());
+    const qsizetype before = device.Received().size();
+    finished.clear();
+    Printer->PrintDocument(receipt, "QRIS");
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_TRUE(finished.front().at(0).toBool());
+    ASSERT_TRUE(device.WaitForBytes(before + JobSize(Captured()), 5000));
+    EXPECT_EQ(DecodeEscPosBitmap(device.Received().mid(before)).DrawerPulses, 0); // no cash, no drawer
+}
+
+// "Test Print" composes its sample receipt apart from the layout being edited: saving the layout
+// afterwards stores what the manager typed, never the sample invoice or cashier.
+TEST_F(SettingPrinterTest, ATestPrintNeverChangesTheLayoutBeingEdited)
+{
+    Screen->TabControl1->setCurrentWidget(Screen->tiConfig);
+    Click(Screen->btnCreate);
+    TReceiptDocument& edited = TReceiptListView::Of(Screen->lbReceipt)->Document();
+    const int lines = edited.LineCount();
+    QStringList before;
+    for (int i = 0; i < lines; ++i)
+        before << (edited.Line(i).Labels.isEmpty() ? QString() : edited.Line(i).Labels.front().Text);
+
+    ASSERT_TRUE(TestPrint());
+    ASSERT_EQ(edited.LineCount(), lines);
+    for (int i = 0; i < lines; ++i)
+        EXPECT_EQ(edited.Line(i).Labels.isEmpty() ? QString() : edited.Line(i).Labels.front().Text, before[i]);
+    EXPECT_TRUE(TReceiptListView::Of(Screen->lbReceipt)->Editing());
+
+    Click(Screen->btnSave);
+    QFile saved(TReceiptLayout::FilePath());
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray layout = saved.readAll();
+    EXPECT_FALSE(layout.contains("INV.")) << layout.toStdString();
+    EXPECT_TRUE(layout.contains("\"%s\""));
+}
+
+// A print stalled on a printer that takes nothing: "Cancel" stops it at once and says it did
+// not print; the next print connects afresh and goes through.
+TEST_F(SettingPrinterTest, CancellingAStalledPrintStopsItAndSaysSo)
+{
+    TLoopbackPrinter device({4096, -1});
+    device.Hold();
+    Screen->edPrinterHost->setText("127.0.0.1");
+    Screen->edPrinterPort->setText(QString::number(device.Port()));
+    Choose("network", 0);
+    Click(Screen->btnConnect);
+    Capture->Clear();
+
+    TReceiptDocument receipt;
+    receipt.SetWidth(Printer->GetPaperWidth());
+    TReceiptComposer composer(receipt);
+    for (int i = 0; i < 120; ++i) // far more than the loopback buffers hold
+        composer.AddReceiptText(QString("line %1 of a long bill").arg(i), Qt::AlignLeft);
+    QSignalSpy finished(Printer.get(), &TOrvBluetoothPrint::PrintFinished);
+    Printer->PrintDocument(receipt);
+    QTest::qWait(300);
+    ASSERT_TRUE(finished.isEmpty()) << "the held printer took the whole job";
+    QElapsedTimer stopping;
+    stopping.start();
+    Printer->CancelPrints();
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_LT(stopping.elapsed(), 5000); // not the 30 s write time-out
+    EXPECT_FALSE(finished.front().at(0).toBool());
+    EXPECT_EQ(finished.front().at(1).toString(), "The receipt did not print: The print was stopped.");
+    ASSERT_EQ(Capture->Errors().size(), 1);
+    EXPECT_EQ(Capture->Errors().front().Text, "The receipt did not print: The print was stopped.");
+
+    device.Release();
+    const qsizetype before = device.Received().size();
+    finished.clear();
+    TReceiptDocument small;
+    small.SetWidth(Printer->GetPaperWidth());
+    TReceiptComposer(small).AddReceiptText("after the cancel", Qt::AlignLeft);
+    Printer->PrintDocument(small);
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_TRUE(finished.front().at(0).toBool()) << finished.front().at(1).toString().toStdString();
+    EXPECT_TRUE(device.WaitForBytes(before + JobSize(Captured()), 5000));
 }

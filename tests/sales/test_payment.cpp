@@ -182,7 +182,7 @@ TEST_F(PaymentTest, ConfirmPaysTheOrderAndShowsItsReceipt)
 
     // The receipt: both entries, the extras priced one by one, the invoice filled in.
     TReceiptDocument& receipt = TReceiptListView::Of(Frame->lbReceipt)->Document();
-    QStringList entries;
+    QStringList entries, details;
     for (int i = 0; i < receipt.LineCount(); ++i) {
         const TReceiptLine& line = receipt.Line(i);
         if (line.Kind == TReceiptLine::TKind::Entry) {
@@ -191,9 +191,13 @@ TEST_F(PaymentTest, ConfirmPaysTheOrderAndShowsItsReceipt)
                 texts << label.Text;
             entries << texts.join("|");
         }
-        if (line.Detail == "memo-invoice-detail")
-            EXPECT_EQ(line.Labels.front().Text, Invoice);
+        if (const TReceiptLabel* invoice = line.FindLabel("Invoice"))
+            details << invoice->Text;
+        if (const TReceiptLabel* method = line.FindLabel("MethodText"))
+            details << method->Text;
     }
+    // The invoice and how it was paid are printed once, in their own rows.
+    EXPECT_EQ(details, QStringList({Invoice, "Cash"}));
     EXPECT_EQ(entries,
               QStringList({"2|x|Nasi Goreng|40,000.00|\u2022 Egg|6,000.00|\u2022 Krupuk|4,000.00|Note: no "
                            "chili|",
@@ -289,11 +293,11 @@ TEST_F(PaymentTest, PrintImageOnlySavesTheReceiptUnderItsInvoice)
     QTest::mouseClick(Frame->btnPay, Qt::LeftButton);
     ASSERT_TRUE(WaitForTasks());
     ASSERT_EQ(Frame->CurrentPage(), TFPayment::PageReceipt);
-    // The check box is remembered.
-    Frame->cbOnlyImage->setChecked(false);
-    EXPECT_EQ(GlobalFunction::LoadSettingString("config", "printer_print", ""), "0");
+    // A new till prints on paper; the check box is remembered.
+    EXPECT_FALSE(Frame->cbOnlyImage->isChecked());
     Frame->cbOnlyImage->setChecked(true);
     EXPECT_EQ(GlobalFunction::LoadSettingString("config", "printer_print", ""), "1");
+    EXPECT_TRUE(Printer.Settings().SaveImageOnly);
     QSignalSpy finished(&Printer, &TOrvBluetoothPrint::PrintFinished);
     UrlRecorder viewer;
     QDesktopServices::setUrlHandler("file", &viewer, "Open");

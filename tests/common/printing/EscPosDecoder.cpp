@@ -40,12 +40,41 @@ TEscPosDecoded DecodeEscPosBitmap(const QByteArray& bytes)
             ++at;
             continue;
         }
+        if (data[at] == 0x1D) { // GS V m, or GS V 65/66 n
+            if (at + 2 >= size || data[at + 1] != 'V')
+                return fail(at, QStringLiteral("unknown GS command"));
+            const uchar mode = uchar(data[at + 2]);
+            at += (mode == 65 || mode == 66) ? 4 : 3;
+            if (at > size)
+                return fail(at, QStringLiteral("GS V cut short"));
+            decoded.Cut = true;
+            if (at != size)
+                return fail(at, QStringLiteral("bytes after the cut"));
+            continue;
+        }
         if (data[at] != kEsc)
             return fail(at, QStringLiteral("unexpected byte 0x%1").arg(uchar(data[at]), 2, 16, QChar('0')));
         if (at + 1 >= size)
             return fail(at, QStringLiteral("ESC at the end"));
         const char command = data[at + 1];
-        if (command == '2') {
+        if (command == '@') {
+            if (at != 0)
+                return fail(at, QStringLiteral("ESC @ inside the job"));
+            decoded.Initialised = true;
+            at += 2;
+        } else if (command == 'p') {
+            if (at + 4 >= size)
+                return fail(at, QStringLiteral("ESC p cut short"));
+            if (!bandData.empty())
+                return fail(at, QStringLiteral("drawer pulse after the picture started"));
+            ++decoded.DrawerPulses;
+            at += 5;
+        } else if (command == 'd') {
+            if (at + 2 >= size)
+                return fail(at, QStringLiteral("ESC d cut short"));
+            decoded.FedLines += uchar(data[at + 2]);
+            at += 3;
+        } else if (command == '2') {
             at += 2;
         } else if (command == '3') {
             if (at + 2 >= size)
@@ -75,8 +104,19 @@ TEscPosDecoded DecodeEscPosBitmap(const QByteArray& bytes)
         }
     }
 
-    decoded.SpacingSetFirst = bytes.startsWith(QByteArrayView("\x1b\x33\x18 "));
-    decoded.SpacingResetLast = bytes.endsWith(QByteArrayView("\x1b\x32 "));
+    // The picture's own spacing commands, inside whatever frames the job.
+    const qsizetype open = bytes.indexOf(QByteArrayView("\x1b\x33\x18 "));
+    decoded.SpacingSetFirst = open >= 0 && !bandData.empty() && open + 4 == bandData.front() - 5;
+    qsizetype close = size;
+    if (decoded.Cut)
+        close = bytes.lastIndexOf(QByteArrayView("\x1d\x56"));
+    else if (decoded.FedLines > 0)
+        close = bytes.lastIndexOf(QByteArrayView("\x1b\x64"));
+    decoded.SpacingResetLast = QByteArrayView(bytes).first(close).endsWith(QByteArrayView("\x1b\x32 "));
+    for (qsizetype start : bandData)
+        for (qsizetype i = start; i + 1 < start + 3 * qsizetype(decoded.Width); ++i)
+            if (data[i] == 0x10 && (data[i + 1] == 0x04 || data[i + 1] == 0x05 || data[i + 1] == 0x14))
+                ++decoded.RealTimeRuns;
     decoded.Bands = int(bandData.size());
     if (decoded.Bands > 0 && decoded.Width > 0) {
         decoded.Picture = QImage(decoded.Width, decoded.Bands * kBandRows, QImage::Format_Grayscale8);
