@@ -632,7 +632,7 @@ bool TOrvBluetoothPrint::HasSocket() const
 // --- printing ---
 
 QList<QByteArray> TOrvBluetoothPrint::EncodeBitmap(const QImage& picture, int paperWidth, QString& error,
-                                                  const TEscPosEncoder::TJobFraming& framing)
+                                                   const TEscPosEncoder::TJobFraming& framing)
 {
     const QImage paper = TEscPosEncoder::PaperPicture(picture, paperWidth);
     if (paper.isNull()) {

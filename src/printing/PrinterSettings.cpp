@@ -106,24 +106,30 @@ TPrinterSettings TPrinterSettings::Load(const QString& name)
     else if (settings.Target.Kind == TPrinterTarget::TKind::Serial)
         settings.Link = TLink::Serial;
     bool ok = false;
-    const int index = LoadKey(name, QStringLiteral("indexprinter"), QStringLiteral("-1")).trimmed().toInt(&ok);
+    const int index =
+        LoadKey(name, QStringLiteral("indexprinter"), QStringLiteral("-1")).trimmed().toInt(&ok);
     settings.BluetoothIndex = ok ? index : -1;
     // Tills set up before the kind was stored for Bluetooth left it empty with an index.
-    if (settings.Link == TLink::None && (kind == KindBluetooth || kind.isEmpty()) && settings.BluetoothIndex >= 0)
+    if (settings.Link == TLink::None && (kind == KindBluetooth || kind.isEmpty()) &&
+        settings.BluetoothIndex >= 0)
         settings.Link = TLink::Bluetooth;
-    settings.Paper = LoadKey(name, QStringLiteral("printer_paper"), QStringLiteral("58")) == QLatin1String("80")
-                         ? TSizePrint::a80
-                         : TSizePrint::a58;
-    settings.Cutter = LoadKey(name, QStringLiteral("printer_cutter"), QStringLiteral("1")) != QLatin1String("0");
+    settings.Paper =
+        LoadKey(name, QStringLiteral("printer_paper"), QStringLiteral("58")) == QLatin1String("80")
+            ? TSizePrint::a80
+            : TSizePrint::a58;
+    settings.Cutter =
+        LoadKey(name, QStringLiteral("printer_cutter"), QStringLiteral("1")) != QLatin1String("0");
     const QString drawer = LoadKey(name, QStringLiteral("printer_drawer_methods"), QStringLiteral("Cash"));
     settings.DrawerMethods = drawer.split(QLatin1Char(','), Qt::SkipEmptyParts);
     for (QString& method : settings.DrawerMethods)
         method = method.trimmed();
-    settings.SaveImageOnly = LoadKey(name, QStringLiteral("printer_print"), QStringLiteral("0")) == QLatin1String("1");
+    settings.SaveImageOnly =
+        LoadKey(name, QStringLiteral("printer_print"), QStringLiteral("0")) == QLatin1String("1");
     return settings;
 }
 
-bool TPrinterSettings::SaveLink(TLink link, const TPrinterTarget& target, int bluetoothIndex, const QString& name)
+bool TPrinterSettings::SaveLink(TLink link, const TPrinterTarget& target, int bluetoothIndex,
+                                const QString& name)
 {
     bool ok = true;
     switch (link) {
@@ -151,9 +157,12 @@ bool TPrinterSettings::SaveLink(TLink link, const TPrinterTarget& target, int bl
 bool TPrinterSettings::Save(const QString& name) const
 {
     bool ok = SaveLink(Link, Target, BluetoothIndex, name);
-    ok &= StoreKey(name, QStringLiteral("printer_paper"), Paper == TSizePrint::a80 ? QStringLiteral("80") : QStringLiteral("58"));
-    ok &= StoreKey(name, QStringLiteral("printer_cutter"), Cutter ? QStringLiteral("1") : QStringLiteral("0"));
+    ok &= StoreKey(name, QStringLiteral("printer_paper"),
+                   Paper == TSizePrint::a80 ? QStringLiteral("80") : QStringLiteral("58"));
+    ok &=
+        StoreKey(name, QStringLiteral("printer_cutter"), Cutter ? QStringLiteral("1") : QStringLiteral("0"));
     ok &= StoreKey(name, QStringLiteral("printer_drawer_methods"), DrawerMethods.join(QLatin1Char(',')));
-    ok &= StoreKey(name, QStringLiteral("printer_print"), SaveImageOnly ? QStringLiteral("1") : QStringLiteral("0"));
+    ok &= StoreKey(name, QStringLiteral("printer_print"),
+                   SaveImageOnly ? QStringLiteral("1") : QStringLiteral("0"));
     return ok;
 }

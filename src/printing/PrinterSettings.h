@@ -34,9 +34,9 @@ struct TPrinterSettings {
     TPrinterTarget Target;   // Network and Serial
     int BluetoothIndex = -1; // the paired device's place in the list
     TSizePrint Paper = TSizePrint::a58;
-    bool Cutter = true;                                  // feed and cut after each receipt
-    QStringList DrawerMethods{QStringLiteral("Cash")};   // payment methods that open the drawer
-    bool SaveImageOnly = false;                          // save the receipt's picture, print nothing
+    bool Cutter = true;                                // feed and cut after each receipt
+    QStringList DrawerMethods{QStringLiteral("Cash")}; // payment methods that open the drawer
+    bool SaveImageOnly = false;                        // save the receipt's picture, print nothing
 
     // The printable width in dots of the paper.
     int PaperDots() const;

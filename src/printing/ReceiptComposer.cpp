@@ -179,8 +179,8 @@ TReceiptComposer::TResult TReceiptComposer::ComposeSale(TReceiptLayout& layout, 
         AddOrderEntry(entry.Quantity, entry.Name, entry.Amount, entry.Rows);
     AddGap();
 
-    QList<TReceiptLabel> totals = pair(QStringLiteral("SubTotal"), QStringLiteral("Subtotal"),
-                                       ReceiptNumber::Amount(sale.SubTotal));
+    QList<TReceiptLabel> totals =
+        pair(QStringLiteral("SubTotal"), QStringLiteral("Subtotal"), ReceiptNumber::Amount(sale.SubTotal));
     if (sale.Discount > 0)
         totals << pair(QStringLiteral("Discount"), QStringLiteral("Discount"),
                        QStringLiteral("-") + ReceiptNumber::Amount(sale.Discount));
@@ -193,10 +193,12 @@ TReceiptComposer::TResult TReceiptComposer::ComposeSale(TReceiptLayout& layout, 
 
     if (!sale.PaymentMethod.isEmpty()) {
         AddGap();
-        QList<TReceiptLabel> payment = pair(QStringLiteral("Method"), sale.PaymentMethod,
-                                            ReceiptNumber::Amount(sale.Tendered > 0 ? sale.Tendered : sale.Total));
+        QList<TReceiptLabel> payment =
+            pair(QStringLiteral("Method"), sale.PaymentMethod,
+                 ReceiptNumber::Amount(sale.Tendered > 0 ? sale.Tendered : sale.Total));
         if (sale.Tendered > 0)
-            payment << pair(QStringLiteral("Change"), QStringLiteral("Change"), ReceiptNumber::Amount(sale.Change));
+            payment << pair(QStringLiteral("Change"), QStringLiteral("Change"),
+                            ReceiptNumber::Amount(sale.Change));
         addRows(payment);
     }
 
@@ -216,8 +218,8 @@ TReceiptComposer::TResult TReceiptComposer::ComposeSale(TReceiptLayout& layout, 
     for (const QString& type : {ReceiptType::HeaderName, ReceiptType::HeaderAddress, ReceiptType::FooterNote})
         for (int index : LinesOf(type)) {
             TReceiptLine& line = FDocument.Line(index);
-            if (!line.Labels.isEmpty() &&
-                (line.Labels.front().Text.trimmed().isEmpty() || line.Labels.front().Text == QLatin1String("%s"))) {
+            if (!line.Labels.isEmpty() && (line.Labels.front().Text.trimmed().isEmpty() ||
+                                           line.Labels.front().Text == QLatin1String("%s"))) {
                 line.Hidden = true;
                 FDocument.Changed(index);
             }

@@ -174,7 +174,8 @@ void TReceiptDocument::Layout(TReceiptLine& line) const
             nameWidth = std::max(1, nameWidth - w - ColumnGap);
         }
         Place(*name, metrics, Inset, Inset, nameWidth);
-        const int row = std::max(name->Y + name->Height, discount ? discount->Y + discount->Height : 0) + ColumnGap;
+        const int row =
+            std::max(name->Y + name->Height, discount ? discount->Y + discount->Height : 0) + ColumnGap;
         int right = width - Inset;
         for (TReceiptLabel* column : {total, price}) {
             const int w = ColumnWidth(metrics, AmountColumnSample, *column);

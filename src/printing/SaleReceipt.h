@@ -12,8 +12,8 @@
 struct TSaleReceiptLine {
     QString Quantity;
     QString Name;
-    QString Amount;                         // the line's price times its quantity, formatted
-    QList<QPair<QString, QString>> Rows;    // modifiers (caption, amount) and the note
+    QString Amount;                      // the line's price times its quantity, formatted
+    QList<QPair<QString, QString>> Rows; // modifiers (caption, amount) and the note
 };
 
 struct TSaleReceipt {
@@ -35,5 +35,5 @@ struct TSaleReceipt {
     double Tendered = 0;   // cash handed over; 0 when not asked
     double Change = 0;
     QString Footer = QStringLiteral("Thank you for your visit."); // fills the layout's note left as "%s"
-    bool Copy = false; // a reprint
+    bool Copy = false;                                            // a reprint
 };

@@ -42,7 +42,8 @@ int TTestPrintCommand::Run(const QString& target, QTextStream& out, QTextStream&
                    .arg(TReceiptLayout::FilePath())
             << Qt::endl;
     // The picture that is encoded: gray, at the paper's width.
-    const QImage picture = TEscPosEncoder::PaperPicture(TReceiptPainter::Render(document), settings.PaperDots());
+    const QImage picture =
+        TEscPosEncoder::PaperPicture(TReceiptPainter::Render(document), settings.PaperDots());
 
     if (toPicture) {
         const QString file = target.mid(4);
@@ -57,7 +58,8 @@ int TTestPrintCommand::Run(const QString& target, QTextStream& out, QTextStream&
     QString error;
     TEscPosEncoder::TJobFraming framing;
     framing.Cut = settings.Cutter;
-    const QList<QByteArray> writes = TOrvBluetoothPrint::EncodeBitmap(picture, settings.PaperDots(), error, framing);
+    const QList<QByteArray> writes =
+        TOrvBluetoothPrint::EncodeBitmap(picture, settings.PaperDots(), error, framing);
     if (!error.isEmpty()) {
         err << Tr("Test print failed: %1").arg(error) << Qt::endl;
         return 1;

@@ -10,9 +10,9 @@
 #include "shell/OrvControlFormMessage.h" // completes TMainHelper for the QPointer in OrvControlFrame.h
 #include "shell/OrvControlFrame.h"
 #include "shell/OrvControlPermission.h"
+#include "shell/RowButtons.h"
 #include "shell/ShellGlobals.h"
 #include "shell/StyleBook.h"
-#include "shell/RowButtons.h"
 #include "shell/WidgetHelpers.h"
 
 #include <QCheckBox>
@@ -27,8 +27,8 @@
 #include <QRadioButton>
 #include <QResizeEvent>
 #include <QScrollArea>
-#include <QSignalBlocker>
 #include <QSerialPortInfo>
+#include <QSignalBlocker>
 #include <QSysInfo>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -143,8 +143,9 @@ void TFSettingPrinter::BuildDevicePage()
     cbCashDrawer->setObjectName(QStringLiteral("cbCashDrawer"));
     optionRows->addWidget(cbCutter);
     optionRows->addWidget(cbCashDrawer);
-    for (QAbstractButton* button : {static_cast<QAbstractButton*>(rbPaper58), static_cast<QAbstractButton*>(rbPaper80),
-                                    static_cast<QAbstractButton*>(cbCutter), static_cast<QAbstractButton*>(cbCashDrawer)}) {
+    for (QAbstractButton* button :
+         {static_cast<QAbstractButton*>(rbPaper58), static_cast<QAbstractButton*>(rbPaper80),
+          static_cast<QAbstractButton*>(cbCutter), static_cast<QAbstractButton*>(cbCashDrawer)}) {
         button->setMinimumHeight(44);
         button->setFont(RowFont(false));
         connect(button, &QAbstractButton::toggled, this, &TFSettingPrinter::PrinterOptionsChanged);
@@ -235,7 +236,8 @@ void TFSettingPrinter::Show()
 void TFSettingPrinter::ShowPrinterOptions()
 {
     const TPrinterSettings& settings = Printer().Settings();
-    const QSignalBlocker quiet58(rbPaper58), quiet80(rbPaper80), quietCutter(cbCutter), quietDrawer(cbCashDrawer);
+    const QSignalBlocker quiet58(rbPaper58), quiet80(rbPaper80), quietCutter(cbCutter),
+        quietDrawer(cbCashDrawer);
     rbPaper58->setChecked(settings.Paper == TSizePrint::a58);
     rbPaper80->setChecked(settings.Paper == TSizePrint::a80);
     cbCutter->setChecked(settings.Cutter);
@@ -249,13 +251,15 @@ void TFSettingPrinter::PrinterOptionsChanged()
     TPrinterSettings settings = Printer().Settings();
     settings.Paper = rbPaper80->isChecked() ? TSizePrint::a80 : TSizePrint::a58;
     settings.Cutter = cbCutter->isChecked();
-    settings.DrawerMethods.removeIf(
-        [](const QString& method) { return method.compare(QLatin1String("Cash"), Qt::CaseInsensitive) == 0; });
+    settings.DrawerMethods.removeIf([](const QString& method) {
+        return method.compare(QLatin1String("Cash"), Qt::CaseInsensitive) == 0;
+    });
     if (cbCashDrawer->isChecked())
         settings.DrawerMethods.append(QStringLiteral("Cash"));
     Printer().SetSettings(settings);
     if (!settings.Save())
-        HelperFunction::ShowToastMessage(tr("The printer's settings could not be saved."), TTypeMessage::Error);
+        HelperFunction::ShowToastMessage(tr("The printer's settings could not be saved."),
+                                         TTypeMessage::Error);
 }
 
 void TFSettingPrinter::Back()
@@ -495,10 +499,10 @@ void TFSettingPrinter::btnConnectClick()
                 TPrinterSettings settings = printer->Settings();
                 settings.Target = target;
                 settings.BluetoothIndex = target.Kind == TPrinterTarget::TKind::None ? tag : -1;
-                settings.Link = target.Kind == TPrinterTarget::TKind::Network ? TPrinterSettings::TLink::Network
-                                : target.Kind == TPrinterTarget::TKind::Serial
-                                    ? TPrinterSettings::TLink::Serial
-                                    : TPrinterSettings::TLink::Bluetooth;
+                settings.Link =
+                    target.Kind == TPrinterTarget::TKind::Network  ? TPrinterSettings::TLink::Network
+                    : target.Kind == TPrinterTarget::TKind::Serial ? TPrinterSettings::TLink::Serial
+                                                                   : TPrinterSettings::TLink::Bluetooth;
                 if (!TPrinterSettings::SaveLink(settings.Link, settings.Target, settings.BluetoothIndex))
                     HelperFunction::ShowToastMessage(tr("The printer's settings could not be saved."),
                                                      TTypeMessage::Error);

@@ -426,7 +426,8 @@ void TFPayment::cbOnlyImageChange()
     settings.SaveImageOnly = cbOnlyImage->isChecked();
     printer->SetSettings(settings);
     if (!settings.Save())
-        HelperFunction::ShowToastMessage(tr("The printer's settings could not be saved."), TTypeMessage::Error);
+        HelperFunction::ShowToastMessage(tr("The printer's settings could not be saved."),
+                                         TTypeMessage::Error);
 }
 
 void TFPayment::btnSaveClick()

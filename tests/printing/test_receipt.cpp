@@ -404,7 +404,9 @@ TSaleReceipt DinnerForTwo()
     sale.Till = QStringLiteral("till-1");
     sale.Invoice = QStringLiteral("INV.20261216.0042");
     sale.Table = QStringLiteral("Table 5");
-    sale.Lines = {{QStringLiteral("2"), QStringLiteral("Nasi Goreng"), QStringLiteral("70,000"),
+    sale.Lines = {{QStringLiteral("2"),
+                   QStringLiteral("Nasi Goreng"),
+                   QStringLiteral("70,000"),
                    {{QStringLiteral("\u2022 Extra egg"), QStringLiteral("10,000")},
                     {QStringLiteral("Note: no chilli"), QString()}}},
                   {QStringLiteral("1"), QStringLiteral("Es Teh"), QStringLiteral("8,000"), {}}};
@@ -427,11 +429,12 @@ TEST_F(ReceiptTest, ASaleReceiptSaysWhatARestaurantReceiptSays)
     ASSERT_EQ(Composer.ComposeSale(Layout, sale), TReceiptComposer::TResult::Built);
     const QStringList printed = PrintedText(Document);
     const QString all = printed.join('\n');
-    for (const char* expected :
-         {"Warung Sari", "Date | 16/12/2026 19:45", "Invoice | INV.20261216.0042", "Table 5 | ",
-          "Cashier | ayu (Cashier)", "Till | till-1", "2 | x | Nasi Goreng | 70,000 | \u2022 Extra egg | 10,000 | "
-          "Note: no chilli | ", "Subtotal | 88,000", "PPN 12% | 10,560", "Total | 98,560", "Cash | 98,560",
-          "Thank you for your visit."})
+    for (const char* expected : {"Warung Sari", "Date | 16/12/2026 19:45", "Invoice | INV.20261216.0042",
+                                 "Table 5 | ", "Cashier | ayu (Cashier)", "Till | till-1",
+                                 "2 | x | Nasi Goreng | 70,000 | \u2022 Extra egg | 10,000 | "
+                                 "Note: no chilli | ",
+                                 "Subtotal | 88,000", "PPN 12% | 10,560", "Total | 98,560", "Cash | 98,560",
+                                 "Thank you for your visit."})
         EXPECT_TRUE(printed.contains(QString::fromUtf8(expected))) << expected << "\n" << all.toStdString();
     EXPECT_FALSE(all.contains("%s")) << all.toStdString();
     EXPECT_FALSE(all.contains("COPY"));

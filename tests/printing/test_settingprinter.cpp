@@ -517,7 +517,8 @@ TEST_F(SettingPrinterTest, ATestPrintNeverChangesTheLayoutBeingEdited)
     ASSERT_TRUE(TestPrint());
     ASSERT_EQ(edited.LineCount(), lines);
     for (int i = 0; i < lines; ++i)
-        EXPECT_EQ(edited.Line(i).Labels.isEmpty() ? QString() : edited.Line(i).Labels.front().Text, before[i]);
+        EXPECT_EQ(edited.Line(i).Labels.isEmpty() ? QString() : edited.Line(i).Labels.front().Text,
+                  before[i]);
     EXPECT_TRUE(TReceiptListView::Of(Screen->lbReceipt)->Editing());
 
     Click(Screen->btnSave);

@@ -22,5 +22,6 @@ struct TEscPosDecoded {
 };
 
 // Reads ESC @, ESC p, ESC 3 n, ESC 2, ESC * 33 nL nH + 3 x width bytes + CR LF, ESC d n, GS V
-// and spaces; anything else is an error. The picture has 24 rows per band, the rows below the printed ones included.
+// and spaces; anything else is an error. The picture has 24 rows per band, the rows below the printed ones
+// included.
 TEscPosDecoded DecodeEscPosBitmap(const QByteArray& bytes);
