@@ -34,6 +34,8 @@ TEST_F(UserAndTableApiTest, LoginAnswersOneRowPerGrantedMenuEntry)
               "sub_from", "frame_index", "image_default", "image_selected"})
             EXPECT_TRUE(row.contains(field)) << field;
         EXPECT_EQ(row.at("username"), "cashier");
+        // The restaurant's name, for the head of its receipts.
+        EXPECT_FALSE(row.value("resto_name", "").empty());
         aliases.insert(row.at("frame_alias").get<std::string>());
         if (row.at("frame_level") == 1)
             EXPECT_FALSE(row.at("sub_from").get<std::string>().empty());
