@@ -15,7 +15,7 @@ constexpr int GapLineHeight = 16;
 constexpr int Inset = 8;
 constexpr int ColumnGap = 6;
 // The widest amount a column is made for; a wider one widens its column on that line.
-const QString AmountColumnSample = QStringLiteral("000,000,000");
+const QString AmountColumnSample = QStringLiteral("000,000,000"); // item lines: price and total
 const QString QuantityColumnSample = QStringLiteral("999");
 
 // Height of `text` wrapped at `width`; an empty text still takes one row.
@@ -194,9 +194,11 @@ void TReceiptDocument::Layout(TReceiptLine& line) const
         // below the name, its value under the price.
         if (line.Labels.size() < 4)
             break;
-        int priceWidth = metrics.horizontalAdvance(AmountColumnSample);
+        // Amounts are right-aligned at the paper's edge, so the column is only as wide as this
+        // entry's widest amount: the name keeps the rest.
+        int priceWidth = 1;
         for (int i = 3; i < line.Labels.size(); i += 2)
-            priceWidth = std::max(priceWidth, ColumnWidth(metrics, AmountColumnSample, line.Labels[i]));
+            priceWidth = std::max(priceWidth, metrics.horizontalAdvance(line.Labels[i].Text) + 2);
         const int priceX = width - Inset - priceWidth;
         const int quantityWidth = ColumnWidth(metrics, QuantityColumnSample, line.Labels[0]);
         const int timesX = Inset + quantityWidth + ColumnGap / 2;
@@ -223,11 +225,21 @@ void TReceiptDocument::Layout(TReceiptLine& line) const
         int bottom = Inset;
         for (int i = 0; i + 1 < line.Labels.size(); i += 2) {
             // The value keeps its whole width on the right; the caption wraps in what is left.
+            TReceiptLabel& caption = line.Labels[i];
             TReceiptLabel& value = line.Labels[i + 1];
-            const int valueWidth = std::min(width - 2 * Inset, metrics.horizontalAdvance(value.Text) + 2);
-            Place(value, metrics, width - Inset - valueWidth, y, valueWidth);
-            Place(line.Labels[i], metrics, Inset, y, std::max(1, width - 2 * Inset - valueWidth - ColumnGap));
-            bottom = y + std::max(line.Labels[i].Height, value.Height);
+            const int inner = width - 2 * Inset;
+            const int valueWidth = std::min(inner, metrics.horizontalAdvance(value.Text) + 2);
+            const int captionWidth = metrics.horizontalAdvance(caption.Text) + 2;
+            if (captionWidth + ColumnGap + valueWidth <= inner || value.Text.isEmpty()) {
+                Place(value, metrics, width - Inset - valueWidth, y, valueWidth);
+                Place(caption, metrics, Inset, y, std::max(1, inner - valueWidth - ColumnGap));
+                bottom = y + std::max(caption.Height, value.Height);
+            } else {
+                // A long value (an invoice number) goes under its caption rather than cutting it.
+                Place(caption, metrics, Inset, y, inner);
+                Place(value, metrics, width - Inset - valueWidth, caption.Y + caption.Height, valueWidth);
+                bottom = value.Y + value.Height;
+            }
             y = bottom + Inset;
         }
         line.Height = bottom + ColumnGap;

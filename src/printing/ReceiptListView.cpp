@@ -223,7 +223,7 @@ void TReceiptListView::FollowWidth()
     if (!FList)
         return;
     const int width = FList->viewport()->width() - (FEditing ? CheckColumnWidth : 0);
-    // Never wider than a quarter more than the paper's dots: a wide screen shows paper, not posters.
+    // Never larger than the paper's dots: a wide screen shows a receipt, not a poster.
     const qreal scale = std::clamp(qreal(width) / std::max(1, FDocument->Width()), 0.25, MaxScale);
     if (qFuzzyCompare(scale, FScale))
         return;

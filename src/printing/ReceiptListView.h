@@ -35,7 +35,7 @@ public:
     static constexpr int CheckColumnWidth = 44;
     // Screen pixels per printer dot of the document.
     qreal Scale() const { return FScale; }
-    static constexpr qreal MaxScale = 1.25;
+    static constexpr qreal MaxScale = 1.0;
     // The height a line takes in this list (a layout line is a finger high while editing).
     int ShownHeight(const TReceiptLine& line) const;
 

@@ -385,8 +385,7 @@ void TFPayment::GenerateInvoice()
         sale.PaymentMethod = FOrder->Payments().front().Method;
     sale.Copy = FReceiptIsCopy;
     printer->ComposeSale(sale);
-    FReceiptInvoice = header.Invoice;
-    FReceiptMethod = sale.PaymentMethod;
+    FReceiptSale = sale;
 }
 
 void TFPayment::btnPrintClick()
@@ -401,16 +400,19 @@ void TFPayment::btnPrintClick()
             TOrvBluetoothPrint* printer = self->Printer();
             printer->SetListBox(self->lbReceipt);
             if (self->cbOnlyImage->isChecked()) {
-                printer->SaveImage(QStringLiteral("receipt_") + self->FReceiptInvoice +
+                printer->SaveImage(QStringLiteral("receipt_") + self->FReceiptSale.Invoice +
                                    QStringLiteral(".png"));
                 return;
             }
+            TSaleReceipt& sale = self->FReceiptSale;
             printer->PrintDocument(TReceiptListView::Of(self->lbReceipt)->Document(),
-                                   self->FReceiptIsCopy ? QString() : self->FReceiptMethod);
-            // What is printed from here on is a copy, and says so; the drawer opens once.
-            if (!self->FReceiptIsCopy) {
-                self->FReceiptIsCopy = true;
-                self->GenerateInvoice();
+                                   sale.Copy ? QString() : sale.PaymentMethod);
+            // What is printed from here on is a copy, and says so; the drawer opens once. The
+            // sale is kept as it was shown: the open order may already be the next one.
+            if (!sale.Copy) {
+                sale.Copy = true;
+                printer->SetListBox(self->lbReceipt);
+                printer->ComposeSale(sale);
             }
             if (self->OnPrinted)
                 self->OnPrinted();

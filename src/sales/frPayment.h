@@ -5,6 +5,8 @@
 // screen, the dashboard and the history each host one in their payment overlay, all on the one
 // open order, and tell it what to do after a send through its hooks.
 
+#include "printing/SaleReceipt.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -84,8 +86,9 @@ private:
     TOrvBluetoothPrint* FPrinter;
     TBackgroundTask* FSendTask;
     QString FUpdateTable;
-    QString FReceiptInvoice; // the invoice of the receipt drawn last (the order may be gone since)
-    QString FReceiptMethod;  // and how it was paid: a cash payment opens the drawer on its print
+    // The sale of the receipt drawn last (the open order may be the next one since): its invoice
+    // names a saved picture, its method may open the drawer, and it is printed again as a copy.
+    TSaleReceipt FReceiptSale;
     bool FReceiptIsCopy = false;
 
     TOrvBluetoothPrint* Printer() const;

@@ -499,6 +499,16 @@ TEST_F(ReceiptTest, TextIsSizedInPrinterDotsAndAmountsAreNeverCut)
             if (label.Name == "lblTCPrice" || label.Name == "lblTMValue" || label.Name == "lblTCQuantity")
                 EXPECT_GE(label.Width, metrics.horizontalAdvance(label.Text)) << label.Text.toStdString();
         }
+        // A caption and a value too long to share a row: the value goes below, neither is cut.
+        TReceiptLine row;
+        row.Kind = TReceiptLine::TKind::Totals;
+        row.Labels = {TReceiptLabel{"InvoiceText", "Invoice"},
+                      TReceiptLabel{"Invoice", "INV.20261218.013731.9"}};
+        const TReceiptLine& invoice = document.Append(row);
+        for (const TReceiptLabel& label : invoice.Labels)
+            EXPECT_GE(label.Width, metrics.horizontalAdvance(label.Text)) << label.Text.toStdString();
+        EXPECT_GE(invoice.Labels[1].Y,
+                  invoice.Labels[0].Y + invoice.Labels[0].Height * (paper == 384 ? 1 : 0));
         // The name wraps beside the price instead of running under it.
         const TReceiptLabel* name = entry.FindLabel("lblTCItemName");
         const TReceiptLabel* price = entry.FindLabel("lblTCPrice");

@@ -28,6 +28,7 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QListWidget>
+#include <QPrinter>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -325,3 +326,42 @@ TEST(PaymentFlowTest, OnlyAnOrderNotPaidYetOpensOnTheMethodPage)
 }
 
 #include "test_payment.moc"
+
+// The receipt printed after a payment, then printed again: the second print says "COPY" and is
+// the same sale, although the till has moved on to an empty order meanwhile.
+TEST_F(PaymentTest, APrintedReceiptIsPrintedAgainAsACopyOfTheSameSale)
+{
+    Printer.SystemPrinter().setOutputFormat(QPrinter::PdfFormat);
+    Printer.SystemPrinter().setOutputFileName(WorkDir->File("receipt.pdf"));
+    // The dashboard clears its open order once the payment is stored.
+    Frame->OnOrderSent = [this](bool skipped) {
+        Sent << skipped;
+        Order.Clear();
+    };
+    ChooseMethod("Cash");
+    QTest::mouseClick(Frame->btnPay, Qt::LeftButton);
+    ASSERT_TRUE(WaitForTasks());
+    ASSERT_EQ(Frame->CurrentPage(), TFPayment::PageReceipt);
+    const auto receiptText = [this] {
+        QStringList texts;
+        const TReceiptDocument& receipt = TReceiptListView::Of(Frame->lbReceipt)->Document();
+        for (int i = 0; i < receipt.LineCount(); ++i)
+            if (!receipt.Line(i).Hidden)
+                for (const TReceiptLabel& label : receipt.Line(i).Labels)
+                    texts << label.Text;
+        return texts;
+    };
+    const QStringList original = receiptText();
+    EXPECT_FALSE(original.contains("COPY"));
+    EXPECT_TRUE(original.contains(Invoice));
+    EXPECT_TRUE(original.contains("Take Away"));
+
+    QSignalSpy finished(&Printer, &TOrvBluetoothPrint::PrintFinished);
+    QTest::mouseClick(Frame->btnPrint, Qt::LeftButton);
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_TRUE(finished.front().at(0).toBool()) << finished.front().at(1).toString().toStdString();
+    QStringList copy = receiptText();
+    ASSERT_FALSE(copy.isEmpty());
+    EXPECT_EQ(copy.takeFirst(), "COPY");
+    EXPECT_EQ(copy, original);
+}
