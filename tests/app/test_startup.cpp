@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -131,9 +132,9 @@ TEST_F(StartUpTest, WhenNoFolderCanBeWrittenTheProgramSaysWhereItTried)
     EXPECT_EQ(run.Process.state(), QProcess::Running); // the message box waits; no abort
 }
 
-// Nothing before the splash makes a request: libcurl and the TLS libraries under it are loaded by
-// the first one, not while the user waits for the program to start.
-TEST_F(StartUpTest, TheSplashShowsBeforeAnyHttpLibraryIsLoaded)
+// The splash comes first: libcurl and the TLS libraries under it wait for the first request, the
+// table pictures (drawn and synced to disk) for the splash's first frame; then they are written.
+TEST_F(StartUpTest, TheSplashShowsBeforeTheHttpLibrariesAndTheTablePictures)
 {
     ProgramRun run(Root, Install(), {QStringLiteral("KARVEL_REPORT_SPLASH=1")});
     ASSERT_TRUE(run.Process.waitForStarted(10000));
@@ -147,6 +148,11 @@ TEST_F(StartUpTest, TheSplashShowsBeforeAnyHttpLibraryIsLoaded)
     ASSERT_TRUE(maps.contains("libQt6Core")); // the map of the running program was read
     for (const char* library : {"libcurl", "libcrypto", "libkarvel_http"})
         EXPECT_FALSE(maps.contains(library)) << library << " is loaded before the splash";
+
+    const QString images = Install() + "/assets/image/";
+    EXPECT_TRUE(run.WaitFor([&] {
+        return !QImage(images + "table.png").isNull() && !QImage(images + "table_orange.png").isNull();
+    })) << run.Errors.toStdString();
 }
 
 TEST_F(StartUpTest, InitFilesChoosesTheFolderAndPutsTheDefaultsThere)
