@@ -85,7 +85,8 @@ QString TInitControls::InitFiles()
             .arg(QDir::toNativeSeparators(choice.Current), choice.UserFolder.isEmpty()
                                                                ? QObject::tr("a per-user folder")
                                                                : QDir::toNativeSeparators(choice.UserFolder));
-    ShippedDefaults::Install();
+    // The table pictures follow once the splash shows (InitFrame).
+    ShippedDefaults::InstallFiles();
     // Product pictures are fetched again when next shown; a month-old copy may be of a product
     // that is gone, and no device should keep those for ever.
     ProductPicture::ExpireOld(
@@ -142,6 +143,9 @@ void TInitControls::InitFrame(TFMain* form)
     frame->SetQuitHook([form] { QTimer::singleShot(0, form, &QWidget::close); });
 
     frame->RegisterClassesFrame({Screen<TFLoading>()}, {QStringLiteral("LOADING")});
+    if (auto* splash = frame->GetFrame<TFLoading>())
+        QObject::connect(splash, &TFLoading::FirstFrameShown, splash,
+                         [] { ShippedDefaults::InstallTablePictures(); });
     const QList<QPair<TFrameFactory, QString>> screens = {
         {Screen<TFLogin>(), QStringLiteral("LOGIN")},
         {[](QWidget* parent) -> TFrame* { return new TFDashboard(parent, SharedOrder, SharedSender); },

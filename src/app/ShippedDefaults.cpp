@@ -58,11 +58,22 @@ bool RenderWhenMissing(const QString& resource, const QString& target, int side)
 
 bool ShippedDefaults::Install()
 {
-    bool ok = CopyWhenMissing(QStringLiteral(":/list_menu.json"),
-                              GlobalFunction::LoadFile(QStringLiteral("list_menu.json")));
-    ok = CopyWhenMissing(QStringLiteral(":/image/imgnotfound.jpg"),
-                         GlobalFunction::LoadFile(QStringLiteral("imgnotfound.jpg"))) &&
-         ok;
+    const bool files = InstallFiles();
+    return InstallTablePictures() && files;
+}
+
+bool ShippedDefaults::InstallFiles()
+{
+    const bool ok = CopyWhenMissing(QStringLiteral(":/list_menu.json"),
+                                    GlobalFunction::LoadFile(QStringLiteral("list_menu.json")));
+    return CopyWhenMissing(QStringLiteral(":/image/imgnotfound.jpg"),
+                           GlobalFunction::LoadFile(QStringLiteral("imgnotfound.jpg"))) &&
+           ok;
+}
+
+bool ShippedDefaults::InstallTablePictures()
+{
+    bool ok = true;
     for (const char* name : {"table", "table_orange"})
         ok = RenderWhenMissing(QStringLiteral(":/image/%1.svg").arg(QLatin1String(name)),
                                GlobalFunction::LoadFile(QLatin1String(name) + QStringLiteral(".png")), 144) &&

@@ -7,6 +7,12 @@
 class ShippedDefaults
 {
 public:
-    // Returns false when a missing file could not be written (the program still starts).
+    // All of them. Returns false when a missing file could not be written (the program still
+    // starts); so do the two below.
     static bool Install();
+    // What the program reads before its tables: the sidebar menu and the "no picture" picture.
+    static bool InstallFiles();
+    // The table pictures: each one drawn and synced to disk, which start-up leaves until the splash
+    // is on screen since only the table pickers show them.
+    static bool InstallTablePictures();
 };

@@ -44,13 +44,23 @@ void WriteLines(const QString& path, const QStringList& lines)
         throw ELogError(Tr("Cannot write log file %1: %2").arg(path, file.errorString()));
 }
 
+// An empty file is made without the save-and-sync of WriteLines: losing it in a crash loses no
+// line, and the first line rewrites it whole anyway. Start-up makes three of them before the splash,
+// where each sync would keep the user waiting.
+void CreateEmpty(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) && !QFile::exists(path))
+        throw ELogError(Tr("Cannot write log file %1: %2").arg(path, file.errorString()));
+}
+
 void OpenLog(QStringList& lines, QString& storedPath, const QString& path)
 {
     storedPath = path;
     if (QFile::exists(path))
         lines = ReadLines(path);
     else
-        WriteLines(path, {});
+        CreateEmpty(path);
 }
 
 } // namespace

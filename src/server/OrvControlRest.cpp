@@ -4,19 +4,13 @@
 #include "foundation/OrvGlobalVariable.h"
 #include "foundation/OrvLog.h"
 #include "foundation/RecordSet.h"
+#include "server/HttpModule.h"
 #include "server/ReplyEnvelope.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMimeDatabase>
-#include <QScopeGuard>
 #include <QUrl>
-
-#include <curl/curl.h>
-#include <openssl/crypto.h>
-
-#include <mutex>
 
 namespace
 {
@@ -24,74 +18,6 @@ namespace
 QString Tr(const char* text)
 {
     return QCoreApplication::translate("HelperRest", text);
-}
-
-struct CurlEasyDeleter {
-    void operator()(CURL* h) const { curl_easy_cleanup(h); }
-};
-struct CurlListDeleter {
-    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
-};
-struct CurlMimeDeleter {
-    void operator()(curl_mime* m) const { curl_mime_free(m); }
-};
-using CurlEasy = std::unique_ptr<CURL, CurlEasyDeleter>;
-using CurlList = std::unique_ptr<curl_slist, CurlListDeleter>;
-using CurlMime = std::unique_ptr<curl_mime, CurlMimeDeleter>;
-
-void EnsureCurlGlobalInit()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-// What the progress callback watches: the task's cancel, and (for a transfer without a total
-// limit) how long no byte has moved.
-struct TProgressWatch {
-    const TCancelToken* Cancel;
-    qint64 StallMs = 0;
-    curl_off_t LastBytes = -1;
-    QElapsedTimer SinceChange;
-    bool Stalled = false;
-};
-
-// libcurl asks this several times a second, also while connecting and while nothing arrives: a
-// cancelled task ends its request within that time instead of waiting for the time-out, and a
-// transfer ends once no byte has moved for the stall time. (libcurl's own low-speed limit averages
-// over several seconds, so it would let a stalled transfer hang on for that much longer.)
-int WatchProgress(void* target, curl_off_t, curl_off_t received, curl_off_t, curl_off_t sent)
-{
-    auto* watch = static_cast<TProgressWatch*>(target);
-    if (watch->Cancel->IsCancelled())
-        return 1;
-    if (watch->StallMs <= 0)
-        return 0;
-    if (received + sent != watch->LastBytes || !watch->SinceChange.isValid()) {
-        watch->LastBytes = received + sent;
-        watch->SinceChange.start();
-    } else if (watch->SinceChange.elapsed() > watch->StallMs) {
-        watch->Stalled = true;
-        return 1;
-    }
-    return 0;
-}
-
-struct TReplySink {
-    QByteArray* Body;
-    qint64 Limit;
-    bool TooLarge = false;
-};
-
-size_t CollectBody(char* data, size_t size, size_t count, void* target)
-{
-    auto* sink = static_cast<TReplySink*>(target);
-    const qint64 bytes = static_cast<qint64>(size * count);
-    if (sink->Body->size() + bytes > sink->Limit) {
-        sink->TooLarge = true;
-        return 0; // libcurl ends the transfer
-    }
-    sink->Body->append(data, static_cast<qsizetype>(bytes));
-    return size * count;
 }
 
 // A header line built from outside text must stay one line.
@@ -103,25 +29,14 @@ bool IsSafeHeaderText(const QString& text)
     return true;
 }
 
-void AppendRawHeader(CurlList& list, const QByteArray& line);
-
-void AppendHeader(CurlList& list, const QString& name, const QString& value)
+void AppendHeader(QList<QByteArray>& list, const QString& name, const QString& value)
 {
     if (name.isEmpty() || name.contains(QLatin1Char(':')) || !IsSafeHeaderText(name) ||
         !IsSafeHeaderText(value))
         throw ERestError(Tr("Invalid HTTP header: %1").arg(name));
     // libcurl drops a header written "Name:" and sends "Name;" as one with an empty value.
     const QByteArray line = value.isEmpty() ? name.toUtf8() + ';' : name.toUtf8() + ": " + value.toUtf8();
-    AppendRawHeader(list, line);
-}
-
-void AppendRawHeader(CurlList& list, const QByteArray& line)
-{
-    curl_slist* grown = curl_slist_append(list.get(), line.constData());
-    if (!grown)
-        throw ERestError(Tr("Out of memory"));
-    list.release();
-    list.reset(grown);
+    list.append(line);
 }
 
 QByteArray UrlEncoded(const QString& text)
@@ -140,7 +55,6 @@ void LogDebug(const QString& message)
 TRequestAPI::TRequestAPI()
     : ConnectTimeoutMs(TRestTimeouts::RequestMs.load()), ResponseTimeoutMs(TRestTimeouts::RequestMs.load())
 {
-    EnsureCurlGlobalInit();
 }
 
 TRequestAPI::~TRequestAPI() = default;
@@ -181,40 +95,36 @@ void TRequestAPI::Execute(bool clearRootElement)
     FStatusCode = 0;
     FContent.clear();
 
-    // Requests run on pooled worker threads. OpenSSL (under libcurl) keeps per-thread state that
-    // it frees when the thread ends, unless its own exit clean-up has already run: a worker
-    // ending at program exit would leak it. Freed after every request instead (declared before
-    // the handle, so it runs after the handle is gone).
-    const auto releaseThreadState = qScopeGuard([] { OPENSSL_thread_stop(); });
-    CurlEasy curl(curl_easy_init());
-    if (!curl)
-        throw ERestError(Tr("REST request failed: %1").arg(Tr("cannot create an HTTP client")));
-    CURL* h = curl.get();
+    const THttpModule& module = THttpModule::Shared();
+    if (!module.Transport())
+        throw ERestError(Tr("REST request failed: ") + module.Error());
 
+    KarvelHttp::TExchange exchange;
     QString url = URL;
     QByteArray query;
     QByteArray form;
     QStringList cookies;
-    CurlList headers;
-    CurlMime mime;
+    QStringList partValues; // the parameter value behind each part, for the error text
     const bool isGet = Method == TRESTRequestMethod::rmGET;
 
     bool hasFiles = false;
     for (const auto& p : FParameters)
         hasFiles = hasFiles || p.Kind == TRESTRequestParameterKind::pkFILE;
-    if (hasFiles)
-        mime.reset(curl_mime_init(h));
 
     auto addQuery = [&query](const QString& name, const QString& value) {
         if (!query.isEmpty())
             query += '&';
         query += UrlEncoded(name) + '=' + UrlEncoded(value);
     };
+    auto addPart = [&](KarvelHttp::TPart part, const QString& value) {
+        exchange.Parts.append(std::move(part));
+        partValues.append(value);
+    };
 
     for (const auto& p : FParameters) {
         switch (p.Kind) {
         case TRESTRequestParameterKind::pkHTTPHEADER:
-            AppendHeader(headers, p.Name, p.Value);
+            AppendHeader(exchange.Headers, p.Name, p.Value);
             break;
         case TRESTRequestParameterKind::pkCOOKIE:
             cookies << QString::fromUtf8(UrlEncoded(p.Name)) + QLatin1Char('=') +
@@ -229,11 +139,8 @@ void TRequestAPI::Execute(bool clearRootElement)
         case TRESTRequestParameterKind::pkGETorPOST:
             if (isGet) {
                 addQuery(p.Name, p.Value);
-            } else if (mime) {
-                curl_mimepart* part = curl_mime_addpart(mime.get());
-                curl_mime_name(part, p.Name.toUtf8().constData());
-                const QByteArray v = p.Value.toUtf8();
-                curl_mime_data(part, v.constData(), static_cast<size_t>(v.size()));
+            } else if (hasFiles) {
+                addPart({p.Name.toUtf8(), p.Value.toUtf8(), {}, {}}, p.Value);
             } else {
                 if (!form.isEmpty())
                     form += '&';
@@ -244,12 +151,9 @@ void TRequestAPI::Execute(bool clearRootElement)
             const QFileInfo info(p.Value);
             if (!info.isFile() || !info.isReadable())
                 throw ERestError(Tr("File not found: %1").arg(p.Value));
-            curl_mimepart* part = curl_mime_addpart(mime.get());
-            curl_mime_name(part, p.Name.toUtf8().constData());
-            if (curl_mime_filedata(part, QFile::encodeName(info.absoluteFilePath()).constData()) != CURLE_OK)
-                throw ERestError(Tr("File not found: %1").arg(p.Value));
             const QString type = QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchExtension).name();
-            curl_mime_type(part, type.toUtf8().constData());
+            addPart({p.Name.toUtf8(), {}, QFile::encodeName(info.absoluteFilePath()), type.toUtf8()},
+                    p.Value);
             break;
         }
         case TRESTRequestParameterKind::pkREQUESTBODY:
@@ -257,113 +161,92 @@ void TRequestAPI::Execute(bool clearRootElement)
         }
     }
     if (!cookies.isEmpty())
-        AppendHeader(headers, QStringLiteral("Cookie"), cookies.join(QStringLiteral("; ")));
+        AppendHeader(exchange.Headers, QStringLiteral("Cookie"), cookies.join(QStringLiteral("; ")));
 
-    QByteArray fullUrl = url.toUtf8();
+    exchange.Url = url.toUtf8();
     if (!query.isEmpty())
-        fullUrl += (fullUrl.contains('?') ? '&' : '?') + query;
+        exchange.Url += (exchange.Url.contains('?') ? '&' : '?') + query;
 
-    char errorText[CURL_ERROR_SIZE] = {0};
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
-    curl_easy_setopt(h, CURLOPT_URL, fullUrl.constData());
-#if LIBCURL_VERSION_NUM >= 0x075500
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-#else
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS, CURLPROTO_HTTP | CURLPROTO_HTTPS);
-#endif
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L); // time-outs must not use signals in worker threads
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
     if (!TrustedCertFile.isEmpty()) {
         if (!QFileInfo(TrustedCertFile).isReadable())
             throw ERestError(Tr("REST request failed: ") +
                              Tr("the trusted certificate %1 cannot be read").arg(TrustedCertFile));
-        curl_easy_setopt(h, CURLOPT_CAINFO, QFile::encodeName(TrustedCertFile).constData());
-        curl_easy_setopt(h, CURLOPT_CAPATH, nullptr);
+        exchange.TrustedCertFile = QFile::encodeName(TrustedCertFile);
     }
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(qMax(1, ConnectTimeoutMs)));
-    if (StallMs > 0) {
-        curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, 0L); // WatchProgress ends a stalled transfer
-    } else {
-        // The reply time-out runs after the connection is made; libcurl counts the whole transfer.
-        curl_easy_setopt(h, CURLOPT_TIMEOUT_MS,
-                         static_cast<long>(qMax(1, ConnectTimeoutMs) + qMax(1, ResponseTimeoutMs)));
-    }
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &CollectBody);
+    exchange.ConnectTimeoutMs = qMax(1, ConnectTimeoutMs);
+    // Above 0, the stall watch ends the transfer instead of a total limit. Otherwise the reply
+    // time-out runs after the connection is made; libcurl counts the whole transfer.
+    exchange.StallMs = qMax(0, StallMs);
+    exchange.TotalTimeoutMs = StallMs > 0 ? 0 : qMax(1, ConnectTimeoutMs) + qMax(1, ResponseTimeoutMs);
     const TCancelToken cancel = TCancelToken::Current();
     if (cancel.IsCancelled())
         throw ERestError(Tr("Request cancelled"));
-    TProgressWatch watch{&cancel, StallMs};
-    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &WatchProgress);
-    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &watch);
-    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    TReplySink sink{&FContent, TRestTimeouts::MaxReplyBytes.load()};
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
+    exchange.Cancelled = [&cancel] { return cancel.IsCancelled(); };
+    exchange.MaxReplyBytes = TRestTimeouts::MaxReplyBytes.load();
 
     // Without this, libcurl waits for a "100 Continue" before sending larger bodies.
-    AppendRawHeader(headers, "Expect:");
+    exchange.Headers.append("Expect:");
 
-    QByteArray body;
+    const bool multipart = !exchange.Parts.isEmpty();
     bool sendBody = false;
-    if (mime) {
-        curl_easy_setopt(h, CURLOPT_MIMEPOST, mime.get());
+    if (multipart) {
+        // The parts are the body.
     } else if (FHasBody) {
-        body = FBody;
+        exchange.Body = FBody;
         sendBody = true;
         if (!FBodyContentType.isEmpty())
-            AppendHeader(headers, QStringLiteral("Content-Type"), FBodyContentType);
+            AppendHeader(exchange.Headers, QStringLiteral("Content-Type"), FBodyContentType);
     } else if (!form.isEmpty()) {
-        body = form;
+        exchange.Body = form;
         sendBody = true;
-        AppendHeader(headers, QStringLiteral("Content-Type"),
+        AppendHeader(exchange.Headers, QStringLiteral("Content-Type"),
                      QStringLiteral("application/x-www-form-urlencoded"));
     }
-    if (sendBody || (!mime && !isGet)) {
-        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-        curl_easy_setopt(h, CURLOPT_COPYPOSTFIELDS, body.constData());
-    }
+    exchange.SendBody = sendBody || (!multipart && !isGet);
 
     switch (Method) {
     case TRESTRequestMethod::rmGET:
-        if (!sendBody)
-            curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
-        else
-            curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, "GET");
+        exchange.ForceGet = !sendBody;
+        if (sendBody)
+            exchange.CustomMethod = "GET";
         break;
     case TRESTRequestMethod::rmPOST:
         break;
     case TRESTRequestMethod::rmPUT:
-        curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, "PUT");
+        exchange.CustomMethod = "PUT";
         break;
     case TRESTRequestMethod::rmDELETE:
-        curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, "DELETE");
+        exchange.CustomMethod = "DELETE";
         break;
     case TRESTRequestMethod::rmPATCH:
-        curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, "PATCH");
+        exchange.CustomMethod = "PATCH";
         break;
     }
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
 
-    const CURLcode rc = curl_easy_perform(h);
-    if (rc == CURLE_ABORTED_BY_CALLBACK && watch.Stalled)
+    KarvelHttp::TReply reply;
+    module.Transport()->Perform(exchange, reply);
+    FContent = std::move(reply.Content);
+    switch (reply.Outcome) {
+    case KarvelHttp::TReply::Done:
+        break;
+    case KarvelHttp::TReply::Stalled:
         throw ERestError(Tr("REST request failed: nothing came from the server for %1 s")
                              .arg(double(StallMs) / 1000, 0, 'f', 1));
-    if (rc == CURLE_ABORTED_BY_CALLBACK)
+    case KarvelHttp::TReply::Cancelled:
         throw ERestError(Tr("Request cancelled"));
-    if (sink.TooLarge) {
-        FContent.clear();
+    case KarvelHttp::TReply::TooLarge:
         throw ERestError(Tr("REST request failed: the server's reply is larger than %1 MB")
-                             .arg(double(sink.Limit) / (1024 * 1024), 0, 'f', 1));
+                             .arg(double(exchange.MaxReplyBytes) / (1024 * 1024), 0, 'f', 1));
+    case KarvelHttp::TReply::FileUnreadable:
+        throw ERestError(Tr("File not found: %1").arg(partValues.value(reply.FailedPart)));
+    case KarvelHttp::TReply::NoMemory:
+        throw ERestError(Tr("Out of memory"));
+    case KarvelHttp::TReply::NoClient:
+        throw ERestError(Tr("REST request failed: %1").arg(Tr("cannot create an HTTP client")));
+    case KarvelHttp::TReply::Failed:
+        throw ERestError(Tr("REST request failed: ") + QString::fromUtf8(reply.Error));
     }
-    if (rc != CURLE_OK) {
-        const QString why =
-            errorText[0] ? QString::fromUtf8(errorText) : QString::fromUtf8(curl_easy_strerror(rc));
-        throw ERestError(Tr("REST request failed: ") + why);
-    }
-    long status = 0;
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-    FStatusCode = static_cast<int>(status);
+    FStatusCode = reply.Status;
     if (RaiseOnServerError && FStatusCode >= 500)
         throw ERestError(Tr("Server error (HTTP %1)").arg(FStatusCode));
 }

@@ -55,7 +55,7 @@ struct TRestTimeouts {
     static inline std::atomic<qint64> MaxReplyBytes{64 * 1024 * 1024};
 };
 
-// One HTTP exchange. Owns its libcurl handle for the length of Execute and nothing afterwards.
+// One HTTP exchange, carried out by the HTTP module (server/HttpModule.h) that the first one loads.
 class TRequestAPI
 {
 public:

@@ -139,6 +139,12 @@ void TFLoading::faOpaFinish()
 void TFLoading::tiMoveTimer()
 {
     tiMove->stop();
+    if (FBuildPending) {
+        // Never drawn (a window kept hidden from the start): what waits for the first frame goes
+        // now; the screens are built as they are opened.
+        FBuildPending = false;
+        emit FirstFrameShown();
+    }
     if (!Globals::Frame)
         return;
     try {
@@ -168,6 +174,7 @@ void TFLoading::paintEvent(QPaintEvent* event)
         // The splash is on screen: now the other screens may be built, behind it.
         FBuildPending = false;
         QTimer::singleShot(0, this, &TFLoading::BuildDeferredScreens);
+        QMetaObject::invokeMethod(this, &TFLoading::FirstFrameShown, Qt::QueuedConnection);
     }
 }
 

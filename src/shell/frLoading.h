@@ -34,6 +34,12 @@ public:
     QPropertyAnimation* faOpa;
     QTimer* tiMove;
 
+signals:
+    // The first frame after Show is on screen; sent from the event loop, after that paint (or as
+    // the splash is left, when it was never drawn). Start-up work that the splash does not need
+    // waits for it.
+    void FirstFrameShown();
+
 public slots:
     void faOpaFinish();
     void tiMoveTimer();

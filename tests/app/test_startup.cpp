@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -23,9 +24,11 @@ namespace
 class ProgramRun
 {
 public:
-    ProgramRun(const QTemporaryDir& root, const QString& folder)
+    ProgramRun(const QTemporaryDir& root, const QString& folder, const QStringList& extraEnv = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const QString& setting : extraEnv)
+            env.insert(setting.section(QLatin1Char('='), 0, 0), setting.section(QLatin1Char('='), 1));
         env.insert("HOME", root.filePath("home"));
         env.remove("XDG_DATA_HOME"); // the default under HOME: ~/.local/share
         env.insert("XDG_CONFIG_HOME", root.filePath("config"));
@@ -127,6 +130,29 @@ TEST_F(StartUpTest, WhenNoFolderCanBeWrittenTheProgramSaysWhereItTried)
         << "exit " << run.Process.exitCode() << ": " << run.Errors.toStdString();
     QTest::qWait(500);
     EXPECT_EQ(run.Process.state(), QProcess::Running); // the message box waits; no abort
+}
+
+// The splash comes first: libcurl and the TLS libraries under it wait for the first request, the
+// table pictures (drawn and synced to disk) for the splash's first frame; then they are written.
+TEST_F(StartUpTest, TheSplashShowsBeforeTheHttpLibrariesAndTheTablePictures)
+{
+    ProgramRun run(Root, Install(), {QStringLiteral("KARVEL_REPORT_SPLASH=1")});
+    ASSERT_TRUE(run.Process.waitForStarted(10000));
+    QByteArray out;
+    const auto splashShown = [&] {
+        return (out += run.Process.readAllStandardOutput()).contains("splash shown");
+    };
+    ASSERT_TRUE(run.WaitFor(splashShown)) << run.Errors.toStdString();
+
+    const QByteArray maps = ReadAll(QStringLiteral("/proc/%1/maps").arg(run.Process.processId()));
+    ASSERT_TRUE(maps.contains("libQt6Core")); // the map of the running program was read
+    for (const char* library : {"libcurl", "libcrypto", "libkarvel_http"})
+        EXPECT_FALSE(maps.contains(library)) << library << " is loaded before the splash";
+
+    const QString images = Install() + "/assets/image/";
+    EXPECT_TRUE(run.WaitFor([&] {
+        return !QImage(images + "table.png").isNull() && !QImage(images + "table_orange.png").isNull();
+    })) << run.Errors.toStdString();
 }
 
 TEST_F(StartUpTest, InitFilesChoosesTheFolderAndPutsTheDefaultsThere)
