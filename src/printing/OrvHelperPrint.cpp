@@ -351,6 +351,12 @@ void TOrvBluetoothPrint::UseStoredSettings()
     SetSettings(TPrinterSettings::Load());
 }
 
+bool TOrvBluetoothPrint::ChangeSettings(const TPrinterSettings& settings)
+{
+    SetSettings(settings);
+    return settings.Save();
+}
+
 QImage TOrvBluetoothPrint::ConvertToBitmap(QListWidget* control) const
 {
     TReceiptListView* view = TReceiptListView::Of(control);

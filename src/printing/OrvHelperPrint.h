@@ -94,6 +94,9 @@ public:
     void SetSettings(const TPrinterSettings& settings);
     // The stored receipt printer's settings: the first print after start uses its printer.
     void UseStoredSettings();
+    // Takes `settings` and stores them; false (the printer still uses them) when the settings
+    // file could not be written.
+    bool ChangeSettings(const TPrinterSettings& settings);
     // The whole receipt of the list box as a picture, whatever part of it is scrolled into view.
     QImage ConvertToBitmap(QListWidget* control) const;
     // Captures the receipt to orvprintreceipt.png and prints it; returns the file's full path

@@ -28,6 +28,33 @@ bool StoreKey(const QString& name, const QString& key, const QString& value)
 const QString KindNetwork = QStringLiteral("network");
 const QString KindSerial = QStringLiteral("serial");
 const QString KindBluetooth = QStringLiteral("bluetooth");
+
+// The link alone: its kind and where it leads.
+bool SaveLink(TPrinterSettings::TLink link, const TPrinterTarget& target, int bluetoothIndex,
+              const QString& name)
+{
+    bool ok = true;
+    switch (link) {
+    case TPrinterSettings::TLink::Network:
+        ok &= StoreKey(name, QStringLiteral("printer_kind"), KindNetwork);
+        ok &= StoreKey(name, QStringLiteral("printer_host"), target.Host);
+        ok &= StoreKey(name, QStringLiteral("printer_port"), QString::number(target.Port));
+        break;
+    case TPrinterSettings::TLink::Serial:
+        ok &= StoreKey(name, QStringLiteral("printer_kind"), KindSerial);
+        ok &= StoreKey(name, QStringLiteral("printer_device"), target.Device);
+        ok &= StoreKey(name, QStringLiteral("printer_baud"), QString::number(target.BaudRate));
+        break;
+    case TPrinterSettings::TLink::Bluetooth:
+        ok &= StoreKey(name, QStringLiteral("printer_kind"), KindBluetooth);
+        ok &= StoreKey(name, QStringLiteral("indexprinter"), QString::number(bluetoothIndex));
+        break;
+    case TPrinterSettings::TLink::None:
+        ok &= StoreKey(name, QStringLiteral("printer_kind"), QString());
+        break;
+    }
+    return ok;
+}
 } // namespace
 
 TPrinterTarget TPrinterTarget::Parse(const QString& text)
@@ -126,32 +153,6 @@ TPrinterSettings TPrinterSettings::Load(const QString& name)
     settings.SaveImageOnly =
         LoadKey(name, QStringLiteral("printer_print"), QStringLiteral("0")) == QLatin1String("1");
     return settings;
-}
-
-bool TPrinterSettings::SaveLink(TLink link, const TPrinterTarget& target, int bluetoothIndex,
-                                const QString& name)
-{
-    bool ok = true;
-    switch (link) {
-    case TLink::Network:
-        ok &= StoreKey(name, QStringLiteral("printer_kind"), KindNetwork);
-        ok &= StoreKey(name, QStringLiteral("printer_host"), target.Host);
-        ok &= StoreKey(name, QStringLiteral("printer_port"), QString::number(target.Port));
-        break;
-    case TLink::Serial:
-        ok &= StoreKey(name, QStringLiteral("printer_kind"), KindSerial);
-        ok &= StoreKey(name, QStringLiteral("printer_device"), target.Device);
-        ok &= StoreKey(name, QStringLiteral("printer_baud"), QString::number(target.BaudRate));
-        break;
-    case TLink::Bluetooth:
-        ok &= StoreKey(name, QStringLiteral("printer_kind"), KindBluetooth);
-        ok &= StoreKey(name, QStringLiteral("indexprinter"), QString::number(bluetoothIndex));
-        break;
-    case TLink::None:
-        ok &= StoreKey(name, QStringLiteral("printer_kind"), QString());
-        break;
-    }
-    return ok;
 }
 
 bool TPrinterSettings::Save(const QString& name) const

@@ -47,9 +47,6 @@ struct TPrinterSettings {
     static TPrinterSettings Load(const QString& name = ReceiptPrinter());
     // False when the settings file could not be written.
     bool Save(const QString& name = ReceiptPrinter()) const;
-    // The receipt printer's link alone (the printer settings screen's "Connect").
-    static bool SaveLink(TLink link, const TPrinterTarget& target, int bluetoothIndex,
-                         const QString& name = ReceiptPrinter());
 
     static QString ReceiptPrinter() { return QStringLiteral("receipt"); }
 };

@@ -41,7 +41,6 @@ constexpr int GroupRowHeight = 40;
 constexpr int DeviceRowHeight = 48;
 constexpr int TargetRowHeight = 60;
 const QString Config = QStringLiteral("config");
-const QString IndexPrinter = QStringLiteral("indexprinter");
 const QString DetailPaired = QStringLiteral("paired");
 const QString DetailDiscovered = QStringLiteral("discovered");
 
@@ -256,8 +255,7 @@ void TFSettingPrinter::PrinterOptionsChanged()
     });
     if (cbCashDrawer->isChecked())
         settings.DrawerMethods.append(QStringLiteral("Cash"));
-    Printer().SetSettings(settings);
-    if (!settings.Save())
+    if (!Printer().ChangeSettings(settings))
         HelperFunction::ShowToastMessage(tr("The printer's settings could not be saved."),
                                          TTypeMessage::Error);
 }
@@ -484,37 +482,37 @@ void TFSettingPrinter::btnConnectClick()
             return;
         }
     }
-    FConnectTask->Run(
-        {tr("Connecting to the printer")},
-        [printer, tag, detail, target](TTaskContext&) -> TBackgroundTask::TUiStep {
-            TSelectResult result;
-            if (detail == DetailPaired)
-                result = printer->TrySelectPairedDevice(tag);
-            else if (detail == DetailDiscovered)
-                result = printer->TrySelectDiscoveredDevice(tag);
-            else
-                result = printer->TrySelectTarget(target, true);
-            return [printer, result, tag, target] {
-                // The choice is remembered whatever came of it, by the printer and in the settings.
-                TPrinterSettings settings = printer->Settings();
-                settings.Target = target;
-                settings.BluetoothIndex = target.Kind == TPrinterTarget::TKind::None ? tag : -1;
-                settings.Link =
-                    target.Kind == TPrinterTarget::TKind::Network  ? TPrinterSettings::TLink::Network
-                    : target.Kind == TPrinterTarget::TKind::Serial ? TPrinterSettings::TLink::Serial
-                                                                   : TPrinterSettings::TLink::Bluetooth;
-                if (!TPrinterSettings::SaveLink(settings.Link, settings.Target, settings.BluetoothIndex))
-                    HelperFunction::ShowToastMessage(tr("The printer's settings could not be saved."),
-                                                     TTypeMessage::Error);
-                printer->SetSettings(settings);
-                if (result.Ok) {
-                    HelperFunction::ShowMessage(tr("Connected"));
-                    printer->SetIsBluetoothPrint(true);
-                } else if (!result.Message.isEmpty()) {
-                    HelperFunction::ShowMessage(result.Message);
-                }
-            };
-        });
+    FConnectTask->Run({tr("Connecting to the printer")},
+                      [printer, tag, detail, target](TTaskContext&) -> TBackgroundTask::TUiStep {
+                          TSelectResult result;
+                          if (detail == DetailPaired)
+                              result = printer->TrySelectPairedDevice(tag);
+                          else if (detail == DetailDiscovered)
+                              result = printer->TrySelectDiscoveredDevice(tag);
+                          else
+                              result = printer->TrySelectTarget(target, true);
+                          return [printer, result, tag, target] {
+                              // The choice is remembered whatever came of it, by the printer and in the
+                              // settings.
+                              TPrinterSettings settings = printer->Settings();
+                              settings.Target = target;
+                              settings.BluetoothIndex = target.Kind == TPrinterTarget::TKind::None ? tag : -1;
+                              settings.Link = target.Kind == TPrinterTarget::TKind::Network
+                                                  ? TPrinterSettings::TLink::Network
+                                              : target.Kind == TPrinterTarget::TKind::Serial
+                                                  ? TPrinterSettings::TLink::Serial
+                                                  : TPrinterSettings::TLink::Bluetooth;
+                              if (!printer->ChangeSettings(settings))
+                                  HelperFunction::ShowToastMessage(
+                                      tr("The printer's settings could not be saved."), TTypeMessage::Error);
+                              if (result.Ok) {
+                                  HelperFunction::ShowMessage(tr("Connected"));
+                                  printer->SetIsBluetoothPrint(true);
+                              } else if (!result.Message.isEmpty()) {
+                                  HelperFunction::ShowMessage(result.Message);
+                              }
+                          };
+                      });
 }
 
 void TFSettingPrinter::btnCreateClick()
@@ -584,11 +582,7 @@ void TFSettingPrinter::CheckConnection(std::function<void(bool)> then)
         then(false);
         return;
     }
-    bool ok = false;
-    int index =
-        GlobalFunction::LoadSettingString(Config, IndexPrinter, QStringLiteral("-1")).trimmed().toInt(&ok);
-    if (!ok)
-        index = -1;
+    const int index = TPrinterSettings::Load().BluetoothIndex;
     if (index < 0) {
         HelperFunction::ShowToastMessage(tr("Please connect to device printer"), TTypeMessage::Information);
         printer->SetIsBluetoothPrint(false);

@@ -411,7 +411,6 @@ void TFPayment::btnPrintClick()
             // sale is kept as it was shown: the open order may already be the next one.
             if (!sale.Copy) {
                 sale.Copy = true;
-                printer->SetListBox(self->lbReceipt);
                 printer->ComposeSale(sale);
             }
             if (self->OnPrinted)
@@ -426,8 +425,7 @@ void TFPayment::cbOnlyImageChange()
         return;
     TPrinterSettings settings = printer->Settings();
     settings.SaveImageOnly = cbOnlyImage->isChecked();
-    printer->SetSettings(settings);
-    if (!settings.Save())
+    if (!printer->ChangeSettings(settings))
         HelperFunction::ShowToastMessage(tr("The printer's settings could not be saved."),
                                          TTypeMessage::Error);
 }
