@@ -18,7 +18,7 @@
 #include "order/OrderJournal.h"
 #include "order/OrderSender.h"
 #include "printing/OrvHelperPrint.h"
-#include "printing/PrintGlobals.h"
+#include "printing/PrintService.h"
 #include "printing/frSettingPrinter.h"
 #include "sales/JournalSender.h"
 #include "sales/OrdersFlow.h"
@@ -61,6 +61,9 @@ std::shared_ptr<TCategoryChoice> SharedCategories;
 // Orders confirmed while the back-office was away, and what sends them once it answers.
 TOrderJournal* SharedJournal = nullptr;
 TJournalSender* JournalSender = nullptr;
+// The till's printers, and the receipt printer's object (layout, composition) over them.
+TPrintService* SharedPrintService = nullptr;
+TOrvBluetoothPrint* SharedPrinter = nullptr;
 
 // Frees a global object if it exists and marks it gone.
 template <class T> void Release(T*& object)
@@ -148,16 +151,20 @@ void TInitControls::InitFrame(TFMain* form)
                          [] { ShippedDefaults::InstallTablePictures(); });
     const QList<QPair<TFrameFactory, QString>> screens = {
         {Screen<TFLogin>(), QStringLiteral("LOGIN")},
-        {[](QWidget* parent) -> TFrame* { return new TFDashboard(parent, SharedOrder, SharedSender); },
+        {[](QWidget* parent) -> TFrame* {
+             return new TFDashboard(parent, SharedOrder, SharedSender, SharedPrinter);
+         },
          QStringLiteral("DASHBOARD")},
         {Screen<TFMenu>(), QStringLiteral("MENU")},
-        {[](QWidget* parent) -> TFrame* { return new TFOrders(parent, SharedOrder, SharedSender); },
+        {[](QWidget* parent) -> TFrame* {
+             return new TFOrders(parent, SharedOrder, SharedSender, SharedPrinter);
+         },
          QStringLiteral("ORDERS")},
         {Screen<TFTable>(), QStringLiteral("TABLE")},
         {Screen<TFAccounting>(), QStringLiteral("ACCOUNTING")},
         {Screen<TFSettings>(), QStringLiteral("SETTINGS")},
         {[](QWidget* parent) -> TFrame* {
-             return new TFTransactionHistory(parent, SharedOrder, SharedSender);
+             return new TFTransactionHistory(parent, SharedOrder, SharedSender, SharedPrinter);
          },
          QStringLiteral("TRANSACTIONHISTORY")},
         {[](QWidget* parent) -> TFrame* { return new TFCategory(parent, SharedCategories); },
@@ -170,7 +177,8 @@ void TInitControls::InitFrame(TFMain* form)
         {Screen<TFModList>(), QStringLiteral("MODIFIERLIST")},
         {Screen<TFAccount>(), QStringLiteral("ACCOUNT")},
         {Screen<TFFormatValue>(), QStringLiteral("FORMATVALUE")},
-        {Screen<TFSettingPrinter>(), QStringLiteral("PRINTER")},
+        {[](QWidget* parent) -> TFrame* { return new TFSettingPrinter(parent, SharedPrinter); },
+         QStringLiteral("PRINTER")},
         {Screen<TFVAT>(), QStringLiteral("VAT")},
     };
     // Only the splash is built before the window first shows; the splash lets the others be built
@@ -195,12 +203,19 @@ void TInitControls::InitSidebar(TFMain* form)
 
 void TInitControls::InitPrinter()
 {
-    auto* printer = new TOrvBluetoothPrint();
+    SharedPrintService = new TPrintService(MakeBluetoothPlatform ? MakeBluetoothPlatform()
+                                                                 : std::unique_ptr<IBluetoothPlatform>());
+    auto* printer = new TOrvBluetoothPrint(*SharedPrintService);
     printer->SetFontFamily(QStringLiteral("Merchant Copy Doublesize"));
     // The printer set up last is used from the first receipt on; nothing is connected yet, so
     // start-up never waits for a printer.
     printer->UseStoredSettings();
-    Globals::Printer = printer;
+    SharedPrinter = printer;
+}
+
+TOrvBluetoothPrint* TInitControls::ReceiptPrinter()
+{
+    return SharedPrinter;
 }
 
 void TInitControls::InitPushNotification(TFMain* form)
@@ -213,14 +228,15 @@ void TInitControls::ReleaseVariable()
 {
     // Work still running uses the objects released below: cancel it and let it end first.
     // A print stalled on its printer would hold the waits below for its full time-out.
-    if (Globals::Printer)
-        Globals::Printer->CancelPrints();
+    if (SharedPrintService)
+        SharedPrintService->CancelPrints();
     TBackgroundTask::WaitForAll();
     if (HelperFunction::UserInterface() == &ShellUserInterface)
         HelperFunction::SetUserInterface(nullptr);
     Release(Globals::Keyboard);
-    Release(Globals::Printer);
     Release(Globals::Frame);
+    Release(SharedPrinter); // after the screens that use it
+    Release(SharedPrintService);
     Release(SharedOrder); // after the screens that use it
     Release(JournalSender);
     Release(SharedSender);

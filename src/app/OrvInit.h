@@ -6,7 +6,12 @@
 
 #include <QString>
 
+#include <functional>
+#include <memory>
+
+class IBluetoothPlatform;
 class TFMain;
+class TOrvBluetoothPrint;
 
 class TInitControls
 {
@@ -24,4 +29,11 @@ public:
     // Not part of start-up: push notifications are not created in this configuration.
     static void InitPushNotification(TFMain* form);
     static void ReleaseVariable();
+
+    // The Bluetooth adapter the printers use: Qt Bluetooth unless a tool sets another before
+    // start-up (the screenshots, on machines without an adapter).
+    static inline std::function<std::unique_ptr<IBluetoothPlatform>()> MakeBluetoothPlatform;
+    // The receipt printer object of the run (null before start-up and after release): for tools
+    // that drive the program, not for screens, which are handed it.
+    static TOrvBluetoothPrint* ReceiptPrinter();
 };

@@ -57,68 +57,36 @@ QString SafeFileName(const QString& fileName)
     return name.isEmpty() ? QStringLiteral("receipt.png") : name;
 }
 
-bool SaveAtomically(const QImage& picture, const QString& path)
-{
-    const QString temporary = path + QStringLiteral(".part");
-    if (!picture.save(temporary, "PNG"))
-        return false;
-    QFile::remove(path);
-    return QFile::rename(temporary, path);
-}
-
-// The system printer is usable when it names a printer or prints into a file.
-bool SystemPrinterReady(const QPrinter& printer)
-{
-    return !printer.outputFileName().isEmpty() || !printer.printerName().isEmpty();
-}
-
-QString NoSystemPrinter()
-{
-    return Tr("No printer is set up. Connect a receipt printer in Printer settings or choose a system "
-              "printer.");
-}
 } // namespace
 
 // --- the object ---
 
-TOrvBluetoothPrint::TOrvBluetoothPrint(std::unique_ptr<IBluetoothPlatform> bluetooth, QObject* parent)
-    : QObject(parent), FBluetooth(std::move(bluetooth)), FPort(std::make_unique<TPrinterPort>()),
-      FPrintTask(new TBackgroundTask(this))
+TOrvBluetoothPrint::TOrvBluetoothPrint(TPrintService& service, const QString& printerName, QObject* parent)
+    : QObject(parent), FService(&service),
+      FPrinterName(printerName.isEmpty() ? TPrintService::ReceiptPrinter() : printerName)
 {
-    try {
-        if (!FBluetooth)
-            FBluetooth = CreateQtBluetoothPlatform();
-    } catch (const std::exception& error) {
-        HelperFunction::ShowMessage(QString::fromUtf8(error.what()));
-    }
-    connect(FPrintTask, &TBackgroundTask::Finished, this, [this] {
-        FPrinting = false;
-        StartNext();
-    });
+    connect(FService, &TPrintService::PrintFinished, this,
+            [this](const QString& printer, bool ok, const QString& error) {
+                if (printer == FPrinterName)
+                    emit PrintFinished(ok, error);
+            });
+}
+
+TOrvBluetoothPrint::TOrvBluetoothPrint(std::unique_ptr<IBluetoothPlatform> bluetooth, QObject* parent)
+    : TOrvBluetoothPrint(*new TPrintService(std::move(bluetooth)), {}, parent)
+{
+    FOwnService.reset(FService);
 }
 
 TOrvBluetoothPrint::~TOrvBluetoothPrint()
 {
-    FQueue.clear();
-    FPrintTask->Wait();
     if (FEditorLayer)
         delete FEditorLayer;
 }
 
 QPrinter& TOrvBluetoothPrint::SystemPrinter()
 {
-    // Made when first needed: asking the print system for its default printer (CUPS, a
-    // connection of its own) is no work for start-up.
-    if (!FPrinter) {
-        try {
-            FPrinter = std::make_unique<QPrinter>(QPrinterInfo::defaultPrinter());
-        } catch (const std::exception& error) {
-            HelperFunction::ShowMessage(QString::fromUtf8(error.what()));
-        }
-        if (!FPrinter)
-            FPrinter = std::make_unique<QPrinter>();
-    }
-    return *FPrinter;
+    return FService->SystemPrinter();
 }
 
 TReceiptListView* TOrvBluetoothPrint::View() const
@@ -139,6 +107,8 @@ void TOrvBluetoothPrint::SetListBox(QListWidget* listBox)
         view->Document().SetFontFamily(FFontFamily);
         view->Document().SetWidth(GetPaperWidth());
         connect(view, &TReceiptListView::LineTapped, this, &TOrvBluetoothPrint::ReceiptItemClick,
+                Qt::UniqueConnection);
+        connect(view, &TReceiptListView::LineTicked, this, &TOrvBluetoothPrint::ReceiptItemTicked,
                 Qt::UniqueConnection);
     }
 }
@@ -178,8 +148,10 @@ void TOrvBluetoothPrint::CreateReceipt()
     if (!RequireListBox())
         return;
     View()->SetEditing(true);
-    const auto result = Composer().CreateReceipt(FData);
-    if (result == TReceiptComposer::TResult::Built)
+    const auto result = Composer().CreateReceipt(FEditor.Layout());
+    FEditor.DropChosenLogos();
+    FShowsLayout = result == TReceiptComposer::TResult::Built;
+    if (FShowsLayout)
         FIsPrintHeader = FIsPrintFooter = true;
     ShowBuild(result);
 }
@@ -189,8 +161,10 @@ void TOrvBluetoothPrint::LoadReceipt()
     if (!RequireListBox())
         return;
     View()->SetEditing(true);
-    const auto result = Composer().LoadReceipt(FData);
-    if (result == TReceiptComposer::TResult::Built)
+    const auto result = Composer().LoadReceipt(FEditor.Layout());
+    FEditor.DropChosenLogos();
+    FShowsLayout = result == TReceiptComposer::TResult::Built;
+    if (FShowsLayout)
         FIsPrintHeader = FIsPrintFooter = true;
     ShowBuild(result);
 }
@@ -200,7 +174,9 @@ void TOrvBluetoothPrint::AddHeader()
     if (!RequireListBox())
         return;
     View()->SetEditing(false);
-    const auto result = Composer().AddHeader(FData);
+    FShowsLayout = false;
+    TReceiptLayout stored;
+    const auto result = Composer().AddHeader(stored);
     if (result == TReceiptComposer::TResult::Built) {
         FIsPrintHeader = true;
         FIsPrintFooter = false;
@@ -213,7 +189,9 @@ void TOrvBluetoothPrint::AddFooter()
     if (!RequireListBox())
         return;
     View()->SetEditing(false);
-    const auto result = Composer().AddFooter(FData);
+    FShowsLayout = false;
+    TReceiptLayout stored;
+    const auto result = Composer().AddFooter(stored);
     if (result == TReceiptComposer::TResult::Built) {
         FIsPrintHeader = false;
         FIsPrintFooter = true;
@@ -225,18 +203,18 @@ void TOrvBluetoothPrint::SaveConfig()
 {
     if (!RequireListBox())
         return;
-    if (!FData.IsRead()) {
+    if (!FEditor.Layout().IsRead()) {
         // Nothing was read since start-up: there is no layout to save, and the stored one stays.
         HelperFunction::ShowMessage(Tr("Create or load a receipt layout before saving it."));
         return;
     }
+    // The layout as edited is saved, whatever the list shows now: a test receipt's sample values
+    // never become the layout.
     QString error;
-    TReceiptLayout edited = FData;
-    if (!Composer().ApplyToLayout(edited, error) || !edited.Save(TReceiptLayout::FilePath(), error)) {
+    if (!FEditor.Save(TReceiptLayout::FilePath(), error)) {
         HelperFunction::ShowMessage(error);
         return;
     }
-    FData = edited;
     HelperFunction::ShowMessage(Tr("Success save config"));
 }
 
@@ -258,8 +236,10 @@ void TOrvBluetoothPrint::ComposeTestReceipt()
     if (!RequireListBox())
         return;
     View()->SetEditing(false);
+    FShowsLayout = false;
     TReceiptComposer composer = Composer();
-    ShowBuild(TTestReceipt::Compose(composer, FData, TTestReceipt::SampleCartPath()));
+    TReceiptLayout stored;
+    ShowBuild(TTestReceipt::Compose(composer, stored, TTestReceipt::SampleCartPath()));
     FPPN = composer.PPN;
     FIsPrintHeader = false;
     FIsPrintFooter = true;
@@ -270,7 +250,9 @@ void TOrvBluetoothPrint::ComposeSale(const TSaleReceipt& sale)
     if (!RequireListBox())
         return;
     View()->SetEditing(false);
-    const auto result = Composer().ComposeSale(FData, sale);
+    FShowsLayout = false;
+    TReceiptLayout stored;
+    const auto result = Composer().ComposeSale(stored, sale);
     if (result == TReceiptComposer::TResult::Built)
         FIsPrintHeader = FIsPrintFooter = true;
     ShowBuild(result);
@@ -278,6 +260,7 @@ void TOrvBluetoothPrint::ComposeSale(const TSaleReceipt& sale)
 
 void TOrvBluetoothPrint::ClearReceipt()
 {
+    FShowsLayout = false;
     if (TReceiptDocument* document = Document())
         document->Clear();
 }
@@ -327,34 +310,32 @@ const TReceiptLine* TOrvBluetoothPrint::SendTotal(double subTotal, double cash, 
 
 int TOrvBluetoothPrint::GetPaperWidth() const
 {
-    return FSettings.PaperDots();
+    return Settings().PaperDots();
 }
 
 void TOrvBluetoothPrint::SetSizePaper(TSizePrint size)
 {
-    FSettings.Paper = size;
-    if (TReceiptDocument* document = Document())
-        document->SetWidth(GetPaperWidth());
+    TPrinterSettings settings = Settings();
+    settings.Paper = size;
+    SetSettings(settings);
 }
 
 void TOrvBluetoothPrint::SetSettings(const TPrinterSettings& settings)
 {
-    FSettings = settings;
-    SetSizePaper(settings.Paper);
-    // A printer that was set up is used; it is connected when the first receipt goes to it.
-    if (settings.Link != TPrinterSettings::TLink::None)
-        FIsBluetoothPrint = true;
+    FService->SetSettings(FPrinterName, settings);
+    if (TReceiptDocument* document = Document())
+        document->SetWidth(GetPaperWidth());
 }
 
 void TOrvBluetoothPrint::UseStoredSettings()
 {
-    SetSettings(TPrinterSettings::Load());
+    SetSettings(TPrinterSettings::Load(FPrinterName));
 }
 
 bool TOrvBluetoothPrint::ChangeSettings(const TPrinterSettings& settings)
 {
     SetSettings(settings);
-    return settings.Save();
+    return settings.Save(FPrinterName);
 }
 
 QImage TOrvBluetoothPrint::ConvertToBitmap(QListWidget* control) const
@@ -375,6 +356,13 @@ void TOrvBluetoothPrint::ReceiptItemClick(int index)
         UpdateImage(type);
     else if (ReceiptType::IsText(type))
         EditText(type);
+}
+
+void TOrvBluetoothPrint::ReceiptItemTicked(int index)
+{
+    TReceiptDocument* document = Document();
+    if (FShowsLayout && document && index >= 0 && index < document->LineCount())
+        FEditor.SetTicked(document->Line(index).Detail, document->Line(index).Checked);
 }
 
 void TOrvBluetoothPrint::EditText(const QString& type)
@@ -440,8 +428,11 @@ void TOrvBluetoothPrint::SaveEditClick()
     TReceiptDocument* document = Document();
     if (document && TransMemo && FEditLine >= 0 && FEditLine < document->LineCount() &&
         !document->Line(FEditLine).Labels.isEmpty()) {
-        document->Line(FEditLine).Labels.front().Text = TransMemo->toPlainText().trimmed();
+        const QString text = TransMemo->toPlainText().trimmed();
+        document->Line(FEditLine).Labels.front().Text = text;
         document->Changed(FEditLine);
+        if (FShowsLayout)
+            FEditor.SetText(document->Line(FEditLine).Detail, text);
     }
     FEditLine = -1;
     if (FEditorLayer)
@@ -506,80 +497,40 @@ void TOrvBluetoothPrint::ChooseImage(const QString& type)
     line.ImageFile = file;
     line.OwnText.clear();
     document->Changed(target);
+    if (FShowsLayout)
+        FEditor.SetLogo(type, picture);
 }
 
 // --- devices ---
 
 void TOrvBluetoothPrint::ScanDevices()
 {
-    // A Bluetooth socket is let go while the adapter looks for devices; a network or serial
-    // printer has nothing to do with the scan and stays attached.
-    if (Target().Kind == TPrinterTarget::TKind::None)
-        FPort->Detach();
-    const QList<TBluetoothDevice> paired =
-        FBluetooth ? FBluetooth->PairedDevices() : QList<TBluetoothDevice>();
-    const QList<TBluetoothDevice> discovered =
-        FBluetooth ? FBluetooth->DiscoveredDevices() : QList<TBluetoothDevice>();
-    std::lock_guard lock(FDeviceLock);
-    FListDevice = paired;
-    FListDeviceDiscovered = discovered;
+    FService->ScanDevices(FPrinterName);
 }
 
 QList<TBluetoothDevice> TOrvBluetoothPrint::PairedDevices() const
 {
-    std::lock_guard lock(FDeviceLock);
-    return FListDevice;
+    return FService->PairedDevices();
 }
 
 QList<TBluetoothDevice> TOrvBluetoothPrint::DiscoveredDevices() const
 {
-    std::lock_guard lock(FDeviceLock);
-    return FListDeviceDiscovered;
-}
-
-TSelectResult TOrvBluetoothPrint::TrySelect(bool paired, int index)
-{
-    FPairedIndexDevice = -1;
-    FDiscoveredIndexDevice = -1;
-    const QList<TBluetoothDevice> devices = paired ? PairedDevices() : DiscoveredDevices();
-    if (index < 0 || index >= devices.size())
-        return {false, Tr("Index out of bound. (Please select devices correctly)")};
-    const TBluetoothDevice device = devices[index];
-    if (!device.Paired)
-        return {false, Tr("Devices %1 not paired").arg(device.Name)};
-    IBluetoothPlatform* platform = FBluetooth.get();
-    const TPortResult attached = FPort->Attach(
-        [platform, device]() -> std::unique_ptr<IPrinterTransport> {
-            return platform ? platform->CreateSocket(device, QString::fromLatin1(SerialPortProfileUuid), true)
-                            : nullptr;
-        },
-        true);
-    if (!attached.Ok)
-        return {false, Tr("Fail Create Socket")};
-    {
-        std::lock_guard lock(FDeviceLock);
-        FTarget = {};
-    }
-    if (!FPort->IsOpen() && !FPort->Open().Ok)
-        return {false, Tr("Device %1 Offline").arg(device.Name)};
-    FConnected = true;
-    (paired ? FPairedIndexDevice : FDiscoveredIndexDevice) = index;
-    return {true, {}};
+    return FService->DiscoveredDevices();
 }
 
 TSelectResult TOrvBluetoothPrint::TrySelectPairedDevice(int index)
 {
-    return TrySelect(true, index);
+    return FService->TrySelectDevice(FPrinterName, true, index);
 }
 
 TSelectResult TOrvBluetoothPrint::TrySelectDiscoveredDevice(int index)
 {
-    return TrySelect(false, index);
+    return FService->TrySelectDevice(FPrinterName, false, index);
 }
 
 bool TOrvBluetoothPrint::Select(bool paired, int index)
 {
-    const TSelectResult result = TrySelect(paired, index);
+    const TSelectResult result = FService->TrySelectDevice(FPrinterName, paired, index);
     if (!result.Message.isEmpty())
         HelperFunction::ShowMessage(result.Message);
     return result.Ok;
@@ -597,42 +548,17 @@ bool TOrvBluetoothPrint::SelectDiscoveredDevice(int index)
 
 TSelectResult TOrvBluetoothPrint::TrySelectTarget(const TPrinterTarget& target, bool connectNow)
 {
-    FPairedIndexDevice = -1;
-    FDiscoveredIndexDevice = -1;
-    if (target.Kind == TPrinterTarget::TKind::None)
-        return {false, Tr("Choose a network or serial printer first.")};
-    const TPortResult attached = FPort->Attach(
-        [target]() -> std::unique_ptr<IPrinterTransport> {
-            if (target.Kind == TPrinterTarget::TKind::Network)
-                return CreateTcpTransport(target.Host, target.Port);
-            return CreateSerialTransport(target.Device, target.BaudRate);
-        },
-        false);
-    if (!attached.Ok)
-        return {false, attached.Error.isEmpty() ? Tr("Fail Create Socket") : attached.Error};
-    {
-        std::lock_guard lock(FDeviceLock);
-        FTarget = target;
-    }
-    if (connectNow) {
-        // Nothing is sent: the port opens the printer and closes it again.
-        const TPortResult check = FPort->Send({});
-        if (!check.Ok)
-            return {false, check.Error};
-    }
-    FConnected = true;
-    return {true, {}};
+    return FService->TrySelectTarget(FPrinterName, target, connectNow);
 }
 
 TPrinterTarget TOrvBluetoothPrint::Target() const
 {
-    std::lock_guard lock(FDeviceLock);
-    return FTarget;
+    return FService->Target(FPrinterName);
 }
 
 bool TOrvBluetoothPrint::HasSocket() const
 {
-    return FPort->HasTransport();
+    return FService->HasSocket(FPrinterName);
 }
 
 // --- printing ---
@@ -640,12 +566,7 @@ bool TOrvBluetoothPrint::HasSocket() const
 QList<QByteArray> TOrvBluetoothPrint::EncodeBitmap(const QImage& picture, int paperWidth, QString& error,
                                                    const TEscPosEncoder::TJobFraming& framing)
 {
-    const QImage paper = TEscPosEncoder::PaperPicture(picture, paperWidth);
-    if (paper.isNull()) {
-        error = Tr("Failed convert to grayscale");
-        return {};
-    }
-    return TEscPosEncoder::JobWrites(paper, framing);
+    return TPrintService::EncodeBitmap(picture, paperWidth, error, framing);
 }
 
 QString TOrvBluetoothPrint::PrintReceipt(bool onlySave)
@@ -660,35 +581,8 @@ QString TOrvBluetoothPrint::PrintReceipt(bool onlySave)
 
 QString TOrvBluetoothPrint::PrintDocument(const TReceiptDocument& document, const QString& paymentMethod)
 {
-    if (FIsBluetoothPrint && !HasSocket() && FSettings.Link == TPrinterSettings::TLink::None) {
-        HelperFunction::ShowMessage(Tr("Print not connected"));
-        return QString();
-    }
-    QImage picture;
-    if (document.Width() == GetPaperWidth()) {
-        picture = TReceiptPainter::Render(document);
-    } else {
-        TReceiptDocument atPaper;
-        atPaper.SetFontFamily(document.FontFamily());
-        atPaper.SetWidth(GetPaperWidth());
-        for (int i = 0; i < document.LineCount(); ++i)
-            atPaper.Append(document.Line(i));
-        picture = TReceiptPainter::Render(atPaper);
-    }
-    if (picture.isNull()) {
-        // Printing the previous receipt's picture instead would hand a customer someone else's bill.
-        HelperFunction::ShowToastMessage(Tr("The receipt is empty: there is nothing to print."),
-                                         TTypeMessage::Error);
-        return QString();
-    }
     const QString path = GlobalFunction::LoadFile(QStringLiteral("orvprintreceipt.png"));
-    TPrintJob job;
-    job.Picture = picture;
-    job.ToPort = FIsBluetoothPrint;
-    job.SavePath = path;
-    job.OpenDrawer = FSettings.OpensDrawerFor(paymentMethod);
-    Enqueue(std::move(job));
-    return path;
+    return FService->PrintDocument(FPrinterName, document, paymentMethod, path) ? path : QString();
 }
 
 void TOrvBluetoothPrint::PrintTestReceipt()
@@ -698,7 +592,7 @@ void TOrvBluetoothPrint::PrintTestReceipt()
     document.SetWidth(GetPaperWidth());
     TReceiptComposer composer(document);
     composer.PPN = FPPN;
-    TReceiptLayout layout = FData;
+    TReceiptLayout layout;
     const auto result = TTestReceipt::Compose(composer, layout, TTestReceipt::SampleCartPath());
     ShowBuild(result);
     if (result == TReceiptComposer::TResult::Built)
@@ -707,74 +601,69 @@ void TOrvBluetoothPrint::PrintTestReceipt()
 
 void TOrvBluetoothPrint::CancelPrints()
 {
-    FQueue.clear();
-    FPrintTask->Cancel(); // the running send sees it and stops at once
+    FService->CancelPrints();
 }
 
 void TOrvBluetoothPrint::SaveImage(const QString& fileName)
 {
-    if (!RequireListBox())
-        return;
-    const QImage picture = ConvertToBitmap(FListBox);
+    if (RequireListBox())
+        SaveImage(*Document(), fileName);
+}
+
+void TOrvBluetoothPrint::SaveImage(const TReceiptDocument& document, const QString& fileName)
+{
+    const QImage picture = TReceiptPainter::Render(document);
     if (picture.isNull()) {
         HelperFunction::ShowToastMessage(Tr("The receipt is empty: there is nothing to save."),
                                          TTypeMessage::Error);
         return;
     }
-    TPrintJob job;
-    job.Kind = TPrintJob::TKind::SaveOnly;
-    job.Picture = picture;
-    job.SavePath = GlobalFunction::LoadFile(SafeFileName(fileName));
-    Enqueue(std::move(job));
+    FService->SavePicture(FPrinterName, picture, GlobalFunction::LoadFile(SafeFileName(fileName)));
+}
+
+void TOrvBluetoothPrint::ComposeSale(TReceiptDocument& document, const TSaleReceipt& sale)
+{
+    document.SetFontFamily(FFontFamily);
+    document.SetWidth(GetPaperWidth());
+    TReceiptComposer composer(document);
+    composer.PPN = FPPN;
+    // The stored layout, not the one being edited on the printer screen.
+    TReceiptLayout layout;
+    ShowBuild(composer.ComposeSale(layout, sale));
 }
 
 void TOrvBluetoothPrint::Print(const QImage& bitmap)
 {
-    if (bitmap.isNull())
-        return;
-    TPrintJob job;
-    job.Picture = bitmap;
-    job.ToPort = FIsBluetoothPrint;
-    Enqueue(std::move(job));
+    FService->PrintPicture(FPrinterName, bitmap);
 }
 
 void TOrvBluetoothPrint::Print(const QString& text)
 {
-    if (FIsBluetoothPrint) {
+    if (IsBluetoothPrint()) {
         if (!HasSocket()) {
             HelperFunction::ShowMessage(Tr("Socket not assign"));
             return;
         }
-        if (Target().Kind == TPrinterTarget::TKind::None && !FPort->IsOpen()) {
+        if (Target().Kind == TPrinterTarget::TKind::None && !Port().IsOpen()) {
             HelperFunction::ShowMessage(Tr("Socket not connect"));
             return;
         }
     }
-    TPrintJob job;
-    job.Kind = TPrintJob::TKind::Text;
-    job.Text = text;
-    job.ToPort = FIsBluetoothPrint;
-    Enqueue(std::move(job));
+    FService->PrintText(FPrinterName, text, FFontFamily);
 }
 
 void TOrvBluetoothPrint::SetLineSpacing(int dots)
 {
-    TPrintJob job;
-    job.Kind = TPrintJob::TKind::Raw;
-    job.Bytes = TEscPosEncoder::LineSpacing(dots);
-    job.ToPort = true;
-    Enqueue(std::move(job));
+    FService->SendRaw(FPrinterName, TEscPosEncoder::LineSpacing(dots));
 }
 
 void TOrvBluetoothPrint::SendRaw(const QString& text)
 {
-    TPrintJob job;
-    job.Kind = TPrintJob::TKind::Raw;
-    job.Bytes.reserve(text.size());
+    QByteArray bytes;
+    bytes.reserve(text.size());
     for (QChar c : text)
-        job.Bytes.append(c.unicode() <= 0xFF ? char(c.unicode()) : '?');
-    job.ToPort = true;
-    Enqueue(std::move(job));
+        bytes.append(c.unicode() <= 0xFF ? char(c.unicode()) : '?');
+    FService->SendRaw(FPrinterName, bytes);
 }
 
 void TOrvBluetoothPrint::PrintFromFile(const QString& fileName, TTypeFile type)
@@ -804,155 +693,17 @@ void TOrvBluetoothPrint::PrintFromFile(const QString& fileName, TTypeFile type)
     QString text;
     while (!in.atEnd())
         text += in.readLine() + lineBreak;
-    if (FIsBluetoothPrint)
+    if (IsBluetoothPrint())
         text += QStringLiteral("\r\n\r\n");
     Print(text);
 }
 
 void TOrvBluetoothPrint::SetupPrinter()
 {
-    QPrintDialog dialog(&SystemPrinter(), FListBox ? FListBox->window() : nullptr);
-    dialog.exec();
-}
-
-void TOrvBluetoothPrint::Enqueue(TPrintJob job)
-{
-    FQueue.append(std::move(job));
-    StartNext();
+    FService->SetupSystemPrinter(FListBox ? FListBox->window() : nullptr);
 }
 
 void TOrvBluetoothPrint::WaitForPrints(int timeoutMs)
 {
-    // Runs the event loop rather than waiting on the task: each print hands its end back to the
-    // UI thread, which then starts the next one.
-    const QDeadlineTimer deadline(timeoutMs);
-    while (PendingPrints() > 0 && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-}
-
-void TOrvBluetoothPrint::StartNext()
-{
-    if (FPrinting || FQueue.isEmpty())
-        return;
-    TPrintJob job = FQueue.takeFirst();
-    FPrinting = true;
-    const int paperWidth = GetPaperWidth();
-    const int paperMm = FSettings.PaperMillimetres();
-    TEscPosEncoder::TJobFraming framing;
-    framing.Cut = FSettings.Cutter;
-    framing.OpenDrawer = job.OpenDrawer;
-    // The stored printer, not attached since start (or since it was changed): attached in the
-    // print's own task, so that a slow link never holds the screen.
-    TPrinterTarget attach;
-    if (job.ToPort && !HasSocket() && FSettings.Link != TPrinterSettings::TLink::Bluetooth)
-        attach = FSettings.Target;
-    int pairedIndex = -1;
-    if (job.ToPort && !HasSocket() && FSettings.Link == TPrinterSettings::TLink::Bluetooth) {
-        ScanDevices();
-        pairedIndex = FSettings.BluetoothIndex;
-    }
-    TPrinterPort* port = FPort.get();
-    QPrinter* printer = &SystemPrinter();
-    const QString fontFamily = FFontFamily;
-    QPointer<TOrvBluetoothPrint> self(this);
-    const QString waiting =
-        job.Kind == TPrintJob::TKind::SaveOnly ? Tr("Saving receipt") : Tr("Printing receipt");
-    FPrintTask->Run(
-        {waiting, true,
-         [self](const QString& error) {
-             HelperFunction::ShowToastMessage(error, TTypeMessage::Error);
-             if (self)
-                 emit self->PrintFinished(false, error);
-         }},
-        [self, owner = this, job, paperWidth, paperMm, port, printer, fontFamily, waiting, framing, attach,
-         pairedIndex](TTaskContext& context) -> TBackgroundTask::TUiStep {
-            if (!job.SavePath.isEmpty() && !SaveAtomically(job.Picture, job.SavePath))
-                throw ETaskError(Tr("The receipt picture could not be saved in %1.")
-                                     .arg(QFileInfo(job.SavePath).absolutePath()));
-            if (job.Kind == TPrintJob::TKind::SaveOnly) {
-                const QString path = job.SavePath;
-                return [self, path] {
-                    TURLOpen::OpenUrl(path);
-                    if (self)
-                        emit self->PrintFinished(true, QString());
-                };
-            }
-            if (job.ToPort) {
-                // The owner outlives this work: its destructor waits for it.
-                if (attach.Kind != TPrinterTarget::TKind::None) {
-                    const TSelectResult attached = owner->TrySelectTarget(attach, false);
-                    if (!attached.Ok)
-                        throw ETaskError(Tr("The receipt did not print: %1").arg(attached.Message));
-                } else if (pairedIndex >= 0) {
-                    const TSelectResult attached = owner->TrySelectPairedDevice(pairedIndex);
-                    if (!attached.Ok)
-                        throw ETaskError(Tr("The receipt did not print: %1").arg(attached.Message));
-                }
-                QString error;
-                QList<QByteArray> writes;
-                if (job.Kind == TPrintJob::TKind::Raw)
-                    writes = {job.Bytes};
-                else if (job.Kind == TPrintJob::TKind::Text)
-                    writes = {TEscPosEncoder::Text(job.Text)};
-                else
-                    writes = EncodeBitmap(job.Picture, paperWidth, error, framing);
-                if (!error.isEmpty())
-                    throw ETaskError(error);
-                const TPortResult sent = port->Send(
-                    writes,
-                    [&context, waiting](qint64 done, qint64 total) {
-                        if (total > 0)
-                            context.SetStatus(QStringLiteral("%1 %2%").arg(waiting).arg(done * 100 / total));
-                    },
-                    [&context] { return context.IsCancelled(); });
-                if (!sent.Ok) {
-                    const QString failure = Tr("The receipt did not print: %1").arg(sent.Error);
-                    if (context.IsCancelled()) {
-                        // "Cancel" on the overlay stopped the print: a cancelled task shows nothing,
-                        // so the printer says itself that this receipt is not on paper.
-                        QMetaObject::invokeMethod(
-                            owner,
-                            [self, failure] {
-                                if (!self)
-                                    return;
-                                HelperFunction::ShowToastMessage(failure, TTypeMessage::Error);
-                                emit self->PrintFinished(false, failure);
-                            },
-                            Qt::QueuedConnection);
-                    }
-                    throw ETaskError(failure);
-                }
-            } else {
-                if (!SystemPrinterReady(*printer))
-                    throw ETaskError(NoSystemPrinter());
-                QPainter painter;
-                if (!painter.begin(printer))
-                    throw ETaskError(
-                        Tr("The printer %1 could not start printing.").arg(printer->printerName()));
-                // The receipt keeps its paper width on a page, whatever the resolution.
-                const qreal width = paperMm / 25.4 * printer->resolution();
-                if (job.Kind == TPrintJob::TKind::Text) {
-                    QFont font = painter.font();
-                    if (!fontFamily.isEmpty())
-                        font.setFamilies({fontFamily, font.defaultFamily()});
-                    font.setPointSizeF(15 * 72.0 / 96.0);
-                    painter.setFont(font);
-                    const QRectF area(0, 0, width,
-                                      printer->pageLayout().paintRectPixels(printer->resolution()).height());
-                    painter.drawText(area, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, job.Text);
-                } else {
-                    const QImage gray =
-                        TColorToGray::ConvertToGrayscale(job.Picture, TAlgorithm::algluminosity);
-                    const qreal height = gray.height() * width / gray.width();
-                    painter.drawImage(QRectF(0, 0, width, height), gray);
-                }
-                if (!painter.end())
-                    throw ETaskError(
-                        Tr("The printer %1 did not take the receipt.").arg(printer->printerName()));
-            }
-            return [self] {
-                if (self)
-                    emit self->PrintFinished(true, QString());
-            };
-        });
+    FService->WaitForPrints(timeoutMs);
 }

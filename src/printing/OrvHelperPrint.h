@@ -1,19 +1,19 @@
 #pragma once
 
 // The receipt printer object: one for the whole run. It composes receipts in the list box of the
-// screen that shows one (layout header and footer, items, totals), lets the layout be edited in
-// place and saved, captures the receipt as a picture and prints it: as ESC/POS bit-image bands to
-// a receipt printer (Bluetooth, network or serial, through one queue per printer), or on the
-// system printer, or into a PNG file. Messages go to the user as plain message boxes; a print
-// that fails says why in an Error toast.
+// screen that shows one (layout header and footer, items, totals) and lets the layout be edited
+// in place and saved. Printing and the printer's link are the print service's: the object hands
+// it documents for its printer (the receipt printer unless told otherwise). Messages go to the
+// user as plain message boxes; a print that fails says why in an Error toast.
 
 #include "printing/BluetoothPlatform.h"
 #include "printing/ColorToGray.h"
 #include "printing/EscPosEncoder.h"
-#include "printing/PrinterPort.h"
+#include "printing/PrintService.h"
 #include "printing/PrinterSettings.h"
 #include "printing/ReceiptComposer.h"
 #include "printing/ReceiptLayout.h"
+#include "printing/ReceiptLayoutEditor.h"
 
 #include <QImage>
 #include <QList>
@@ -37,17 +37,15 @@ class TReceiptListView;
 
 enum class TTypeFile { aText, aImage };
 
-// What a select reports; the message is shown by whoever runs on the UI thread.
-struct TSelectResult {
-    bool Ok = false;
-    QString Message;
-};
-
 class TOrvBluetoothPrint : public QObject
 {
     Q_OBJECT
 public:
-    // `bluetooth`: the adapter (Qt Bluetooth when none is given).
+    // Prints through `service` (the app's), to its printer `printerName`.
+    explicit TOrvBluetoothPrint(TPrintService& service, const QString& printerName = {},
+                                QObject* parent = nullptr);
+    // Prints through a service of its own over `bluetooth` (Qt Bluetooth when none is given):
+    // tools and tests.
     explicit TOrvBluetoothPrint(std::unique_ptr<IBluetoothPlatform> bluetooth = {},
                                 QObject* parent = nullptr);
     ~TOrvBluetoothPrint() override;
@@ -55,7 +53,8 @@ public:
     // --- layout (UI thread) ---
     QListWidget* ListBox() const { return FListBox; }
     void SetListBox(QListWidget* listBox);
-    TReceiptLayout& Data() { return FData; }
+    // The layout being edited (read by Create or Load, saved by SaveConfig).
+    TReceiptLayout& Data() { return FEditor.Layout(); }
     QString FontFamily() const { return FFontFamily; }
     void SetFontFamily(const QString& family);
     void CreateReceipt();
@@ -83,13 +82,13 @@ public:
     const TReceiptLine* SendTotal(double subTotal, double cash, bool isPPN);
     double PPN() const { return FPPN; }
     void SetPPN(double ppn) { FPPN = ppn; }
-    TSizePrint SizePaper() const { return FSettings.Paper; }
+    TSizePrint SizePaper() const { return Settings().Paper; }
     void SetSizePaper(TSizePrint size);
     // The paper's printable width in dots: receipts are laid out at it.
     int GetPaperWidth() const;
 
     // --- settings (kept here, not by a screen) ---
-    const TPrinterSettings& Settings() const { return FSettings; }
+    const TPrinterSettings& Settings() const { return FService->Settings(FPrinterName); }
     // Takes `settings` as they are; the printer named in them is connected on the next print.
     void SetSettings(const TPrinterSettings& settings);
     // The stored receipt printer's settings: the first print after start uses its printer.
@@ -113,6 +112,11 @@ public:
     void CancelPrints();
     // Captures the receipt into the image folder under `fileName` and opens it.
     void SaveImage(const QString& fileName);
+    // The same for `document`, shown by any screen.
+    void SaveImage(const TReceiptDocument& document, const QString& fileName);
+    // Lays `document` out for this printer (its paper's width, the receipt font) and composes the
+    // customer's receipt of `sale` in it, around the stored layout.
+    void ComposeSale(TReceiptDocument& document, const TSaleReceipt& sale);
 
     // --- printers ---
     void ScanDevices();
@@ -128,11 +132,11 @@ public:
     // A network or serial receipt printer: attaches it; `connectNow` checks that it answers.
     TSelectResult TrySelectTarget(const TPrinterTarget& target, bool connectNow);
     TPrinterTarget Target() const;
-    int PairedIndexDevice() const { return FPairedIndexDevice; }
-    int DiscoveredIndexDevice() const { return FDiscoveredIndexDevice; }
-    bool Connected() const { return FConnected; }
-    bool IsBluetoothPrint() const { return FIsBluetoothPrint; }
-    void SetIsBluetoothPrint(bool on) { FIsBluetoothPrint = on; }
+    int PairedIndexDevice() const { return FService->PairedIndex(FPrinterName); }
+    int DiscoveredIndexDevice() const { return FService->DiscoveredIndex(FPrinterName); }
+    bool Connected() const { return FService->Connected(FPrinterName); }
+    bool IsBluetoothPrint() const { return FService->UsesLink(FPrinterName); }
+    void SetIsBluetoothPrint(bool on) { FService->SetUsesLink(FPrinterName, on); }
     // A receipt printer (socket or network / serial target) is attached.
     bool HasSocket() const;
 
@@ -147,7 +151,7 @@ public:
     QPrinter& SystemPrinter();
 
     // Prints still waiting or running.
-    int PendingPrints() const { return FQueue.size() + (FPrinting ? 1 : 0); }
+    int PendingPrints() const { return FService->PendingPrints(FPrinterName); }
     // Runs the event loop until every print has ended, or `timeoutMs` passed (tests, tools).
     void WaitForPrints(int timeoutMs = 60000);
 
@@ -155,7 +159,9 @@ public:
     // The job's bytes for a receipt picture: grayscale, scaled to the paper, in bands.
     static QList<QByteArray> EncodeBitmap(const QImage& picture, int paperWidth, QString& error,
                                           const TEscPosEncoder::TJobFraming& framing = {});
-    TPrinterPort& Port() { return *FPort; }
+    TPrinterPort& Port() { return FService->Port(FPrinterName); }
+    TPrintService& Service() { return *FService; }
+    const QString& PrinterName() const { return FPrinterName; }
 
     // Tests replace the file dialog of the logo choice.
     std::function<QString()> ChooseImageFile;
@@ -165,41 +171,17 @@ signals:
     void PrintFinished(bool ok, const QString& error);
 
 private:
-    struct TPrintJob {
-        enum class TKind { Bitmap, Text, SaveOnly, Raw };
-        TKind Kind = TKind::Bitmap;
-        QImage Picture;
-        QString Text;
-        QString SavePath; // the picture is saved here first (the captured receipt)
-        QByteArray Bytes; // a raw job's bytes
-        bool ToPort = false;
-        bool OpenDrawer = false;
-    };
+    std::unique_ptr<TPrintService> FOwnService;
+    TPrintService* FService;
+    QString FPrinterName;
 
     QPointer<QListWidget> FListBox;
-    TReceiptLayout FData;
+    TReceiptLayoutEditor FEditor;
+    bool FShowsLayout = false; // the list box shows the layout being edited
     QString FFontFamily;
     double FPPN = 0;
-    TPrinterSettings FSettings;
     bool FIsPrintHeader = false;
     bool FIsPrintFooter = false;
-
-    std::unique_ptr<IBluetoothPlatform> FBluetooth;
-    std::unique_ptr<TPrinterPort> FPort;
-    mutable std::mutex FDeviceLock; // the lists are read by connect tasks
-    QList<TBluetoothDevice> FListDevice;
-    QList<TBluetoothDevice> FListDeviceDiscovered;
-    // Set by connect tasks, read on the UI thread.
-    std::atomic<int> FPairedIndexDevice{-1};
-    std::atomic<int> FDiscoveredIndexDevice{-1};
-    std::atomic<bool> FConnected{false};
-    bool FIsBluetoothPrint = false;
-    TPrinterTarget FTarget; // guarded by FDeviceLock
-    std::unique_ptr<QPrinter> FPrinter;
-
-    QList<TPrintJob> FQueue;
-    bool FPrinting = false;
-    TBackgroundTask* FPrintTask;
 
     // The text editor over the list box.
     QPointer<QWidget> FEditorLayer;
@@ -213,14 +195,12 @@ private:
     void ShowBuild(TReceiptComposer::TResult result);
     TReceiptComposer Composer();
     void ReceiptItemClick(int index);
+    void ReceiptItemTicked(int index);
     void EditText(const QString& type);
     void ShowTextEditor(int line);
     void SaveEditClick();
     void CancelEditClick();
     void UpdateImage(const QString& type);
     void ChooseImage(const QString& type);
-    TSelectResult TrySelect(bool paired, int index);
     bool Select(bool paired, int index);
-    void Enqueue(TPrintJob job);
-    void StartNext();
 };

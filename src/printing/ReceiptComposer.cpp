@@ -375,38 +375,3 @@ QList<int> TReceiptComposer::LinesOf(const QString& type) const
             lines.append(i);
     return lines;
 }
-
-bool TReceiptComposer::ApplyToLayout(TReceiptLayout& layout, QString& error) const
-{
-    for (int i = 0; i < FDocument.LineCount(); ++i) {
-        const TReceiptLine& line = FDocument.Line(i);
-        if (line.Detail.isEmpty())
-            continue;
-        QString value;
-        bool hasValue = false;
-        if (line.Kind == TReceiptLine::TKind::Image) {
-            if (line.OwnText != ImageNotFound && !line.Picture.isNull()) {
-                const QString name = QStringLiteral("logo") + line.Detail + QStringLiteral(".png");
-                if (!line.Picture.save(GlobalFunction::LoadFile(name), "PNG")) {
-                    error = Tr("The logo picture %1 could not be saved.").arg(name);
-                    return false;
-                }
-                value = name;
-                hasValue = true;
-            }
-        } else if (!line.Labels.isEmpty()) {
-            value = line.Labels.front().Text;
-            hasValue = true;
-        } else {
-            continue;
-        }
-        for (TReceiptLayoutEntry& entry : layout.Entries()) {
-            if (entry.Type.compare(line.Detail, Qt::CaseInsensitive) != 0)
-                continue;
-            entry.Status = line.Checked ? QStringLiteral("1") : QStringLiteral("0");
-            if (hasValue)
-                entry.Value = value;
-        }
-    }
-    return true;
-}

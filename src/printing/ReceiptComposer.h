@@ -54,11 +54,6 @@ public:
     // Returns the label of the last such line.
     const TReceiptLabel* SendDetail(const QString& type, const QString& text);
 
-    // The layout as edited on screen: status from the check marks, texts from the labels, logos
-    // saved as "logo" + type + ".png" in the image folder. False with `error` when a picture
-    // cannot be written.
-    bool ApplyToLayout(TReceiptLayout& layout, QString& error) const;
-
     // Lines of `type` (the layout's lines), last one last.
     QList<int> LinesOf(const QString& type) const;
 

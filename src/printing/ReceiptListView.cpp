@@ -172,6 +172,7 @@ bool TReceiptListView::eventFilter(QObject* watched, QEvent* event)
                     if (!line.Detail.isEmpty()) {
                         line.Checked = !line.Checked;
                         FDocument->Changed(row);
+                        emit LineTicked(row);
                     }
                 } else {
                     emit LineTapped(row);

@@ -42,6 +42,8 @@ public:
 signals:
     // A line was tapped outside the tick column.
     void LineTapped(int index);
+    // The editing view's check mark of line `index` was tapped (the line's Checked changed).
+    void LineTicked(int index);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

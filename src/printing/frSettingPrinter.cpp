@@ -3,7 +3,6 @@
 #include "foundation/HelperFunction.h"
 #include "foundation/OrvGlobalFunc.h"
 #include "printing/OrvHelperPrint.h"
-#include "printing/PrintGlobals.h"
 #include "printing/ReceiptListView.h"
 #include "printing/TestReceipt.h"
 #include "shell/BackgroundTask.h"
@@ -54,7 +53,8 @@ QFont RowFont(bool bold)
 } // namespace
 
 TFSettingPrinter::TFSettingPrinter(QWidget* parent, TOrvBluetoothPrint* printer)
-    : TFrame(parent), FPrinter(printer), FConnectTask(new TBackgroundTask(this))
+    : TFrame(parent), FOwnPrinter(printer ? nullptr : std::make_unique<TOrvBluetoothPrint>()),
+      FPrinter(printer ? printer : FOwnPrinter.get()), FConnectTask(new TBackgroundTask(this))
 {
     setObjectName(QStringLiteral("FSettingPrinter"));
     resize(360, 720);
@@ -208,15 +208,15 @@ void TFSettingPrinter::BuildConfigPage()
     column->addWidget(btnTestPrint);
 }
 
-TOrvBluetoothPrint& TFSettingPrinter::Printer() const
+TFSettingPrinter::~TFSettingPrinter()
 {
-    // Screens are made before the printer object at start-up: look it up when needed.
-    return FPrinter ? *FPrinter : *Globals::Printer;
+    // A connect still running uses the printer object, which may be this screen's own.
+    FConnectTask->Wait();
 }
 
-bool TFSettingPrinter::HasPrinter() const
+TOrvBluetoothPrint& TFSettingPrinter::Printer() const
 {
-    return FPrinter || Globals::Printer;
+    return *FPrinter;
 }
 
 void TFSettingPrinter::Show()
@@ -225,8 +225,6 @@ void TFSettingPrinter::Show()
         FDevicesListed = true;
         FillDeviceList();
     }
-    if (!HasPrinter())
-        return;
     Printer().SetListBox(lbReceipt);
     ShowPrinterOptions();
     loMainResized();
@@ -245,8 +243,6 @@ void TFSettingPrinter::ShowPrinterOptions()
 
 void TFSettingPrinter::PrinterOptionsChanged()
 {
-    if (!HasPrinter())
-        return;
     TPrinterSettings settings = Printer().Settings();
     settings.Paper = rbPaper80->isChecked() ? TSizePrint::a80 : TSizePrint::a58;
     settings.Cutter = cbCutter->isChecked();
@@ -326,7 +322,7 @@ void TFSettingPrinter::FillDeviceList()
     FNetworkRow = FSerialRow = nullptr;
 
     // The screen is made at start-up; what the system offers is asked for when it is first shown.
-    const bool lookUp = FDevicesListed && HasPrinter();
+    const bool lookUp = FDevicesListed;
     const QList<TBluetoothDevice> paired = lookUp ? Printer().PairedDevices() : QList<TBluetoothDevice>();
     if (!paired.isEmpty()) {
         AddGroupHeader(lbDevices, tr("Paired Devices"));

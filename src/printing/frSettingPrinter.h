@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -32,7 +33,9 @@ class TFSettingPrinter : public TFrame
     Q_OBJECT
 public:
     // `printer`: the receipt printer object (the global one when none is given).
+    // Works on `printer` (the app's); a printer object of its own when none is given.
     explicit TFSettingPrinter(QWidget* parent = nullptr, TOrvBluetoothPrint* printer = nullptr);
+    ~TFSettingPrinter() override;
 
     void Show() override;
     void Back() override;
@@ -86,6 +89,7 @@ protected:
 private:
     void ShowPrinterOptions();
     void PrinterOptionsChanged();
+    std::unique_ptr<TOrvBluetoothPrint> FOwnPrinter; // when none is handed in
     TOrvBluetoothPrint* FPrinter;
     TBackgroundTask* FConnectTask;
     QLineEdit* FDeviceEdit = nullptr; // the typing part of cbPrinterDevice
@@ -94,7 +98,6 @@ private:
     bool FDevicesListed = false; // the system's devices are in the list (first Show or a scan)
 
     TOrvBluetoothPrint& Printer() const;
-    bool HasPrinter() const;
     void BuildDevicePage();
     void BuildConfigPage();
     void FillDeviceList();

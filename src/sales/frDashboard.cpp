@@ -118,10 +118,11 @@ void SetBarColor(QWidget* tile, const QString& name, quint32 color)
 }
 } // namespace
 
-TFDashboard::TFDashboard(QWidget* parent, TOpenOrder* order, const TOrderSender* sender)
+TFDashboard::TFDashboard(QWidget* parent, TOpenOrder* order, const TOrderSender* sender,
+                         TOrvBluetoothPrint* printer)
     : TFrame(parent), FOwnOrder(TOrdersFlow::OwnOrder(order)),
       FOwnSender(sender ? nullptr : std::make_unique<TOrderSender>()),
-      FOrder(order ? order : FOwnOrder.get()), FSender(sender ? sender : FOwnSender.get()),
+      FOrder(order ? order : FOwnOrder.get()), FSender(sender ? sender : FOwnSender.get()), FPrinter(printer),
       FTask(new TBackgroundTask(this)), FOrderTask(new TBackgroundTask(this)),
       FPictureTask(new TBackgroundTask(this))
 {
@@ -289,7 +290,7 @@ void TFDashboard::BuildStatusPanel()
 
 void TFDashboard::BuildPaymentOverlay()
 {
-    loPayment = new TPaymentOverlay(this, FOrder, FSender);
+    loPayment = new TPaymentOverlay(this, FOrder, FSender, FPrinter);
     FPayment = loPayment->Payment();
     // A payment from here shows at once on the lists; the order is done with on this till.
     FPayment->OnOrderSent = [this](bool) {

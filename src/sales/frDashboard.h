@@ -27,6 +27,7 @@ class QTimer;
 class TBackgroundTask;
 class TOpenOrder;
 class TOrderSender;
+class TOrvBluetoothPrint;
 class TFPayment;
 class TOverlayCard;
 class TPaymentOverlay;
@@ -40,7 +41,7 @@ public:
     // to the order screen; `sender`: how its sends go (and the journal of kept orders). Without
     // them the screen keeps an order of its own that sends straight to the server.
     explicit TFDashboard(QWidget* parent = nullptr, TOpenOrder* order = nullptr,
-                         const TOrderSender* sender = nullptr);
+                         const TOrderSender* sender = nullptr, TOrvBluetoothPrint* printer = nullptr);
     ~TFDashboard() override;
 
     void Show() override;
@@ -136,6 +137,7 @@ private:
     std::unique_ptr<TOrderSender> FOwnSender;
     TOpenOrder* FOrder;
     const TOrderSender* FSender;
+    TOrvBluetoothPrint* FPrinter; // the receipt printer the payment prints on
     // The stored order this screen put into the open order (cleared again when left unchanged).
     QString FLoadedID;
     TBackgroundTask* FTask;      // reloads

@@ -60,10 +60,11 @@ constexpr int TempCategoryHeight = 81;
 
 } // namespace
 
-TFOrders::TFOrders(QWidget* parent, TOpenOrder* order, const TOrderSender* sender)
+TFOrders::TFOrders(QWidget* parent, TOpenOrder* order, const TOrderSender* sender,
+                   TOrvBluetoothPrint* printer)
     : TFrame(parent), FOwnOrder(TOrdersFlow::OwnOrder(order)),
       FOwnSender(sender ? nullptr : std::make_unique<TOrderSender>()),
-      FOrder(order ? order : FOwnOrder.get()), FSender(sender ? sender : FOwnSender.get()),
+      FOrder(order ? order : FOwnOrder.get()), FSender(sender ? sender : FOwnSender.get()), FPrinter(printer),
       FCart(&FOrder->Cart()), FCategory(std::make_shared<TRecordSet>()), FTask(new TBackgroundTask(this)),
       FPictureTask(new TBackgroundTask(this))
 {
@@ -255,7 +256,7 @@ void TFOrders::BuildOrderColumn()
 
 void TFOrders::BuildPaymentOverlay()
 {
-    loPayment = new TPaymentOverlay(this, FOrder, FSender);
+    loPayment = new TPaymentOverlay(this, FOrder, FSender, FPrinter);
     rePayment = loPayment->Veil();
     loPaymentCenter = loPayment->Centre();
     FPayment = loPayment->Payment();

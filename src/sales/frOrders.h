@@ -37,6 +37,7 @@ class TFKeyboard;
 class TFPayment;
 class TOpenOrder;
 class TOrderSender;
+class TOrvBluetoothPrint;
 class TOverlayCard;
 class TPaymentOverlay;
 class TProductPopup;
@@ -50,7 +51,7 @@ public:
     // `order`: the program's open order and `sender` its sends; without them the screen keeps an
     // order of its own that sends straight to the server.
     explicit TFOrders(QWidget* parent = nullptr, TOpenOrder* order = nullptr,
-                      const TOrderSender* sender = nullptr);
+                      const TOrderSender* sender = nullptr, TOrvBluetoothPrint* printer = nullptr);
     ~TFOrders() override;
 
     void Show() override;
@@ -193,6 +194,7 @@ private:
     std::unique_ptr<TOrderSender> FOwnSender;
     TOpenOrder* FOrder;
     const TOrderSender* FSender;
+    TOrvBluetoothPrint* FPrinter; // the receipt printer the payment prints on
     TCartModel* FCart;
     // The customer dialog was opened for a new order (else for the open order's customer/table).
     bool FDialogStartsNew = true;

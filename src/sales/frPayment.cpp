@@ -11,7 +11,6 @@
 #include "order/OrderSender.h"
 #include "order/PaymentFlow.h"
 #include "printing/OrvHelperPrint.h"
-#include "printing/PrintGlobals.h"
 #include "printing/ReceiptLayout.h"
 #include "printing/ReceiptListView.h"
 #include "printing/frSettingPrinter.h"
@@ -200,7 +199,12 @@ void TFPayment::BuildReceiptPage()
 
 TOrvBluetoothPrint* TFPayment::Printer() const
 {
-    return FPrinter ? FPrinter : Globals::Printer;
+    return FPrinter;
+}
+
+TReceiptDocument& TFPayment::ReceiptDocument() const
+{
+    return TReceiptListView::Of(lbReceipt)->Document();
 }
 
 void TFPayment::ShowPage(TPage page)
@@ -355,7 +359,6 @@ void TFPayment::GenerateInvoice()
     TOrvBluetoothPrint* printer = Printer();
     if (!printer)
         return;
-    printer->SetListBox(lbReceipt);
     const TOrderHeader& header = FOrder->Header();
     const TCartTotals totals = FOrder->Totals();
     TSaleReceipt sale;
@@ -384,7 +387,7 @@ void TFPayment::GenerateInvoice()
     if (!FOrder->Payments().isEmpty())
         sale.PaymentMethod = FOrder->Payments().front().Method;
     sale.Copy = FReceiptIsCopy;
-    printer->ComposeSale(sale);
+    printer->ComposeSale(ReceiptDocument(), sale);
     FReceiptSale = sale;
 }
 
@@ -398,20 +401,19 @@ void TFPayment::btnPrintClick()
             if (!self || !self->Printer())
                 return;
             TOrvBluetoothPrint* printer = self->Printer();
-            printer->SetListBox(self->lbReceipt);
             if (self->cbOnlyImage->isChecked()) {
-                printer->SaveImage(QStringLiteral("receipt_") + self->FReceiptSale.Invoice +
-                                   QStringLiteral(".png"));
+                printer->SaveImage(self->ReceiptDocument(), QStringLiteral("receipt_") +
+                                                                self->FReceiptSale.Invoice +
+                                                                QStringLiteral(".png"));
                 return;
             }
             TSaleReceipt& sale = self->FReceiptSale;
-            printer->PrintDocument(TReceiptListView::Of(self->lbReceipt)->Document(),
-                                   sale.Copy ? QString() : sale.PaymentMethod);
+            printer->PrintDocument(self->ReceiptDocument(), sale.Copy ? QString() : sale.PaymentMethod);
             // What is printed from here on is a copy, and says so; the drawer opens once. The
             // sale is kept as it was shown: the open order may already be the next one.
             if (!sale.Copy) {
                 sale.Copy = true;
-                printer->ComposeSale(sale);
+                printer->ComposeSale(self->ReceiptDocument(), sale);
             }
             if (self->OnPrinted)
                 self->OnPrinted();
@@ -445,8 +447,5 @@ void TFPayment::btnSaveClick()
 
 void TFPayment::btnBackSettingPrinter()
 {
-    // The settings screen took the printer's list box for its layout: the receipt takes it back.
-    if (Printer())
-        Printer()->SetListBox(lbReceipt);
     tcMain->SlideTo(PageReceipt);
 }

@@ -21,6 +21,7 @@ class TActivityIndicator;
 class TBackgroundTask;
 class TFSettingPrinter;
 class TOpenOrder;
+class TReceiptDocument;
 class TOrderSender;
 class TOrvBluetoothPrint;
 class TSlidingStack;
@@ -92,6 +93,8 @@ private:
     bool FReceiptIsCopy = false;
 
     TOrvBluetoothPrint* Printer() const;
+    // The receipt shown on the receipt page, and printed from it.
+    TReceiptDocument& ReceiptDocument() const;
     void BuildMethodPage();
     void BuildWaitingPage();
     void BuildReceiptPage();

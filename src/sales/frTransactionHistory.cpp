@@ -77,10 +77,11 @@ QLabel* Column(QWidget* parent, QGridLayout* grid, int column, const QString& na
 }
 } // namespace
 
-TFTransactionHistory::TFTransactionHistory(QWidget* parent, TOpenOrder* order, const TOrderSender* sender)
+TFTransactionHistory::TFTransactionHistory(QWidget* parent, TOpenOrder* order, const TOrderSender* sender,
+                                           TOrvBluetoothPrint* printer)
     : TFrame(parent), FTransactions(std::make_shared<TRecordSet>()), FOwnOrder(TOrdersFlow::OwnOrder(order)),
       FOwnSender(sender ? nullptr : std::make_unique<TOrderSender>()),
-      FOrder(order ? order : FOwnOrder.get()), FSender(sender ? sender : FOwnSender.get()),
+      FOrder(order ? order : FOwnOrder.get()), FSender(sender ? sender : FOwnSender.get()), FPrinter(printer),
       FTask(new TBackgroundTask(this))
 {
     setObjectName(QStringLiteral("FTransactionHistory"));
@@ -160,7 +161,7 @@ TFTransactionHistory::~TFTransactionHistory()
 
 void TFTransactionHistory::BuildPaymentOverlay()
 {
-    loPayment = new TPaymentOverlay(this, FOrder, FSender);
+    loPayment = new TPaymentOverlay(this, FOrder, FSender, FPrinter);
     FPayment = loPayment->Payment();
     FPayment->OnOrderSent = [this](bool) { ForgetLoadedOrder(); };
     connect(loPayment, &TPaymentOverlay::Hidden, this, &TFTransactionHistory::ForgetLoadedOrder);

@@ -19,6 +19,7 @@ class QPushButton;
 class TBackgroundTask;
 class TOpenOrder;
 class TOrderSender;
+class TOrvBluetoothPrint;
 class TFPayment;
 class TOverlayCard;
 class TPaymentOverlay;
@@ -31,7 +32,8 @@ public:
     // `order`, `sender`: the program's open order, into which an order is loaded for payment or
     // for its receipt, and its sends; without them the screen keeps its own.
     explicit TFTransactionHistory(QWidget* parent = nullptr, TOpenOrder* order = nullptr,
-                                  const TOrderSender* sender = nullptr);
+                                  const TOrderSender* sender = nullptr,
+                                  TOrvBluetoothPrint* printer = nullptr);
     ~TFTransactionHistory() override;
 
     void Show() override;
@@ -73,7 +75,8 @@ private:
     std::unique_ptr<TOrderSender> FOwnSender;
     TOpenOrder* FOrder;
     const TOrderSender* FSender;
-    QString FLoadedID; // the stored order this screen put into the open order
+    TOrvBluetoothPrint* FPrinter; // the receipt printer the payment prints on
+    QString FLoadedID;            // the stored order this screen put into the open order
     TFPayment* FPayment;
     TBackgroundTask* FTask;
     QDate FStart = QDate::currentDate();

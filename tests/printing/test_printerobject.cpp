@@ -179,10 +179,14 @@ TEST_F(PrinterObjectTest, TextLinesAreEditedInPlace)
     Tap(name, 10);
     EXPECT_FALSE(Document().Line(name).Checked);
     EXPECT_FALSE(Window.findChild<QWidget*>("loTextEditor"));
+    // What is saved is the layout as edited, even when the list shows a test receipt by then:
+    // its sample invoice and cashier never become the layout.
+    Printer.ComposeTestReceipt();
     Printer.SaveConfig();
     const QByteArray stored = ReadFile(TReceiptLayout::FilePath());
     EXPECT_TRUE(stored.contains("\"value\": \"Warung Karvel\",\n        \"status\": \"0\""))
         << stored.toStdString();
+    EXPECT_FALSE(stored.contains("INV.")) << stored.toStdString();
 
     // A printed receipt is not edited by a tap.
     Printer.ClearReceipt();

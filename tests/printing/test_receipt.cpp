@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 #include "foundation/OrvGlobalFunc.h"
 #include "printing/ReceiptComposer.h"
+#include "printing/ReceiptLayoutEditor.h"
 #include "printing/ReceiptPainter.h"
 #include "printing/TestReceipt.h"
 
@@ -206,13 +207,12 @@ TEST_F(ReceiptTest, BrokenLayoutFilesBuildNothing)
 
 TEST_F(ReceiptTest, SavingAnUntickedNameLeavesItOutOfLaterPrints)
 {
-    ASSERT_EQ(Composer.CreateReceipt(Layout), TReceiptComposer::TResult::Built);
-    const int name = Composer.LinesOf("header-name").front();
-    Document.Line(name).Checked = false;
-    Document.Line(name).Labels.front().Text = "Warung Karvel";
+    TReceiptLayoutEditor editor;
+    ASSERT_EQ(Composer.CreateReceipt(editor.Layout()), TReceiptComposer::TResult::Built);
+    editor.SetTicked("header-name", false);
+    editor.SetText("header-name", "Warung Karvel");
     QString error;
-    ASSERT_TRUE(Composer.ApplyToLayout(Layout, error)) << error.toStdString();
-    ASSERT_TRUE(Layout.Save(TReceiptLayout::FilePath(), error)) << error.toStdString();
+    ASSERT_TRUE(editor.Save(TReceiptLayout::FilePath(), error)) << error.toStdString();
 
     const QByteArray stored = ReadFile(TReceiptLayout::FilePath());
     EXPECT_TRUE(stored.contains("\"type\": \"header-name\",\n        \"value\": \"Warung Karvel\",\n        "
@@ -234,13 +234,16 @@ TEST_F(ReceiptTest, SavingAnUntickedNameLeavesItOutOfLaterPrints)
     EXPECT_TRUE(Document.Line(Composer.LinesOf("header-name").front()).Hidden);
 }
 
-TEST_F(ReceiptTest, SavedLogosAreNamedAfterTheirType)
+TEST_F(ReceiptTest, ChosenLogosAreSavedNamedAfterTheirType)
 {
-    SaveLogo("logo.png");
-    ASSERT_EQ(Composer.CreateReceipt(Layout), TReceiptComposer::TResult::Built);
+    TReceiptLayoutEditor editor;
+    ASSERT_EQ(Composer.CreateReceipt(editor.Layout()), TReceiptComposer::TResult::Built);
+    QImage logo(60, 20, QImage::Format_RGB32);
+    logo.fill(Qt::black);
+    editor.SetLogo("header-logo", logo);
+    editor.SetLogo("footer-logo", logo);
     QString error;
-    ASSERT_TRUE(Composer.ApplyToLayout(Layout, error));
-    ASSERT_TRUE(Layout.Save(TReceiptLayout::FilePath(), error));
+    ASSERT_TRUE(editor.Save(TReceiptLayout::FilePath(), error)) << error.toStdString();
     const QByteArray stored = ReadFile(TReceiptLayout::FilePath());
     EXPECT_TRUE(stored.contains("\"value\": \"logoheader-logo.png\""));
     EXPECT_TRUE(stored.contains("\"value\": \"logofooter-logo.png\""));

@@ -11,7 +11,6 @@
 #include "foundation/OrvGlobalFunc.h"
 #include "foundation/OrvGlobalVariable.h"
 #include "printing/OrvHelperPrint.h"
-#include "printing/PrintGlobals.h"
 #include "printing/ReceiptListView.h"
 #include "printing/frSettingPrinter.h"
 #include "shell/OrvControlFormMessage.h"
@@ -56,28 +55,39 @@ protected:
         if (Printer)
             Printer->WaitForPrints();
         WaitForTasks();
+        NextRuns.clear();
         ScreenTest::TearDown();
-        Globals::Printer = nullptr;
         Printer.reset();
     }
 
-    // A printer object as start-up makes it (the screen finds it as the program's one); a second
-    // call stands for the next run of the program.
+    // A printer object as start-up makes it, and the printer screen over it; a second call stands
+    // for the next run of the program.
     void MakePrinter(std::unique_ptr<TFakeBluetoothPlatform> fake)
     {
         if (Printer)
             Printer->WaitForPrints();
-        Printer = std::make_unique<TOrvBluetoothPrint>(std::move(fake));
-        Printer->SystemPrinter().setOutputFormat(QPrinter::PdfFormat);
-        Printer->SystemPrinter().setOutputFileName(WorkDir->File("system.pdf"));
-        Printer->UseStoredSettings(); // as start-up does
-        Globals::Printer = Printer.get();
+        WaitForTasks();
+        auto printer = std::make_unique<TOrvBluetoothPrint>(std::move(fake));
+        printer->SystemPrinter().setOutputFormat(QPrinter::PdfFormat);
+        printer->SystemPrinter().setOutputFileName(WorkDir->File("system.pdf"));
+        printer->UseStoredSettings(); // as start-up does
+        TOrvBluetoothPrint* handed = printer.get();
         if (!Screen) {
-            Register<TFSettingPrinter>("PRINTER");
+            RegisterScreen("PRINTER", [handed](QWidget* parent) -> TFrame* {
+                return new TFSettingPrinter(parent, handed);
+            });
             SignedIn();
             Go("PRINTER");
             Screen = this->ScreenTest::Screen<TFSettingPrinter>("PRINTER");
+        } else {
+            // The next run's printer screen, over the next run's printer object.
+            NextRuns.push_back(std::make_unique<TFSettingPrinter>(nullptr, handed));
+            Screen = NextRuns.back().get();
+            Screen->resize(360, 720);
+            Screen->show();
         }
+        OldPrinters.push_back(std::move(Printer));
+        Printer = std::move(printer);
         Screen->Show();
     }
 
@@ -138,6 +148,8 @@ protected:
 
     TFakeBluetoothPlatform* Bluetooth = nullptr;
     std::unique_ptr<TOrvBluetoothPrint> Printer;
+    std::vector<std::unique_ptr<TOrvBluetoothPrint>> OldPrinters; // the earlier runs' screens use them
+    std::vector<std::unique_ptr<TFSettingPrinter>> NextRuns;
     TFSettingPrinter* Screen = nullptr;
 };
 

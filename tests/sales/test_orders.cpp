@@ -2,6 +2,7 @@
 // product pages, the search per page, the customer dialog with its table picker, and the small
 // rules behind them (invoice number, grid columns).
 
+#include "FakeBluetooth.h"
 #include "SalesScreenTest.h"
 #include "foundation/OrvGlobalFunc.h"
 #include "foundation/OrvGlobalVariable.h"
@@ -11,7 +12,6 @@
 #include "order/CartModel.h"
 #include "order/OpenOrder.h"
 #include "printing/OrvHelperPrint.h"
-#include "printing/PrintGlobals.h"
 #include "printing/ReceiptListView.h"
 #include "sales/CartEntryTile.h"
 #include "sales/OrdersFlow.h"
@@ -91,7 +91,10 @@ protected:
         if (HasFatalFailure())
             return;
         Register<TFMenu>(QStringLiteral("DASHBOARD"));
-        Register<TFOrders>(QStringLiteral("ORDERS"));
+        TOrvBluetoothPrint* printer = &Printer;
+        RegisterScreen(QStringLiteral("ORDERS"), [printer](QWidget* parent) -> TFrame* {
+            return new TFOrders(parent, nullptr, nullptr, printer);
+        });
         Orders = Screen<TFOrders>(QStringLiteral("ORDERS"));
         ASSERT_NE(Orders, nullptr);
     }
@@ -223,6 +226,8 @@ protected:
     }
     TFConfirmation* Confirmation() const { return Host->findChild<TFConfirmation*>(); }
 
+    // The receipt printer start-up hands the order screen (an adapter without devices).
+    TOrvBluetoothPrint Printer{std::make_unique<TFakeBluetoothPlatform>()};
     TFOrders* Orders = nullptr;
 };
 
@@ -396,9 +401,6 @@ TEST_F(OrdersTest, BackClosesTheTopmostPanelFirst)
 // and a quantity, payment, the receipt, and the cover back for the next order.
 TEST_F(OrdersTest, TheRoadOfOneOrderEndsInOnePaidTransaction)
 {
-    TOrvBluetoothPrint printer;
-    Globals::Printer = &printer;
-    const auto release = qScopeGuard([] { Globals::Printer = nullptr; });
     Open();
     BeginOrder("Rahmat", true);
     const QString table = Orders->lblTable->text();

@@ -5,8 +5,10 @@
 
 #include "ScreenshotScenes.h"
 #include "TestSupport.h"
+#include "app/OrvInit.h"
 #include "app/ShippedDefaults.h"
 #include "app/frMain.h"
+#include "printing/BluetoothPlatform.h"
 #include "shell/BackgroundTask.h"
 #include "shell/FontSetting.h"
 #include "shell/ShellGlobals.h"
@@ -53,6 +55,7 @@ int main(int argc, char** argv)
     server.WriteServerConfig();
     TBackgroundTask::CancelOfferMs = 600;
 
+    TInitControls::MakeBluetoothPlatform = DemoBluetoothPlatform;
     TFMain form;
     TDM dataModule;
     Globals::DM = &dataModule;

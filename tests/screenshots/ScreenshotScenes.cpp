@@ -2,6 +2,7 @@
 
 #include "FakeBluetooth.h"
 #include "TestSupport.h"
+#include "app/OrvInit.h"
 #include "app/frMain.h"
 #include "catalogue/frProduct.h"
 #include "foundation/HelperFormat.h"
@@ -15,7 +16,6 @@
 #include "order/OrderSender.h"
 #include "order/PaymentFlow.h"
 #include "printing/OrvHelperPrint.h"
-#include "printing/PrintGlobals.h"
 #include "printing/frSettingPrinter.h"
 #include "sales/CartEntryTile.h"
 #include "sales/NewOrderDialog.h"
@@ -138,24 +138,10 @@ void AddPlaceholders(QList<TScreenshotScene>& scenes)
                        false, true});
 }
 
-// The printer settings with printers to show: two paired Bluetooth printers and one found nearby
-// (a stand-in adapter; this machine has none), a network printer typed in.
+// The printer settings with printers to show (the stand-in adapter's, see DemoBluetoothPlatform),
+// a network printer typed in.
 TFSettingPrinter* OpenPrinterSettings(TScreenshotStage& stage)
 {
-    static bool demoPrinters = false;
-    if (!demoPrinters) {
-        demoPrinters = true;
-        auto bluetooth = std::make_unique<TFakeBluetoothPlatform>();
-        bluetooth->AddDevice(QStringLiteral("RPP02N Receipt Printer"), QStringLiteral("00:11:22:33:44:01"),
-                             true);
-        bluetooth->AddDevice(QStringLiteral("Kitchen MTP-II"), QStringLiteral("00:11:22:33:44:02"), true);
-        bluetooth->AddDevice(QStringLiteral("PT-210 (not paired)"), QStringLiteral("00:11:22:33:44:03"),
-                             false, true);
-        auto* printer = new TOrvBluetoothPrint(std::move(bluetooth));
-        printer->SetFontFamily(Globals::Printer->FontFamily());
-        delete Globals::Printer;
-        Globals::Printer = printer;
-    }
     stage.Go(QStringLiteral("PRINTER"));
     auto* screen = qobject_cast<TFSettingPrinter*>(Globals::Frame->LastControl());
     screen->edPrinterHost->setText(QStringLiteral("192.168.1.50"));
@@ -207,8 +193,8 @@ void AddPrinterSettings(QList<TScreenshotScene>& scenes)
                    [](TScreenshotStage& stage) {
                        TFSettingPrinter* screen = OpenPrinterSettings(stage);
                        screen->TabControl1->setCurrentWidget(screen->tiConfig);
-                       Globals::Printer->SetListBox(screen->lbReceipt);
-                       Globals::Printer->ComposeTestReceipt();
+                       TInitControls::ReceiptPrinter()->SetListBox(screen->lbReceipt);
+                       TInitControls::ReceiptPrinter()->ComposeTestReceipt();
                        stage.Wait(300);
                    },
                    false, true});
@@ -802,4 +788,15 @@ QList<TScreenshotScene> ScreenshotScenes()
                    false, true});
 
     return scenes;
+}
+
+std::unique_ptr<IBluetoothPlatform> DemoBluetoothPlatform()
+{
+    // Two paired Bluetooth printers and one found nearby: this machine has no adapter.
+    auto bluetooth = std::make_unique<TFakeBluetoothPlatform>();
+    bluetooth->AddDevice(QStringLiteral("RPP02N Receipt Printer"), QStringLiteral("00:11:22:33:44:01"), true);
+    bluetooth->AddDevice(QStringLiteral("Kitchen MTP-II"), QStringLiteral("00:11:22:33:44:02"), true);
+    bluetooth->AddDevice(QStringLiteral("PT-210 (not paired)"), QStringLiteral("00:11:22:33:44:03"), false,
+                         true);
+    return bluetooth;
 }

@@ -7,8 +7,10 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class BackofficeServer;
+class IBluetoothPlatform;
 class TFMain;
 
 // What a scene can do with the running program.
@@ -51,3 +53,6 @@ struct TScreenshotScene {
 };
 
 QList<TScreenshotScene> ScreenshotScenes();
+
+// The Bluetooth adapter the program is started with: printers to show on the printer screen.
+std::unique_ptr<IBluetoothPlatform> DemoBluetoothPlatform();
