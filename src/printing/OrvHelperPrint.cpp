@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QListWidget>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -57,6 +58,21 @@ QString SafeFileName(const QString& fileName)
     return name.isEmpty() ? QStringLiteral("receipt.png") : name;
 }
 
+// The text editor's caption for a layout line of `type`.
+QString EditCaption(const QString& type)
+{
+    if (type == ReceiptType::HeaderName)
+        return Tr("The restaurant's name. %s prints the name the back-office knows.");
+    if (type == ReceiptType::HeaderAddress)
+        return Tr("The restaurant's address. %s prints the address the back-office knows.");
+    if (type == ReceiptType::InvoiceDetail)
+        return Tr("The line about the invoice. %s prints the invoice number.");
+    if (type == ReceiptType::EmployeeDetail)
+        return Tr("The line about the cashier. %s prints the cashier's name.");
+    if (type == ReceiptType::FooterNote)
+        return Tr("The note at the end of every receipt.");
+    return Tr("The text of this line.");
+}
 } // namespace
 
 // --- the object ---
@@ -396,6 +412,14 @@ void TOrvBluetoothPrint::ShowTextEditor(int line)
     layer->setGeometry(covered == host ? host->rect() : covered->geometry());
     auto* column = new QVBoxLayout(layer);
     column->setContentsMargins(8, 8, 8, 8);
+    // What the line is, and what "%s" stands for: a manager reads no format codes.
+    auto* caption = new QLabel(EditCaption(Document()->Line(line).Detail), layer);
+    caption->setObjectName(QStringLiteral("lblEditCaption"));
+    caption->setWordWrap(true);
+    QFont captionFont = caption->font();
+    captionFont.setPixelSize(15);
+    caption->setFont(captionFont);
+    column->addWidget(caption);
     auto* memo = new QPlainTextEdit(layer);
     memo->setObjectName(QStringLiteral("TransMemo"));
     memo->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);

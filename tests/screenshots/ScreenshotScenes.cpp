@@ -227,7 +227,7 @@ TFPayment* OpenPayment(TScreenshotStage& stage)
     qDeleteAll(stage.Form->findChildren<TOverlayCard*>(QStringLiteral("loPaymentShot")));
     auto* layer = new TOverlayCard(stage.Form, QStringLiteral("rePayment"));
     layer->setObjectName(QStringLiteral("loPaymentShot"));
-    auto* frame = new TFPayment(layer, &order, &sender);
+    auto* frame = new TFPayment(layer, &order, &sender, TInitControls::ReceiptPrinter());
     frame->setFixedSize(380, 640);
     layer->SetCard(frame);
     layer->FillHost(stage.Form);
