@@ -246,11 +246,6 @@ TFListMenu::TFListMenu(QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("FListMenu"));
     resize(PanelWidth, PanelHeight);
 
-    FArrowDown = RenderImage(QString::fromLatin1(ArrowDownImage), GlyphSize);
-    FArrowUp = RenderImage(QString::fromLatin1(ArrowUpImage), GlyphSize);
-    FPinFilled = RenderImage(QString::fromLatin1(PinFilledImage), 22);
-    FPin = RenderImage(QString::fromLatin1(PinImage), 22);
-
     auto* backgroundRect = new TColorRect(this);
     backgroundRect->SetColor(FBaseColor);
     background = backgroundRect;
@@ -261,7 +256,6 @@ TFListMenu::TFListMenu(QWidget* parent) : QWidget(parent)
     loHeader->setObjectName(QStringLiteral("loHeader"));
     imgLogo = new QLabel(loHeader);
     imgLogo->setObjectName(QStringLiteral("imgLogo"));
-    imgLogo->setPixmap(RenderImage(QString::fromLatin1(LogoImage), 52));
     imgLogo->setGeometry(ListMargin + 10, 22, 52, 52);
     lblProduct = new QLabel(QStringLiteral("Karvel"), loHeader);
     lblProduct->setObjectName(QStringLiteral("lblProduct"));
@@ -274,7 +268,6 @@ TFListMenu::TFListMenu(QWidget* parent) : QWidget(parent)
     btnPined = new QToolButton(loHeader);
     btnPined->setObjectName(QStringLiteral("btnPined"));
     btnPined->setIconSize(QSize(22, 22));
-    btnPined->setIcon(QIcon(FPin));
     btnPined->setAutoRaise(true);
     btnPined->setCursor(Qt::PointingHandCursor);
     btnPined->setToolTip(Translate("Pin the menu"));
@@ -291,10 +284,7 @@ TFListMenu::TFListMenu(QWidget* parent) : QWidget(parent)
     sbSearch = new QLineEdit(loMain);
     sbSearch->setObjectName(QStringLiteral("sbSearch"));
     sbSearch->setPlaceholderText(Translate("Find menu..."));
-    sbSearch->setClearButtonEnabled(true);
     sbSearch->setMinimumHeight(44);
-    sbSearch->addAction(QIcon(RenderImage(QStringLiteral(":/icons/sidebar-search.svg"), 18)),
-                        QLineEdit::LeadingPosition);
     StyleBook::SetPlaceholderColor(sbSearch, QColor::fromRgba(StylePalette::Rgba("Ink")));
     connect(sbSearch, &QLineEdit::textEdited, this, &TFListMenu::sbSearchTyping);
 
@@ -309,7 +299,6 @@ TFListMenu::TFListMenu(QWidget* parent) : QWidget(parent)
     lbMenu->setSpacing(0);
     lbMenu->setItemDelegate(new TBlankDelegate(lbMenu));
     lbMenu->viewport()->setAutoFillBackground(false);
-    QScroller::grabGesture(lbMenu->viewport(), QScroller::TouchGesture);
     connect(lbMenu, &QListWidget::itemClicked, this, &TFListMenu::lbMenuItemClick);
 
     mainLayout->addWidget(sbSearch);
@@ -328,6 +317,30 @@ TFListMenu::TFListMenu(QWidget* parent) : QWidget(parent)
 TFListMenu::~TFListMenu()
 {
     ClearMenu();
+}
+
+const QPixmap& TFListMenu::Glyph(QPixmap& cached, const char* path, int size)
+{
+    if (cached.isNull())
+        cached = RenderImage(QString::fromLatin1(path), size);
+    return cached;
+}
+
+void TFListMenu::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (FDecorated)
+        return;
+    // The pictures, the search box's buttons and the touch scrolling are set up when the panel
+    // first shows, not at start-up: the sidebar is built before the splash and shown only after
+    // sign-in, and these cost the splash's first frame several milliseconds.
+    FDecorated = true;
+    imgLogo->setPixmap(RenderImage(QString::fromLatin1(LogoImage), 52));
+    btnPined->setIcon(QIcon(FPined ? Glyph(FPinFilled, PinFilledImage, 22) : Glyph(FPin, PinImage, 22)));
+    sbSearch->setClearButtonEnabled(true);
+    sbSearch->addAction(QIcon(RenderImage(QStringLiteral(":/icons/sidebar-search.svg"), 18)),
+                        QLineEdit::LeadingPosition);
+    QScroller::grabGesture(lbMenu->viewport(), QScroller::TouchGesture);
 }
 
 void TFListMenu::resizeEvent(QResizeEvent* event)
@@ -382,7 +395,7 @@ void TFListMenu::LoadListMenu(const TListMenuModel& model)
         }
         if (data.HasSubMenu) {
             entry->IsHaveSubMenu = true;
-            entry->Glyph->setPixmap(FArrowDown);
+            entry->Glyph->setPixmap(Glyph(FArrowDown, ArrowDownImage, GlyphSize));
             entry->Glyph->setProperty("imageIndex", 0);
             entry->Glyph->show();
         }
@@ -516,7 +529,7 @@ void TFListMenu::ExpandMenu(QListWidgetItem* item)
             return;
     }
     group->IsExpand = true;
-    group->Glyph->setPixmap(FArrowUp);
+    group->Glyph->setPixmap(Glyph(FArrowUp, ArrowUpImage, GlyphSize));
     group->Glyph->setProperty("imageIndex", 1);
     ShowEntryUnselected(group);
 }
@@ -534,7 +547,7 @@ void TFListMenu::CollapseMenu(QListWidgetItem* item)
         subItem->setHidden(true);
     }
     group->IsExpand = false;
-    group->Glyph->setPixmap(FArrowDown);
+    group->Glyph->setPixmap(Glyph(FArrowDown, ArrowDownImage, GlyphSize));
     group->Glyph->setProperty("imageIndex", 0);
     // A closed group shows where the user is.
     if (group->IsSubMenuSelected)
@@ -633,7 +646,8 @@ void TFListMenu::SetVisibleSidebar(bool value)
 void TFListMenu::SetPined(bool value)
 {
     FPined = value;
-    btnPined->setIcon(QIcon(value ? FPinFilled : FPin));
+    if (FDecorated)
+        btnPined->setIcon(QIcon(value ? Glyph(FPinFilled, PinFilledImage, 22) : Glyph(FPin, PinImage, 22)));
     StyleBook::SetStyleProperty(btnPined, "pined", value);
     ApplyDockMode(value);
 }

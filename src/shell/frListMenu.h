@@ -114,6 +114,7 @@ public slots:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     TListMenuSideBar* CreateMenuEntry(int row, bool isSubMenu);
@@ -142,5 +143,8 @@ private:
     bool FVisibleSidebar = false;
     // Bumped at every rebuild; an unfolding group stops when the menu was rebuilt under it.
     quint64 FGeneration = 0;
+    // Rendered when first needed.
     QPixmap FArrowDown, FArrowUp, FPinFilled, FPin;
+    bool FDecorated = false; // set up for its first show (see showEvent)
+    const QPixmap& Glyph(QPixmap& cached, const char* path, int size);
 };
