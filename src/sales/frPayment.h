@@ -33,7 +33,8 @@ public:
     enum TPage { PageMethod = 0, PageWaiting = 1, PageReceipt = 2, PageSettingPrinter = 3 };
 
     // `order`: the open order it takes payment for; `sender`: how its sends go (journal or
-    // direct); `printer`: the receipt printer object (the global one when none is given).
+    // direct); `printer`: the receipt printer object the receipt is drawn for and printed on
+    // (none: no receipt).
     TFPayment(QWidget* parent, TOpenOrder* order, const TOrderSender* sender,
               TOrvBluetoothPrint* printer = nullptr);
 
