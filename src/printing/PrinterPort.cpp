@@ -6,10 +6,9 @@
 
 #include "printing/PrinterPort.h"
 
-#include "printing/PrinterStatus.h"
+#include "printing/StatusQuery.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QObject>
 #include <QThread>
 
@@ -27,11 +26,6 @@ QString Tr(const char* text)
 {
     return QCoreApplication::translate("PrinterPort", text);
 }
-
-// How long a printer may take to answer a status request: the first time (printers that answer
-// do so within milliseconds; one that does not is not asked again), and once it has answered.
-constexpr int FirstAnswerMs = 300;
-constexpr int AnswerMs = 1000;
 
 QString ClosedMessage()
 {
@@ -109,7 +103,7 @@ public:
         SetTransport(nullptr);
         FMake = {};
         // Another printer, or the same one set up again: whether it answers is asked anew.
-        FAnswers = TAnswers::Unknown;
+        FStatus.Forget();
         std::unique_ptr<IPrinterTransport> transport = make ? make() : nullptr;
         if (!transport)
             return Failure(Tr("No connection to this printer could be made."));
@@ -195,12 +189,12 @@ public:
             // A connect check sends nothing but learns whether the printer answers.
             ok = LearnWhetherItAnswers(asked, error);
             linkBroke = !ok;
-        } else if (FAnswers == TAnswers::Yes) {
+        } else if (FStatus.Answers()) {
             // A printer that says it cannot print gets none of the receipt, so that the receipt
             // does not come out later, after the cashier has printed it again.
-            const TStatusCheck before = CheckStatus(asked, error);
-            ok = before == TStatusCheck::Ready || before == TStatusCheck::NoAnswer;
-            linkBroke = before == TStatusCheck::LinkBroke;
+            const TStatusQuery::TOutcome before = FStatus.Ask(*FTransport, asked, error);
+            ok = before == TStatusQuery::TOutcome::Ready || before == TStatusQuery::TOutcome::NoAnswer;
+            linkBroke = before == TStatusQuery::TOutcome::LinkBroke;
         }
         for (const QByteArray& bytes : writes) {
             if (!ok)
@@ -225,7 +219,7 @@ public:
             // not asked before learns here whether it answers, once its receipt is on its way. A
             // printer that took everything but does not answer has printed as it always did.
             QString after;
-            if (CheckStatus(asked, after) == TStatusCheck::NotReady) {
+            if (FStatus.Ask(*FTransport, asked, after) == TStatusQuery::TOutcome::NotReady) {
                 ok = false;
                 error = after;
             }
@@ -304,86 +298,17 @@ private:
         TWorker* FOwner;
     };
 
-    enum class TAnswers { Unknown, Yes, No };
-    enum class TStatusCheck { Ready, NotReady, NoAnswer, LinkBroke };
-
     static QString NoPrinterMessage() { return Tr("No printer is set up."); }
+    static QString StoppedMessage() { return Tr("The print was stopped."); }
 
-    // Port thread. Asks the printer how it is (DLE EOT, see PrinterStatus.h), where the link
-    // carries its answer. NotReady: `error` says why it cannot print. NoAnswer: it did not answer
-    // in time; one that does not answer is not asked again (many never do, and every print would
-    // wait for them). LinkBroke: `error` says what happened to the link. `asked` counts the bytes
-    // of the requests.
-    TStatusCheck CheckStatus(qint64& asked, QString& error)
-    {
-        if (!FTransport->CanRead() || FAnswers == TAnswers::No)
-            return TStatusCheck::NoAnswer;
-        // Answers that came too late for an earlier request would be taken for this one's.
-        QByteArray stale;
-        if (!FTransport->Read(stale, 0, 0, error))
-            return TStatusCheck::LinkBroke;
-        const int waitMs = FAnswers == TAnswers::Yes ? AnswerMs : FirstAnswerMs;
-        TPrinterStatus status;
-        for (int n = status.NextRequest(); n != 0; n = status.NextRequest()) {
-            const QByteArray request = TPrinterStatus::Request(n);
-            if (FJobStopped.load() || !FTransport->Write(request, error))
-                return TStatusCheck::LinkBroke;
-            asked += request.size();
-            char answer = 0;
-            switch (ReadAnswer(waitMs, answer, error)) {
-            case TAnswer::LinkBroke:
-                return TStatusCheck::LinkBroke;
-            case TAnswer::None:
-                if (n != 1)
-                    break; // it stopped answering part-way: what it said so far
-                // One that stopped answering is asked once more, with the first time's short
-                // wait, and then no more.
-                FAnswers = FAnswers == TAnswers::Yes ? TAnswers::Unknown : TAnswers::No;
-                return TStatusCheck::NoAnswer;
-            case TAnswer::Got:
-                FAnswers = TAnswers::Yes;
-                status.Take(n, answer);
-                continue;
-            }
-            break;
-        }
-        if (status.State() == TPrinterStatus::TState::Ready)
-            return TStatusCheck::Ready;
-        error = status.Message();
-        return TStatusCheck::NotReady;
-    }
-
-    // Port thread: a connect learns whether the printer answers, so that the first print does not
-    // wait for a printer that never does. False only when the link broke.
+    // Port thread: a connect learns whether the printer answers status requests, so that its
+    // first print does not wait for one that never does. False only when the link broke.
     bool LearnWhetherItAnswers(qint64& asked, QString& error)
     {
-        if (FAnswers != TAnswers::Unknown)
+        if (!FStatus.Unknown())
             return true;
-        return CheckStatus(asked, error) != TStatusCheck::LinkBroke;
+        return FStatus.Ask(*FTransport, asked, error) != TStatusQuery::TOutcome::LinkBroke;
     }
-
-    enum class TAnswer { Got, None, LinkBroke };
-
-    // Port thread: the first status byte that arrives within `waitMs`, past any noise.
-    TAnswer ReadAnswer(int waitMs, char& answer, QString& error)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        QByteArray bytes;
-        for (;;) {
-            const int left = int(std::max<qint64>(0, waitMs - clock.elapsed()));
-            if (!FTransport->Read(bytes, bytes.size() + 1, left, error))
-                return TAnswer::LinkBroke;
-            for (char byte : std::as_const(bytes))
-                if (TPrinterStatus::IsAnswer(byte)) {
-                    answer = byte;
-                    return TAnswer::Got;
-                }
-            if (left == 0)
-                return TAnswer::None;
-        }
-    }
-    static QString StoppedMessage() { return Tr("The print was stopped."); }
 
     // Port thread. Replaces the transport under the lock, so that the destructor's interrupt
     // reaches whichever one is in place.
@@ -465,7 +390,7 @@ private:
     // Port thread only, apart from the destructor's interrupt under FMutex.
     std::unique_ptr<IPrinterTransport> FTransport;
     bool FKeepOpen = false;
-    TAnswers FAnswers = TAnswers::Unknown; // whether this printer answers status requests
+    TStatusQuery FStatus; // and whether this printer answers status requests
     bool FPumping = false;
 };
 
