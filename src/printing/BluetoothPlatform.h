@@ -34,4 +34,6 @@ public:
 // The serial port profile.
 inline constexpr const char* SerialPortProfileUuid = "{00001101-0000-1000-8000-00805F9B34FB}";
 
+// Qt Bluetooth, from the printer transport module (TransportModule.h): the module is loaded by the
+// platform's first call, not when it is made.
 std::unique_ptr<IBluetoothPlatform> CreateQtBluetoothPlatform();

@@ -6,6 +6,8 @@
 
 #include "printing/PrinterPort.h"
 
+#include "printing/StatusQuery.h"
+
 #include <QCoreApplication>
 #include <QObject>
 #include <QThread>
@@ -100,6 +102,8 @@ public:
     {
         SetTransport(nullptr);
         FMake = {};
+        // Another printer, or the same one set up again: whether it answers is asked anew.
+        FStatus.Forget();
         std::unique_ptr<IPrinterTransport> transport = make ? make() : nullptr;
         if (!transport)
             return Failure(Tr("No connection to this printer could be made."));
@@ -114,10 +118,16 @@ public:
         if (!FTransport)
             return Failure(NoPrinterMessage());
         QString error;
-        if (FTransport->IsOpen() || FTransport->Open(error))
-            return {true, {}, 0};
-        FTransport->Close();
-        return Failure(FInterrupted.load() ? ClosedMessage() : error);
+        if (!FTransport->IsOpen() && !FTransport->Open(error)) {
+            FTransport->Close();
+            return Failure(FInterrupted.load() ? ClosedMessage() : error);
+        }
+        qint64 asked = 0;
+        if (!LearnWhetherItAnswers(asked, error)) {
+            FTransport->Close();
+            return Failure(FInterrupted.load() ? ClosedMessage() : error, asked);
+        }
+        return {true, {}, asked};
     }
 
     // A send that may be stopped: `id` names it for Stop.
@@ -172,30 +182,58 @@ public:
         for (const QByteArray& bytes : writes)
             total += bytes.size();
         qint64 sent = 0;
+        qint64 asked = 0; // status requests
         bool ok = true;
+        bool linkBroke = false;
+        if (total == 0) {
+            // A connect check sends nothing but learns whether the printer answers.
+            ok = LearnWhetherItAnswers(asked, error);
+            linkBroke = !ok;
+        } else if (FStatus.Answers()) {
+            // A printer that says it cannot print gets none of the receipt, so that the receipt
+            // does not come out later, after the cashier has printed it again.
+            const TStatusQuery::TOutcome before = FStatus.Ask(*FTransport, asked, error);
+            ok = before == TStatusQuery::TOutcome::Ready || before == TStatusQuery::TOutcome::NoAnswer;
+            linkBroke = before == TStatusQuery::TOutcome::LinkBroke;
+        }
         for (const QByteArray& bytes : writes) {
+            if (!ok)
+                break;
             if (bytes.isEmpty())
                 continue;
             if (FInterrupted.load() || FJobStopped.load() || !FTransport->Write(bytes, error)) {
                 ok = false;
+                linkBroke = true;
                 break;
             }
             sent += bytes.size();
             if (progress)
                 progress(sent, total);
         }
-        if (ok && !FInterrupted.load() && !FJobStopped.load() && !FTransport->Flush(error))
+        if (ok && !FInterrupted.load() && !FJobStopped.load() && !FTransport->Flush(error)) {
             ok = false;
+            linkBroke = true;
+        }
+        if (ok && total > 0) {
+            // Asked after the last byte: the paper may have run out during the receipt. A printer
+            // not asked before learns here whether it answers, once its receipt is on its way. A
+            // printer that took everything but does not answer has printed as it always did.
+            QString after;
+            if (FStatus.Ask(*FTransport, asked, after) == TStatusQuery::TOutcome::NotReady) {
+                ok = false;
+                error = after;
+            }
+        }
         // A link that failed is dropped, so that the next print connects afresh.
-        if (!ok || !FKeepOpen)
+        if (linkBroke || !FKeepOpen)
             FTransport->Close();
         if (ok)
-            return {true, {}, sent};
+            return {true, {}, sent + asked};
         if (FInterrupted.load())
             error = ClosedMessage();
         if (error.isEmpty())
             error = Tr("Printer %1 did not take the receipt.").arg(FTransport->Describe());
-        return Failure(error, sent);
+        return Failure(error, sent + asked);
     }
 
     void Detach()
@@ -262,6 +300,15 @@ private:
 
     static QString NoPrinterMessage() { return Tr("No printer is set up."); }
     static QString StoppedMessage() { return Tr("The print was stopped."); }
+
+    // Port thread: a connect learns whether the printer answers status requests, so that its
+    // first print does not wait for one that never does. False only when the link broke.
+    bool LearnWhetherItAnswers(qint64& asked, QString& error)
+    {
+        if (!FStatus.Unknown())
+            return true;
+        return FStatus.Ask(*FTransport, asked, error) != TStatusQuery::TOutcome::LinkBroke;
+    }
 
     // Port thread. Replaces the transport under the lock, so that the destructor's interrupt
     // reaches whichever one is in place.
@@ -343,6 +390,7 @@ private:
     // Port thread only, apart from the destructor's interrupt under FMutex.
     std::unique_ptr<IPrinterTransport> FTransport;
     bool FKeepOpen = false;
+    TStatusQuery FStatus; // and whether this printer answers status requests
     bool FPumping = false;
 };
 

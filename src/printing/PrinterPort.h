@@ -4,6 +4,13 @@
 // link never holds the UI thread and two prints never interleave their bytes: jobs run one at a
 // time in the order they arrive. Every call may be made from any thread except that the blocking
 // ones (Attach, Open, Send) must not be made on the UI thread.
+//
+// Where the link is two-way, the port asks the printer for its status (DLE EOT, PrinterStatus.h)
+// after a job's last byte, and also before the job once the printer is known to answer: a printer
+// that is out of paper, has its cover open or is otherwise off-line fails the job with that
+// reason (before it gets any of it, when it already says so). A printer that does not answer the
+// first time prints as it always did and is not asked again while the port keeps it (until the
+// next Attach).
 
 #include "printing/PrinterTransport.h"
 
@@ -17,7 +24,7 @@
 struct TPortResult {
     bool Ok = false;
     QString Error;        // why it failed, for the user
-    qint64 BytesSent = 0; // bytes that left
+    qint64 BytesSent = 0; // bytes that left, status requests included
 };
 
 class TPrinterPort
@@ -36,10 +43,12 @@ public:
     // print opens the transport and closes it afterwards (network, serial). Fails when `make`
     // returns none.
     TPortResult Attach(TTransportFactory make, bool keepOpen);
-    // Opens the attached transport now (connect). Fails without a transport.
+    // Opens the attached transport now (connect) and learns whether the printer answers status
+    // requests. Fails without a transport.
     TPortResult Open();
     // Sends the writes in order, opening the transport first when it is not open (a printer that
-    // was switched off and on again is reconnected). Stops at the first failed write.
+    // was switched off and on again is reconnected). Stops at the first failed write. No writes:
+    // only connects (and learns whether the printer answers), the printer's state aside.
     TPortResult Send(const QList<QByteArray>& writes, TProgress progress = {});
     // The same, given up as soon as `stopRequested` says so (polled while the send waits; not
     // called on the port's thread): the job stops at once, even inside a stalled write, and fails

@@ -3,6 +3,7 @@
 #include "foundation/HelperFunction.h"
 #include "foundation/OrvGlobalFunc.h"
 #include "printing/OrvHelperPrint.h"
+#include "printing/PrinterTransport.h"
 #include "printing/ReceiptListView.h"
 #include "printing/TestReceipt.h"
 #include "shell/BackgroundTask.h"
@@ -26,7 +27,6 @@
 #include <QRadioButton>
 #include <QResizeEvent>
 #include <QScrollArea>
-#include <QSerialPortInfo>
 #include <QSignalBlocker>
 #include <QSysInfo>
 #include <QTabWidget>
@@ -370,8 +370,7 @@ void TFSettingPrinter::FillPortList()
     const QString typed = cbPrinterDevice->currentText();
     cbPrinterDevice->clear();
     QStringList devices;
-    for (const QSerialPortInfo& port : QSerialPortInfo::availablePorts())
-        devices << port.systemLocation();
+    devices << SerialPortLocations();
     for (const QString& name :
          QDir(QStringLiteral("/dev/usb")).entryList({QStringLiteral("lp*")}, QDir::System))
         devices << QStringLiteral("/dev/usb/") + name;

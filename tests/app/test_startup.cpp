@@ -132,9 +132,10 @@ TEST_F(StartUpTest, WhenNoFolderCanBeWrittenTheProgramSaysWhereItTried)
     EXPECT_EQ(run.Process.state(), QProcess::Running); // the message box waits; no abort
 }
 
-// The splash comes first: libcurl and the TLS libraries under it wait for the first request, the
-// table pictures (drawn and synced to disk) for the splash's first frame; then they are written.
-TEST_F(StartUpTest, TheSplashShowsBeforeTheHttpLibrariesAndTheTablePictures)
+// The splash comes first: libcurl and the TLS libraries under it wait for the first request, Qt
+// Network, SerialPort and Bluetooth for the first scan, connect or print, the table pictures
+// (drawn and synced to disk) for the splash's first frame; then they are written.
+TEST_F(StartUpTest, TheSplashShowsBeforeTheHttpAndPrinterLibrariesAndTheTablePictures)
 {
     ProgramRun run(Root, Install(), {QStringLiteral("KARVEL_REPORT_SPLASH=1")});
     ASSERT_TRUE(run.Process.waitForStarted(10000));
@@ -146,7 +147,8 @@ TEST_F(StartUpTest, TheSplashShowsBeforeTheHttpLibrariesAndTheTablePictures)
 
     const QByteArray maps = ReadAll(QStringLiteral("/proc/%1/maps").arg(run.Process.processId()));
     ASSERT_TRUE(maps.contains("libQt6Core")); // the map of the running program was read
-    for (const char* library : {"libcurl", "libcrypto", "libkarvel_http"})
+    for (const char* library : {"libcurl", "libcrypto", "libkarvel_http", "libQt6Network", "libQt6SerialPort",
+                                "libQt6Bluetooth", "libkarvel_transports"})
         EXPECT_FALSE(maps.contains(library)) << library << " is loaded before the splash";
 
     const QString images = Install() + "/assets/image/";

@@ -6,6 +6,7 @@
 #include "LoopbackPrinter.h"
 
 #include "printing/PrinterPort.h"
+#include "printing/PrinterStatus.h"
 
 #include <QThread>
 
@@ -108,7 +109,7 @@ TEST_F(PrinterPortTest, JobsFromSeveralThreadsNeverInterleave)
             EXPECT_TRUE(r.Ok) << r.Error.toStdString();
         }
 
-        qint64 total = 0;
+        qint64 total = network ? TPrinterStatus::Request(1).size() : 0;
         for (const auto& job : jobs)
             total += Joined(job).size();
         QByteArray received;
@@ -118,11 +119,14 @@ TEST_F(PrinterPortTest, JobsFromSeveralThreadsNeverInterleave)
         } else {
             received = bluetooth.Received(Address);
         }
-        // Any merge of the two threads' sequences is right; nothing else is.
+        // Any merge of the two threads' sequences is right; nothing else is. The network printer,
+        // which never answers, is asked for its status once, after the first receipt.
+        const QByteArray asked = network ? TPrinterStatus::Request(1) : QByteArray();
         const QByteArray a1 = Joined(jobs[0]), a2 = Joined(jobs[1]), b1 = Joined(jobs[2]),
                          b2 = Joined(jobs[3]);
-        const QByteArray orders[] = {a1 + a2 + b1 + b2, a1 + b1 + a2 + b2, a1 + b1 + b2 + a2,
-                                     b1 + b2 + a1 + a2, b1 + a1 + b2 + a2, b1 + a1 + a2 + b2};
+        const QByteArray orders[] = {a1 + asked + a2 + b1 + b2, a1 + asked + b1 + a2 + b2,
+                                     a1 + asked + b1 + b2 + a2, b1 + asked + b2 + a1 + a2,
+                                     b1 + asked + a1 + b2 + a2, b1 + asked + a1 + a2 + b2};
         EXPECT_TRUE(std::find(std::begin(orders), std::end(orders), received) != std::end(orders))
             << "received " << received.size() << " bytes of " << total << " in an order no queue gives";
     }

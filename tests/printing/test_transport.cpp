@@ -1,18 +1,24 @@
 // Printer transports against real parts: a network printer listening on 127.0.0.1, a serial
-// printer played by a pseudo-terminal, printer devices that are plain files; and the Qt Bluetooth
-// platform as far as a machine without an adapter allows.
+// printer played by a pseudo-terminal, printer devices that are plain files; the Qt Bluetooth
+// platform as far as a machine without an adapter allows; and the module they come from.
 
 #include "LoopbackPrinter.h"
 #include "PtyPrinter.h"
 
 #include "printing/BluetoothPlatform.h"
 #include "printing/PrinterTransport.h"
-#include "printing/QtBluetoothPlatform.h"
+#include "printing/TransportModule.h"
+#if defined(Q_OS_LINUX) && !defined(Q_OS_ANDROID)
+#include "printing/transports/BluezDevices.h"
+#endif
 
 #include "TestSupport.h"
 
 #include <QBluetoothLocalDevice>
+#include <QDir>
 #include <QFile>
+#include <QLibraryInfo>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -105,6 +111,8 @@ TEST(TcpTransport, DeliversEveryByteIntactAndInOrder)
     const QByteArray receipt = Pattern(300 * 1024);
     auto transport = CreateTcpTransport(QStringLiteral("127.0.0.1"), printer.Port());
     EXPECT_EQ(transport->Describe(), QStringLiteral("127.0.0.1:%1").arg(printer.Port()));
+
+    EXPECT_TRUE(transport->CanRead());
 
     const TSendResult result = SendJob(*transport, Chunks(receipt));
     ASSERT_TRUE(result.Ok) << result.Error.toStdString();
@@ -241,6 +249,10 @@ TEST(SerialTransport, SerialPortReceivesExactlyTheBytesWritten)
     const QByteArray receipt = SerialReceipt();
     auto transport = CreateSerialTransport(printer.Path(), 115200);
     EXPECT_EQ(transport->Describe(), printer.Path());
+    QString error;
+    ASSERT_TRUE(transport->Open(error)) << error.toStdString();
+    EXPECT_TRUE(transport->CanRead()); // a terminal carries the printer's answers back
+    transport->Close();
 
     const TSendResult result = SendJob(*transport, Chunks(receipt));
     ASSERT_TRUE(result.Ok) << result.Error.toStdString();
@@ -268,8 +280,14 @@ TEST(SerialTransport, DeviceThatIsNoSerialPortIsWrittenDirectly)
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(written.readAll(), first + second);
 
-    // A character device that is no terminal, as /dev/usb/lp0 is.
+    // A character device that is no terminal, as /dev/usb/lp0 is: bytes go one way only.
     auto device = CreateSerialTransport(QStringLiteral("/dev/null"), 9600);
+    QString error;
+    ASSERT_TRUE(device->Open(error)) << error.toStdString();
+    EXPECT_FALSE(device->CanRead());
+    QByteArray nothing;
+    EXPECT_TRUE(device->Read(nothing, 1, 1000, error));
+    EXPECT_TRUE(nothing.isEmpty());
     const TSendResult result = SendJob(*device, Chunks(first));
     EXPECT_TRUE(result.Ok) << result.Error.toStdString();
 }
@@ -417,5 +435,69 @@ TEST(QtBluetoothPlatform, PairedDevicesAreThoseOfTheLocalAdapterThatArePaired)
     }
 }
 #endif
+
+// ---------------------------------------------------------------------------------------------
+// The transport module
+
+// A module that is missing, or a library that is not this build's module: nothing is loaded, and
+// every transport and Bluetooth socket fails to open with a sentence that names the file.
+TEST(TransportModule, ALoadThatFailsSaysWhyAndWhere)
+{
+    QTemporaryDir root;
+    const QString name = TTransportModule::FileName();
+    const QString missing = root.filePath(QStringLiteral("a/") + name);
+    const QString foreign = root.filePath(QStringLiteral("b/") + name);
+    ASSERT_TRUE(QDir().mkpath(root.filePath(QStringLiteral("b"))));
+    ASSERT_TRUE(QFile::link(
+        QLibraryInfo::path(QLibraryInfo::LibrariesPath) + QStringLiteral("/libQt6Core.so.6"), foreign));
+
+    struct TCase {
+        const char* Name;
+        QStringList Files;
+        QString Error;
+    };
+    const TCase cases[] = {
+        {"missing",
+         {missing},
+         QStringLiteral("the printer transport module %1 was not found (looked in %2)")
+             .arg(name, root.filePath(QStringLiteral("a")))},
+        {"foreign",
+         {missing, foreign},
+         QStringLiteral("%1 is not the printer transport module of this build of Karvel").arg(foreign)},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TTransportModule module = TTransportModule::Load(c.Files);
+        EXPECT_EQ(module.Library(), nullptr);
+        EXPECT_EQ(module.Error(), c.Error);
+        const QString says = QStringLiteral("Printers cannot be reached: ") + c.Error;
+
+        const auto tcp = module.CreateTcp(QStringLiteral("fe80::1"), 9100, {});
+        const auto serial = module.CreateSerial(QStringLiteral("/dev/ttyUSB0"), 9600, {});
+        const auto bluetooth = module.CreateBluetooth();
+        ASSERT_TRUE(tcp && serial && bluetooth);
+        EXPECT_TRUE(bluetooth->PairedDevices().isEmpty());
+        const auto socket =
+            bluetooth->CreateSocket({QStringLiteral("Kitchen"), QStringLiteral("00:11:22:33:44:55"), true},
+                                    QString::fromLatin1(SerialPortProfileUuid), true);
+        ASSERT_TRUE(socket);
+        EXPECT_EQ(tcp->Describe(), QStringLiteral("[fe80::1]:9100"));
+        EXPECT_EQ(serial->Describe(), QStringLiteral("/dev/ttyUSB0"));
+        EXPECT_EQ(socket->Describe(), QStringLiteral("Kitchen"));
+        for (IPrinterTransport* transport : {tcp.get(), serial.get(), socket.get()}) {
+            QString error;
+            EXPECT_FALSE(transport->Open(error));
+            EXPECT_EQ(error, says);
+            EXPECT_FALSE(transport->Write("x", error));
+        }
+        EXPECT_TRUE(module.SerialPorts().isEmpty());
+    }
+
+    const TTransportModule built =
+        TTransportModule::Load({missing, QStringLiteral(KARVEL_TRANSPORT_MODULE_PATH)});
+    EXPECT_NE(built.Library(), nullptr);
+    EXPECT_TRUE(built.Error().isEmpty());
+    EXPECT_EQ(built.File(), QStringLiteral(KARVEL_TRANSPORT_MODULE_PATH));
+}
 
 } // namespace

@@ -35,7 +35,19 @@ TEscPosDecoded DecodeEscPosBitmap(const QByteArray& bytes)
     };
 
     qsizetype at = 0;
+    qsizetype firstCommand = -1; // where the job proper starts, after any status requests
     while (at < size) {
+        // Status requests (DLE EOT n) around the job: the port asks a two-way printer how it is.
+        if (data[at] == 0x10 && at + 2 < size && data[at + 1] == 0x04 && data[at + 2] >= 1 &&
+            data[at + 2] <= 4) {
+            ++decoded.StatusRequests;
+            at += 3;
+            continue;
+        }
+        if (decoded.Cut)
+            return fail(at, QStringLiteral("bytes after the cut"));
+        if (firstCommand < 0)
+            firstCommand = at;
         if (data[at] == ' ') {
             ++at;
             continue;
@@ -48,8 +60,6 @@ TEscPosDecoded DecodeEscPosBitmap(const QByteArray& bytes)
             if (at > size)
                 return fail(at, QStringLiteral("GS V cut short"));
             decoded.Cut = true;
-            if (at != size)
-                return fail(at, QStringLiteral("bytes after the cut"));
             continue;
         }
         if (data[at] != kEsc)
@@ -58,7 +68,7 @@ TEscPosDecoded DecodeEscPosBitmap(const QByteArray& bytes)
             return fail(at, QStringLiteral("ESC at the end"));
         const char command = data[at + 1];
         if (command == '@') {
-            if (at != 0)
+            if (at != firstCommand)
                 return fail(at, QStringLiteral("ESC @ inside the job"));
             decoded.Initialised = true;
             at += 2;
@@ -108,6 +118,9 @@ TEscPosDecoded DecodeEscPosBitmap(const QByteArray& bytes)
     const qsizetype open = bytes.indexOf(QByteArrayView("\x1b\x33\x18 "));
     decoded.SpacingSetFirst = open >= 0 && !bandData.empty() && open + 4 == bandData.front() - 5;
     qsizetype close = size;
+    while (close >= 3 && data[close - 3] == 0x10 && data[close - 2] == 0x04 && data[close - 1] >= 1 &&
+           data[close - 1] <= 4)
+        close -= 3;
     if (decoded.Cut)
         close = bytes.lastIndexOf(QByteArrayView("\x1d\x56"));
     else if (decoded.FedLines > 0)

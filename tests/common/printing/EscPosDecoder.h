@@ -18,10 +18,11 @@ struct TEscPosDecoded {
     bool Cut = false;              // the job ends with GS V (feed and cut)
     int FedLines = 0;              // or with ESC d n
     int RealTimeRuns = 0;          // DLE EOT / ENQ / DC4 runs inside band data
+    int StatusRequests = 0;        // DLE EOT n before or after the job's commands
     QString Error;                 // empty when the stream was well formed; else what and at which offset
 };
 
 // Reads ESC @, ESC p, ESC 3 n, ESC 2, ESC * 33 nL nH + 3 x width bytes + CR LF, ESC d n, GS V
-// and spaces; anything else is an error. The picture has 24 rows per band, the rows below the printed ones
-// included.
+// and spaces, and status requests (DLE EOT n) between commands; anything else is an error. The picture has 24
+// rows per band, the rows below the printed ones included.
 TEscPosDecoded DecodeEscPosBitmap(const QByteArray& bytes);

@@ -41,6 +41,7 @@ int BindLoopback(int receiveBuffer, quint16& port)
 
 TLoopbackPrinter::TLoopbackPrinter(TOptions options) : FOptions(options)
 {
+    FStatus.SetStatus(options.Status);
     FListen = BindLoopback(options.ReceiveBuffer, FPort);
     if (FListen >= 0 && ::listen(FListen, 8) != 0) {
         ::close(FListen);
@@ -123,15 +124,24 @@ void TLoopbackPrinter::Serve()
                 want = size_t(std::min<qint64>(qint64(want), FOptions.CloseAfter - c.Taken));
             const ssize_t n = want > 0 ? ::read(c.Fd, buffer, want) : 0;
             if (n > 0) {
-                std::lock_guard lock(FMutex);
-                FReceived.append(buffer, n);
-                c.Taken += n;
+                {
+                    std::lock_guard lock(FMutex);
+                    FReceived.append(buffer, n);
+                    c.Taken += n;
+                }
+                // Answered at once, as a printer does, whatever of the job is still unread.
+                const QByteArray answers = FStatus.Answer(buffer, n);
+                if (!answers.isEmpty()) {
+                    [[maybe_unused]] const auto written =
+                        ::send(c.Fd, answers.constData(), size_t(answers.size()), MSG_NOSIGNAL);
+                }
             }
             // End of the sender's stream, an error, or enough taken: closing now with bytes
             // unread makes the kernel reset the connection, as a printer that gives up does.
             if (n <= 0 || (FOptions.CloseAfter >= 0 && c.Taken >= FOptions.CloseAfter)) {
                 ::close(c.Fd);
                 c.Fd = -1;
+                FStatus.Reset();
             }
         }
         std::erase_if(connections, [](const TConnection& c) { return c.Fd < 0; });

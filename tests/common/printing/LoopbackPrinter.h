@@ -3,7 +3,9 @@
 // A network printer on 127.0.0.1 for tests: a listening socket and a thread of its own that
 // serves the connections one after another, each to its end as a printer does, and records every
 // byte over all of them. It can keep its kernel buffer small (as a printer's is), stop reading,
-// or close a connection after some bytes with the rest unread.
+// close a connection after some bytes with the rest unread, or answer status requests.
+
+#include "StatusResponder.h"
 
 #include <QByteArray>
 
@@ -17,6 +19,7 @@ public:
     struct TOptions {
         int ReceiveBuffer = 0;  // SO_RCVBUF of the connections; 0 leaves the system's
         qint64 CloseAfter = -1; // reads this many bytes of a connection, then closes it; -1: never
+        QByteArray Status;      // the answers to DLE EOT 1..4 (StatusResponder.h); empty: none
     };
 
     explicit TLoopbackPrinter(TOptions options);
@@ -34,6 +37,8 @@ public:
     // While held, nothing is read: the sender's bytes pile up in the kernel, then it stalls.
     void Hold() { FHeld.store(true); }
     void Release() { FHeld.store(false); }
+    // Answers status requests from now on with `answers` (StatusResponder.h); empty: no more.
+    void SetStatus(const QByteArray& answers) { FStatus.SetStatus(answers); }
 
     // A loopback port that nobody listens on (bound, then closed again).
     static quint16 UnusedPort();
@@ -49,5 +54,6 @@ private:
     QByteArray FReceived;
     std::atomic_int FConnections{0};
     std::atomic_bool FHeld{false};
+    TStatusResponder FStatus;
     std::thread FThread;
 };

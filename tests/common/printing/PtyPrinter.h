@@ -2,6 +2,8 @@
 
 // A serial printer for tests, played by a pseudo-terminal.
 
+#include "StatusResponder.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QThread>
@@ -18,7 +20,7 @@
 
 // A serial printer played by a pseudo-terminal: the transport writes to the terminal side, a
 // thread of the test reads the other side. Both sides are raw, so that no byte is translated
-// (a line feed would otherwise arrive as CR LF).
+// (a line feed would otherwise arrive as CR LF). While it reads, it can answer status requests.
 class TPtyPrinter
 {
 public:
@@ -55,8 +57,15 @@ public:
                     continue;
                 const ssize_t n = ::read(FMaster, buffer, sizeof(buffer));
                 if (n > 0) {
-                    std::lock_guard lock(FMutex);
-                    FReceived.append(buffer, n);
+                    {
+                        std::lock_guard lock(FMutex);
+                        FReceived.append(buffer, n);
+                    }
+                    const QByteArray answers = FStatus.Answer(buffer, n);
+                    if (!answers.isEmpty()) {
+                        [[maybe_unused]] const auto written =
+                            ::write(FMaster, answers.constData(), size_t(answers.size()));
+                    }
                 }
             }
         });
@@ -67,6 +76,8 @@ public:
         if (FReader.joinable())
             FReader.join();
     }
+    // Answers status requests with `answers` (StatusResponder.h); empty: no more.
+    void SetStatus(const QByteArray& answers) { FStatus.SetStatus(answers); }
     QByteArray Received() const
     {
         std::lock_guard lock(FMutex);
@@ -99,4 +110,5 @@ private:
     std::atomic_bool FStop{false};
     mutable std::mutex FMutex;
     QByteArray FReceived;
+    TStatusResponder FStatus;
 };

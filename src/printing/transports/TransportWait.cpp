@@ -1,4 +1,4 @@
-#include "printing/TransportWait.h"
+#include "printing/transports/TransportWait.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
