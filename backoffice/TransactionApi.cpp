@@ -234,6 +234,11 @@ nlohmann::ordered_json TransactionApi::InsertData(ApiContext& ctx, const Request
         // answered as stored rather than refused as stale. The kitchen's progress is not compared.
         if (sameContent && SameHeader(*stored, sent) && SameLinesExactly(storedLines, lines))
             return HeaderById(ctx, stored->TransactionId);
+        // A send without a version (an older client, or a till's first send of a new order sent
+        // again) would put back lines that a split has since moved to another bill.
+        if (!sentVersion && !stored->SplitGroup.empty())
+            throw ApiError(409,
+                           "This order was split on another terminal. Open it again and repeat the change");
         const OrderRules::Decision decision =
             OrderRules::CheckStatus(stored->Status, sent.Status, sameContent);
         OrderRules::CheckVersion(sentVersion, stored->Version, !decision.Write);

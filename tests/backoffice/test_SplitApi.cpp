@@ -143,6 +143,13 @@ TEST_F(SplitApiTest, ASplitSentAgainIsAnsweredAsBeforeAndItsIdServesNothingElse)
     EXPECT_EQ(Count("SELECT COUNT(*) FROM transaction_lines WHERE transaction_id = 'ord-again'"), 1);
     ExpectAddsUp(bill, {"ord-table", "ord-again"});
 
+    // The till that took the order sends its first send again (its journal never had the answer):
+    // that would put the moved satay back on the bill.
+    const Reply resent = Post("Transaction/InsertData", bill.Body(Resto));
+    EXPECT_EQ(resent.Status(), 409);
+    EXPECT_NE(resent.Messages().find("split on another terminal"), std::string::npos) << resent.Messages();
+    ExpectAddsUp(bill, {"ord-table", "ord-again"});
+
     json other = split;
     other["moves"] = Moves({{1, 1}}).dump();
     const Reply r = Post("Transaction/SplitOrder", other);
