@@ -21,15 +21,29 @@ MoneySettings OrderBill::Money(ApiContext& ctx, const std::string& restoId)
     return money;
 }
 
+namespace
+{
+// The order's payments: their methods in order, and their sum. Added here rather than by SUM():
+// both stores then add in the same order, to the same sum.
+double Payments(ApiContext& ctx, const std::string& transactionId,
+                std::vector<std::string>* methods = nullptr)
+{
+    auto st = ctx.Db().Prepare(
+        "SELECT payment_method, amount FROM payments WHERE transaction_id = ? ORDER BY rowid");
+    st.Bind(1, transactionId);
+    double paid = 0;
+    while (st.Step()) {
+        if (methods)
+            methods->push_back(st.Text(0));
+        paid += st.Real(1);
+    }
+    return paid;
+}
+} // namespace
+
 double OrderBill::PaidSum(ApiContext& ctx, const std::string& transactionId, int decimals)
 {
-    auto st = ctx.Db().Prepare("SELECT amount FROM payments WHERE transaction_id = ? ORDER BY rowid");
-    st.Bind(1, transactionId);
-    // Added in C++ rather than by SUM(): both stores then add in the same order, to the same sum.
-    double paid = 0;
-    while (st.Step())
-        paid += st.Real(0);
-    return BillRules::Round(paid, decimals);
+    return BillRules::Round(Payments(ctx, transactionId), decimals);
 }
 
 void OrderBill::InsertPayment(ApiContext& ctx, const PaymentRow& p, const std::string& now)
@@ -49,17 +63,7 @@ OrderHeader OrderBill::Refresh(ApiContext& ctx, const std::string& transactionId
     if (!h)
         throw ApiError::BadRequest("Unknown transaction_id");
     std::vector<std::string> methods;
-    double paid = 0;
-    {
-        auto st = ctx.Db().Prepare(
-            "SELECT payment_method, amount FROM payments WHERE transaction_id = ? ORDER BY rowid");
-        st.Bind(1, transactionId);
-        while (st.Step()) {
-            methods.push_back(st.Text(0));
-            paid += st.Real(1);
-        }
-    }
-    h->Paid = BillRules::Round(paid, decimals);
+    h->Paid = BillRules::Round(Payments(ctx, transactionId, &methods), decimals);
     h->Remaining = h->Status == "Cancelled" ? 0.0 : BillRules::Remaining(h->Grand, h->Paid, decimals);
     if (!methods.empty() && h->Remaining == 0 && h->Status != "Cancelled") {
         // Covered to the unit: paid, by the methods that paid it.

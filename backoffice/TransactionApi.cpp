@@ -235,8 +235,9 @@ nlohmann::ordered_json TransactionApi::InsertData(ApiContext& ctx, const Request
         if (sameContent && SameHeader(*stored, sent) && SameLinesExactly(storedLines, lines))
             return HeaderById(ctx, stored->TransactionId);
         // A send without a version (an older client, or a till's first send of a new order sent
-        // again) would put back lines that a split has since moved to another bill.
-        if (!sentVersion && !stored->SplitGroup.empty())
+        // again) would put back lines that a split has since moved to another bill. One that
+        // carries the lines as they are (the history paying a part) changes none.
+        if (!sentVersion && !stored->SplitGroup.empty() && !sameContent)
             throw ApiError(409,
                            "This order was split on another terminal. Open it again and repeat the change");
         const OrderRules::Decision decision =

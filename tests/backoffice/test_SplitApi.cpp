@@ -150,6 +150,21 @@ TEST_F(SplitApiTest, ASplitSentAgainIsAnsweredAsBeforeAndItsIdServesNothingElse)
     EXPECT_NE(resent.Messages().find("split on another terminal"), std::string::npos) << resent.Messages();
     ExpectAddsUp(bill, {"ord-table", "ord-again"});
 
+    // The history paying the order as it is now, without a version, as it always has: nothing of
+    // its lines changes, so it is taken.
+    json rows =
+        Ok("Transaction/GetTransactionDetail", {{"transaction_id", "ord-table"}, {"resto_id", Resto}});
+    json pay = rows[0].at("transaction");
+    for (auto it = pay.begin(); it != pay.end(); ++it)
+        if (!it->is_string())
+            *it = it->dump();
+    pay.erase("version");
+    pay["data"] = rows[0].at("transaction_detail").dump();
+    pay["status"] = "Paid";
+    pay["payment_method"] = "Cash";
+    EXPECT_EQ(Ok("Transaction/InsertData", pay)[0].at("status"), "Paid");
+    ExpectAddsUp(bill, {"ord-table", "ord-again"});
+
     json other = split;
     other["moves"] = Moves({{1, 1}}).dump();
     const Reply r = Post("Transaction/SplitOrder", other);
