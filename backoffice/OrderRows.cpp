@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 namespace backoffice
 {
 
@@ -152,17 +154,37 @@ void OrderRows::WriteLines(ApiContext& ctx, const std::string& transactionId,
                            const std::vector<OrderLine>& lines)
 {
     ctx.Db().Prepare("DELETE FROM transaction_lines WHERE transaction_id = ?").Bind(1, transactionId).Run();
-    auto insertLine = ctx.Db().Prepare(
-        "INSERT INTO transaction_lines(transaction_id, line_no, item_id, resto_id, item_name, description, "
-        "small_description, price, description_modifier, item_type, parent_item_id, special_note, quantity, "
-        "identifier, index_order, image_name) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    for (std::size_t n = 0; n < lines.size(); ++n) {
-        const OrderLine& l = lines[n];
-        insertLine.Reset();
-        insertLine.BindAll(transactionId, static_cast<std::int64_t>(n + 1), l.Texts[0], l.Texts[1],
-                           l.Texts[2], l.Texts[3], l.Texts[4], l.Price, l.Texts[6], l.Texts[7], l.Texts[8],
-                           l.Texts[9], l.Quantity, l.Texts[11], l.IndexOrder, l.Texts[13]);
-        insertLine.Run();
+    // Many rows a statement: on PostgreSQL every statement is a round trip to the server, and a
+    // bill of thirty dishes would otherwise take thirty of them.
+    constexpr std::size_t RowsPerStatement = 50;
+    for (std::size_t first = 0; first < lines.size(); first += RowsPerStatement) {
+        const std::size_t count = std::min(RowsPerStatement, lines.size() - first);
+        std::string sql = "INSERT INTO transaction_lines(transaction_id, line_no, item_id, resto_id, "
+                          "item_name, description, "
+                          "small_description, price, description_modifier, item_type, parent_item_id, "
+                          "special_note, quantity, "
+                          "identifier, index_order, image_name) VALUES ";
+        for (std::size_t n = 0; n < count; ++n)
+            sql += n ? ", (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
+                     : "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+        auto insert = ctx.Db().Prepare(sql);
+        int at = 0;
+        for (std::size_t n = first; n < first + count; ++n) {
+            const OrderLine& l = lines[n];
+            insert.Bind(++at, transactionId);
+            insert.Bind(++at, static_cast<std::int64_t>(n + 1));
+            for (int field = 0; field < 14; ++field) {
+                if (field == 5)
+                    insert.Bind(++at, l.Price);
+                else if (field == 10)
+                    insert.Bind(++at, l.Quantity);
+                else if (field == 12)
+                    insert.Bind(++at, l.IndexOrder);
+                else
+                    insert.Bind(++at, l.Texts[field]);
+            }
+        }
+        insert.Run();
     }
 }
 
