@@ -25,7 +25,9 @@ constexpr const char* Tables[] = {"restaurants",
                                   "item_modifier_classes",
                                   "dining_tables",
                                   "transactions",
-                                  "transaction_lines"};
+                                  "transaction_lines",
+                                  "payments",
+                                  "order_splits"};
 
 // Stops before anything is written when the source would mix with another restaurant's rows.
 void CheckNoClash(Database& source, Database& target)

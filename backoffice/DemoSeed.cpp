@@ -311,7 +311,9 @@ DemoSeedResult DemoSeed::Run(Storage& store, const fs::path& assetsDir, const fs
     const std::time_t nowT = std::time(nullptr);
     const std::string now = FormatTime(nowT, "%Y-%m-%d %H:%M:%S");
 
-    db.Prepare("INSERT INTO restaurants(resto_id, resto_name, cdt) VALUES (?, ?, ?)")
+    // Rupiah: shares of a bill are cashed in steps of 100.
+    db.Prepare("INSERT INTO restaurants(resto_id, resto_name, cdt, currency_decimals, cash_rounding) "
+               "VALUES (?, ?, ?, 2, 100)")
         .BindAll(std::string(RestoId), std::string("Karvel Demo Kitchen"), now)
         .Run();
 
@@ -477,17 +479,28 @@ DemoSeedResult DemoSeed::Run(Storage& store, const fs::path& assetsDir, const fs
             ++entry;
         }
         const double tax = static_cast<double>(static_cast<float>(total * 0.12));
+        const bool paid = std::string(o.Status) == "Paid";
+        const bool open = std::string(o.Status) == "Pending" || std::string(o.Status) == "Unpaid";
         // As the order screen sends them: it always asks the server to seat the order.
         db.Prepare("INSERT INTO transactions(transaction_id, resto_id, user_id, customer_id, customer_name, "
                    "table_id, "
                    "table_number, invoice, total_amount, discount_amount, tax_amount, grand_amount, "
                    "transaction_type, "
-                   "payment_method, status, order_type, order_progress, update_table, cdt, udt) "
-                   "VALUES (?, ?, ?, '', ?, ?, ?, ?, ?, 0, ?, ?, 'Order', ?, ?, ?, ?, '1', ?, ?)")
+                   "payment_method, status, order_type, order_progress, update_table, cdt, udt, paid_amount, "
+                   "remaining_amount) "
+                   "VALUES (?, ?, ?, '', ?, ?, ?, ?, ?, 0, ?, ?, 'Order', ?, ?, ?, ?, '1', ?, ?, ?, ?)")
             .BindAll(id, std::string(RestoId), userIds.at("cashier"), std::string(o.Customer), tableId, table,
                      invoice, total, tax, total + tax, std::string(o.Payment), std::string(o.Status),
-                     std::string(table.empty() ? "Take Away" : "Dine In"), std::string(o.Progress), cdt, cdt)
+                     std::string(table.empty() ? "Take Away" : "Dine In"), std::string(o.Progress), cdt, cdt,
+                     paid ? total + tax : 0.0, open ? total + tax : 0.0)
             .Run();
+        // A paid order was paid by one payment of its grand amount.
+        if (paid)
+            db.Prepare("INSERT INTO payments(payment_id, resto_id, transaction_id, payment_method, amount, "
+                       "tendered_amount, user_id, cdt) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
+                .BindAll("pay-" + id, std::string(RestoId), id, std::string(o.Payment), total + tax,
+                         std::string(o.Payment) == "Cash" ? total + tax : 0.0, userIds.at("cashier"), cdt)
+                .Run();
         // Orders still at their table keep it occupied.
         const std::string status = o.Status, progress = o.Progress;
         if (!tableId.empty() && status != "Cancelled" && progress != "Complete" && progress != "Cancelled")

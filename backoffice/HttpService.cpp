@@ -9,7 +9,10 @@
 #include "ItemApi.h"
 #include "LoginThrottle.h"
 #include "ModifierApi.h"
+#include "PaymentApi.h"
 #include "RequestBody.h"
+#include "RestaurantApi.h"
+#include "SplitApi.h"
 #include "Storage.h"
 #include "TableApi.h"
 #include "TransactionApi.h"
@@ -55,6 +58,12 @@ const std::map<std::string, Handler>& Endpoints()
         {"Transaction/GetTransactionDetail", TransactionApi::GetTransactionDetail},
         {"Transaction/InsertData", TransactionApi::InsertData},
         {"Transaction/UpdateOrderProgress", TransactionApi::UpdateOrderProgress},
+        {"Transaction/SplitOrder", SplitApi::SplitOrder},
+        {"Transaction/MergeOrder", SplitApi::MergeOrder},
+        {"Payment/InsertData", PaymentApi::InsertData},
+        {"Payment/GetData", PaymentApi::GetData},
+        {"Restaurant/GetData", RestaurantApi::GetData},
+        {"Restaurant/UpdateData", RestaurantApi::UpdateData},
     };
     return endpoints;
 }

@@ -14,17 +14,17 @@ ApiError Conflict(const std::string& message)
     return ApiError(409, message);
 }
 
-void CheckAmount(const char* name, double value)
-{
-    if (!std::isfinite(value) || value < 0 || value > OrderRules::MaxAmount)
-        throw ApiError::BadRequest(std::string(name) + " must be a number from 0 to 1000000000000");
-}
-
 bool Near(double a, double b)
 {
     return std::fabs(a - b) <= OrderRules::Tolerance + 1e-12 * std::fabs(b);
 }
 } // namespace
+
+void OrderRules::CheckAmount(const char* name, double value)
+{
+    if (!std::isfinite(value) || value < 0 || value > MaxAmount)
+        throw ApiError::BadRequest(std::string(name) + " must be a number from 0 to 1000000000000");
+}
 
 OrderRules::Decision OrderRules::CheckStatus(const std::optional<std::string>& stored,
                                              const std::string& sent, bool sameContent)

@@ -42,6 +42,8 @@ public:
     // order sent as "Pending" (dishes added to a reopened bill) keeps its content and stays unpaid.
     static Decision CheckStatus(const std::optional<std::string>& stored, const std::string& sent,
                                 bool sameContent);
+    // Throws ApiError 400 naming the amount unless it is finite, not negative and at most MaxAmount.
+    static void CheckAmount(const char* name, double value);
     // Throws ApiError 400 naming what does not add up.
     static void CheckAmounts(const OrderAmounts& amounts, const std::vector<PricedLine>& lines);
     // Throws ApiError 409 when `sent` (when given) is older than `stored`. A `retry` (a send that

@@ -26,7 +26,9 @@ CREATE TABLE IF NOT EXISTS restaurants (
     {ROWID}
     resto_id TEXT PRIMARY KEY CHECK (length(resto_id) BETWEEN 1 AND 11),
     resto_name TEXT NOT NULL,
-    cdt TEXT NOT NULL
+    cdt TEXT NOT NULL,
+    currency_decimals INTEGER NOT NULL DEFAULT 2,
+    cash_rounding REAL NOT NULL DEFAULT 0
 );
 CREATE TABLE IF NOT EXISTS users (
     user_id TEXT PRIMARY KEY,
@@ -140,7 +142,11 @@ CREATE TABLE IF NOT EXISTS transactions (
     cdt TEXT NOT NULL,
     udt TEXT NOT NULL,
     update_table TEXT NOT NULL DEFAULT '',
-    version INTEGER NOT NULL DEFAULT 1
+    version INTEGER NOT NULL DEFAULT 1,
+    split_group TEXT NOT NULL DEFAULT '',
+    merged_into TEXT NOT NULL DEFAULT '',
+    paid_amount REAL NOT NULL DEFAULT 0,
+    remaining_amount REAL NOT NULL DEFAULT 0
 );
 CREATE INDEX IF NOT EXISTS transactions_by_time ON transactions(resto_id, cdt);
 CREATE INDEX IF NOT EXISTS transactions_by_invoice ON transactions(resto_id, invoice);
@@ -163,19 +169,69 @@ CREATE TABLE IF NOT EXISTS transaction_lines (
     image_name TEXT NOT NULL DEFAULT '',
     PRIMARY KEY (transaction_id, line_no)
 );
+-- Money taken on an order. payment_id is the till's own id for the payment, so a payment sent
+-- again is found rather than taken twice; a tip is kept apart from the amount that pays the bill.
+CREATE TABLE IF NOT EXISTS payments (
+    {ROWID}
+    payment_id TEXT PRIMARY KEY,
+    resto_id TEXT NOT NULL REFERENCES restaurants(resto_id),
+    transaction_id TEXT NOT NULL REFERENCES transactions(transaction_id),
+    payment_method TEXT NOT NULL,
+    amount REAL NOT NULL,
+    tendered_amount REAL NOT NULL DEFAULT 0,
+    change_amount REAL NOT NULL DEFAULT 0,
+    tip_amount REAL NOT NULL DEFAULT 0,
+    till_id TEXT NOT NULL DEFAULT '',
+    user_id TEXT NOT NULL DEFAULT '',
+    cdt TEXT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS payments_by_transaction ON payments(transaction_id);
+CREATE INDEX IF NOT EXISTS payments_by_time ON payments(resto_id, cdt);
+-- Every split and merge of a bill, as it was asked: a split sent again is known by it.
+CREATE TABLE IF NOT EXISTS order_splits (
+    {ROWID}
+    split_id TEXT PRIMARY KEY,
+    resto_id TEXT NOT NULL REFERENCES restaurants(resto_id),
+    kind TEXT NOT NULL CHECK (kind IN ('split', 'merge')),
+    from_transaction_id TEXT NOT NULL,
+    to_transaction_id TEXT NOT NULL,
+    moves TEXT NOT NULL DEFAULT '',
+    user_id TEXT NOT NULL DEFAULT '',
+    cdt TEXT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS order_splits_by_target ON order_splits(to_transaction_id);
+CREATE INDEX IF NOT EXISTS transactions_by_split_group ON transactions(split_group);
 )SQL";
 
 // What brings a database made by an older program up to a version. A new database gets the whole
-// schema above at once, so a change goes into both places.
+// schema above at once, so a change goes into both places. `Sql` changes the tables before the
+// schema script runs; `Fill`, when given, runs after it, once new tables exist.
 struct Migration {
     int ToVersion;
     const char* Sql;
+    const char* Fill = nullptr;
 };
 constexpr Migration Migrations[] = {
     // What the last send of an order asked of its table.
     {2, "ALTER TABLE transactions ADD COLUMN update_table TEXT NOT NULL DEFAULT ''"},
     // Counts the stored changes of an order, so that a send built on an older one is refused.
     {3, "ALTER TABLE transactions ADD COLUMN version INTEGER NOT NULL DEFAULT 1"},
+    // Payments as rows of their own, bills split by lines, and how a restaurant counts money. An
+    // order paid before reads as paid by one payment of its grand amount, in its one method.
+    {4,
+     "ALTER TABLE restaurants ADD COLUMN currency_decimals INTEGER NOT NULL DEFAULT 2;"
+     "ALTER TABLE restaurants ADD COLUMN cash_rounding REAL NOT NULL DEFAULT 0;"
+     "ALTER TABLE transactions ADD COLUMN split_group TEXT NOT NULL DEFAULT '';"
+     "ALTER TABLE transactions ADD COLUMN merged_into TEXT NOT NULL DEFAULT '';"
+     "ALTER TABLE transactions ADD COLUMN paid_amount REAL NOT NULL DEFAULT 0;"
+     "ALTER TABLE transactions ADD COLUMN remaining_amount REAL NOT NULL DEFAULT 0;",
+     "INSERT INTO payments(payment_id, resto_id, transaction_id, payment_method, amount, tendered_amount, "
+     "change_amount, tip_amount, till_id, user_id, cdt) "
+     "SELECT 'pay-' || transaction_id, resto_id, transaction_id, payment_method, grand_amount, "
+     "CASE WHEN lower(payment_method) = 'cash' THEN grand_amount ELSE 0 END, 0, 0, '', user_id, udt "
+     "FROM transactions WHERE status = 'Paid' AND grand_amount > 0 ORDER BY rowid;"
+     "UPDATE transactions SET paid_amount = CASE WHEN status = 'Paid' THEN grand_amount ELSE 0 END, "
+     "remaining_amount = CASE WHEN status IN ('Pending', 'Unpaid') THEN grand_amount ELSE 0 END;"},
 };
 } // namespace
 
@@ -303,6 +359,10 @@ void Storage::CreateSchema(Database& db)
             if (m.ToVersion > *stored)
                 db.ExecuteScript(SchemaFor(db.Dialect(), m.Sql));
     db.ExecuteScript(SchemaFor(db.Dialect(), SchemaSql));
+    if (stored)
+        for (const Migration& m : Migrations)
+            if (m.ToVersion > *stored && m.Fill)
+                db.ExecuteScript(SchemaFor(db.Dialect(), m.Fill));
     if (db.Dialect() == SqlDialect::Postgres)
         // The substring test the keyword searches use, under SQLite's name.
         db.ExecuteScript(

@@ -2,10 +2,13 @@
 
 #include "ApiError.h"
 #include "BackofficeCrypto.h"
+#include "BillRules.h"
+#include "OrderBill.h"
 #include "OrderLines.h"
+#include "OrderRows.h"
 #include "OrderRules.h"
+#include "PaymentApi.h"
 #include "RequestBody.h"
-#include "TableApi.h"
 
 #include <nlohmann/json.hpp>
 
@@ -16,15 +19,6 @@ namespace backoffice
 
 namespace
 {
-const char* const HeaderColumns = R"SQL(
-    SELECT t.transaction_id, t.resto_id, t.user_id, t.customer_id, t.customer_name, t.cdt, t.invoice,
-           t.table_id, t.table_number, t.transaction_type, t.payment_method, t.status, t.order_type,
-           t.order_progress, t.total_amount, t.discount_amount, t.tax_amount, t.grand_amount, t.update_table,
-           t.version,
-           COALESCE((SELECT SUM(l.quantity) FROM transaction_lines l
-                     WHERE l.transaction_id = t.transaction_id AND l.item_type = 'MAIN'), 0) AS total_item
-    FROM transactions t)SQL";
-
 const char* const LineColumns = R"SQL(
     SELECT item_id, resto_id, item_name, description, small_description, price, description_modifier,
            item_type, parent_item_id, special_note, quantity, identifier, index_order, image_name
@@ -45,42 +39,6 @@ bool IsOrderType(const std::string& s)
     return s.empty() || s == "Dine In" || s == "Take Away";
 }
 
-struct Header {
-    std::string TransactionId, RestoId, UserId, CustomerId, CustomerName, TableId, TableNumber, Invoice,
-        TransactionType, PaymentMethod, Status, OrderType, OrderProgress, UpdateTable;
-    double Total = 0, Discount = 0, Tax = 0, Grand = 0;
-    std::int64_t Version = 1;
-};
-
-std::optional<Header> LoadHeader(ApiContext& ctx, const std::string& sqlWhere, const std::string& a,
-                                 const std::string& b = {})
-{
-    auto st = ctx.Db().Prepare("SELECT transaction_id, resto_id, user_id, customer_id, customer_name, "
-                               "table_id, table_number, invoice, "
-                               "transaction_type, payment_method, status, order_type, order_progress, "
-                               "total_amount, discount_amount, "
-                               "tax_amount, grand_amount, version FROM transactions WHERE " +
-                               sqlWhere);
-    st.Bind(1, a);
-    if (!b.empty())
-        st.Bind(2, b);
-    if (!st.Step())
-        return std::nullopt;
-    Header h;
-    std::string* texts[] = {&h.TransactionId,   &h.RestoId,       &h.UserId,      &h.CustomerId,
-                            &h.CustomerName,    &h.TableId,       &h.TableNumber, &h.Invoice,
-                            &h.TransactionType, &h.PaymentMethod, &h.Status,      &h.OrderType,
-                            &h.OrderProgress};
-    for (int i = 0; i < 13; ++i)
-        *texts[i] = st.Text(i);
-    h.Total = st.Real(13);
-    h.Discount = st.Real(14);
-    h.Tax = st.Real(15);
-    h.Grand = st.Real(16);
-    h.Version = st.Integer(17);
-    return h;
-}
-
 std::vector<PricedLine> Priced(const std::vector<OrderLine>& lines)
 {
     std::vector<PricedLine> priced;
@@ -91,44 +49,35 @@ std::vector<PricedLine> Priced(const std::vector<OrderLine>& lines)
 }
 
 // The stored order's lines carry exactly the sent prices and quantities, in order.
-bool SameLines(ApiContext& ctx, const std::string& transactionId, const std::vector<OrderLine>& lines)
+bool SameLines(const std::vector<OrderLine>& stored, const std::vector<OrderLine>& lines)
 {
-    auto st = ctx.Db().Prepare(
-        "SELECT item_id, price, quantity FROM transaction_lines WHERE transaction_id = ? ORDER BY line_no");
-    st.Bind(1, transactionId);
-    std::size_t n = 0;
-    for (; st.Step(); ++n)
-        if (n >= lines.size() || st.Text(0) != lines[n].Texts[0] || st.Real(1) != lines[n].Price ||
-            st.Integer(2) != lines[n].Quantity)
+    if (stored.size() != lines.size())
+        return false;
+    for (std::size_t n = 0; n < lines.size(); ++n)
+        if (stored[n].Texts[0] != lines[n].Texts[0] || stored[n].Price != lines[n].Price ||
+            stored[n].Quantity != lines[n].Quantity)
             return false;
-    return n == lines.size();
+    return true;
 }
 
 // Every stored line is the sent one, notes and modifiers included, in order.
-bool SameLinesExactly(ApiContext& ctx, const std::string& transactionId, const std::vector<OrderLine>& lines)
+bool SameLinesExactly(const std::vector<OrderLine>& stored, const std::vector<OrderLine>& lines)
 {
-    auto st = ctx.Db().Prepare(
-        "SELECT item_id, resto_id, item_name, description, small_description, price, description_modifier, "
-        "item_type, parent_item_id, special_note, quantity, identifier, index_order, image_name "
-        "FROM transaction_lines WHERE transaction_id = ? ORDER BY line_no");
-    st.Bind(1, transactionId);
-    std::size_t n = 0;
-    for (; st.Step(); ++n) {
-        if (n >= lines.size())
-            return false;
-        const OrderLine& l = lines[n];
+    if (!SameLines(stored, lines))
+        return false;
+    for (std::size_t n = 0; n < lines.size(); ++n) {
         for (int column : {0, 1, 2, 3, 4, 6, 7, 8, 9, 11, 13})
-            if (st.Text(column) != l.Texts[column])
+            if (stored[n].Texts[column] != lines[n].Texts[column])
                 return false;
-        if (st.Real(5) != l.Price || st.Integer(10) != l.Quantity || st.Integer(12) != l.IndexOrder)
+        if (stored[n].IndexOrder != lines[n].IndexOrder)
             return false;
     }
-    return n == lines.size();
+    return true;
 }
 
 // The sent header is the stored one in everything a till decides (the kitchen's progress and
 // the table flag aside).
-bool SameHeader(const Header& stored, const Header& sent)
+bool SameHeader(const OrderHeader& stored, const OrderHeader& sent)
 {
     return stored.Status == sent.Status && stored.Invoice == sent.Invoice && stored.UserId == sent.UserId &&
            stored.CustomerId == sent.CustomerId && stored.CustomerName == sent.CustomerName &&
@@ -150,61 +99,24 @@ void Merge(std::string& stored, const std::string& sent)
         stored = sent;
 }
 
-std::optional<std::pair<std::string, std::string>> TableState(ApiContext& ctx, const std::string& tableId)
+// Money already taken on an order is never lost by a send: it cannot cancel the order nor bring
+// its total below what was paid.
+void CheckPaymentsKept(const OrderHeader& h, double paid, int decimals)
 {
-    auto st = ctx.Db().Prepare("SELECT status, invoice FROM dining_tables WHERE table_id = ?");
-    st.Bind(1, tableId);
-    if (!st.Step())
-        return std::nullopt;
-    return std::make_pair(st.Text(0), st.Text(1));
-}
-
-void SetTable(ApiContext& ctx, const std::string& tableId, const std::string& status,
-              const std::string& invoice)
-{
-    ctx.Db()
-        .Prepare("UPDATE dining_tables SET status = ?, invoice = ? WHERE table_id = ?")
-        .BindAll(status, invoice, tableId)
-        .Run();
-}
-
-// The table is held by this order: it names the order's invoice, or the invoice the order had
-// before this send (an order gets a new invoice each time it is processed again), or none.
-bool HeldBy(const std::string& tableInvoice, const std::string& invoice, const std::string& previousInvoice)
-{
-    return tableInvoice.empty() || tableInvoice == invoice ||
-           (!previousInvoice.empty() && tableInvoice == previousInvoice);
-}
-
-// Frees the table only while it still belongs to this order (or to no order at all).
-void FreeTableOf(ApiContext& ctx, const std::string& tableId, const std::string& invoice,
-                 const std::string& previousInvoice = {})
-{
-    if (tableId.empty())
+    if (paid <= 0)
         return;
-    auto state = TableState(ctx, tableId);
-    if (state && state->first == "Occupied" && HeldBy(state->second, invoice, previousInvoice))
-        SetTable(ctx, tableId, "Available", "");
-}
-
-void OccupyTableFor(ApiContext& ctx, const std::string& tableId, const std::string& invoice,
-                    const std::string& previousInvoice = {})
-{
-    auto state = TableState(ctx, tableId);
-    if (!state)
-        return;
-    // A table taken by another order, or disabled meanwhile, is left as it is.
-    if (state->first == "Available" ||
-        (state->first == "Occupied" && HeldBy(state->second, invoice, previousInvoice)))
-        SetTable(ctx, tableId, "Occupied", invoice);
+    if (h.Status == "Cancelled")
+        throw ApiError(409, "This order has payments of " + BillRules::AmountText(paid) +
+                                " and cannot be cancelled");
+    if (BillRules::Overpaid(h.Grand, paid, decimals))
+        throw ApiError(409, "This order has payments of " + BillRules::AmountText(paid) +
+                                ": its grand_amount cannot be less than that");
 }
 } // namespace
 
 nlohmann::ordered_json TransactionApi::HeaderById(ApiContext& ctx, const std::string& transactionId)
 {
-    auto st = ctx.Db().Prepare(std::string(HeaderColumns) + " WHERE t.transaction_id = ?");
-    st.Bind(1, transactionId);
-    return ApiSupport::Rows(st);
+    return OrderRows::HeaderById(ctx, transactionId);
 }
 
 ApiData TransactionApi::GetData(ApiContext& ctx, const RequestBody& body)
@@ -219,7 +131,7 @@ ApiData TransactionApi::GetData(ApiContext& ctx, const RequestBody& body)
                                 : ApiSupport::DayBound("date_end", body.Text("date_end"), true);
     // Each row also answers "fieldname", the one field the modifier item and list screens draw all
     // their labels from: the amount, which reads as money, as text and as a date alike.
-    std::string columns = HeaderColumns;
+    std::string columns = OrderRows::HeaderSelect();
     columns.insert(columns.rfind("FROM transactions t"), ", t.grand_amount AS fieldname\n    ");
     auto st = ctx.Db().Prepare(columns + R"SQL(
         WHERE t.resto_id = ?1 AND t.cdt BETWEEN ?2 AND ?3
@@ -246,13 +158,14 @@ nlohmann::ordered_json TransactionApi::GetTransactionDetail(ApiContext& ctx, con
     header[0].erase("total_item");
     row["transaction"] = header[0];
     row["transaction_detail"] = ApiSupport::Rows(st);
+    row["payments"] = PaymentApi::RowsOf(ctx, id);
     return nlohmann::ordered_json::array({row});
 }
 
 nlohmann::ordered_json TransactionApi::InsertData(ApiContext& ctx, const RequestBody& body)
 {
     const std::string restoId = ApiSupport::RequireRestaurant(ctx, body);
-    Header sent;
+    OrderHeader sent;
     sent.TransactionId = body.TextOr("transaction_id");
     sent.RestoId = restoId;
     sent.UserId = body.TextOr("user_id");
@@ -278,6 +191,7 @@ nlohmann::ordered_json TransactionApi::InsertData(ApiContext& ctx, const Request
     RequestBody::CheckNotEmpty("invoice", sent.Invoice);
     RequestBody::CheckLength("invoice", sent.Invoice, 100);
     RequestBody::CheckLength("customer_name", sent.CustomerName, 200);
+    RequestBody::CheckLength("payment_method", sent.PaymentMethod, 50);
     if (!IsStatus(sent.Status))
         throw ApiError::BadRequest("status must be Pending, Paid, Unpaid or Cancelled");
     if (!sent.OrderProgress.empty() && !IsProgress(sent.OrderProgress))
@@ -292,40 +206,40 @@ nlohmann::ordered_json TransactionApi::InsertData(ApiContext& ctx, const Request
                             : std::optional<std::int64_t>(RequestBody::ParseInteger("version", versionText));
 
     TransactionScope tx(ctx.Db(), restoId);
-    std::optional<Header> stored;
+    std::optional<OrderHeader> stored;
     if (!sent.TransactionId.empty())
-        stored = LoadHeader(ctx, "transaction_id = ?", sent.TransactionId);
+        stored = OrderRows::Load(ctx, sent.TransactionId);
     else {
         // Sent without its id (a payment from an older client's history): the order is found by
         // its invoice, and only when no other order has the same one.
-        auto count = ctx.Db().Prepare("SELECT COUNT(*) FROM transactions WHERE resto_id = ? AND invoice = ?");
-        count.BindAll(restoId, sent.Invoice);
-        if (count.Step() && count.Integer(0) > 1)
+        if (OrderRows::CountWithInvoice(ctx, restoId, sent.Invoice) > 1)
             throw ApiError(409, "Several orders have this invoice: send the order's transaction_id");
-        stored = LoadHeader(ctx, "resto_id = ? AND invoice = ?", restoId, sent.Invoice);
+        stored = OrderRows::LoadByInvoice(ctx, restoId, sent.Invoice);
     }
     // Ids are the tills' UUIDs, unique across the group: one of another branch cannot be taken,
     // and the answer does not say whose it is.
     if (stored && stored->RestoId != restoId)
         throw ApiError::BadRequest("This transaction_id cannot be used: start the order again");
-    if (!stored) {
-        // A new order never takes an invoice number another order of the restaurant has.
-        auto taken =
-            ctx.Db().Prepare("SELECT 1 FROM transactions WHERE resto_id = ? AND invoice = ? LIMIT 1");
-        taken.BindAll(restoId, sent.Invoice);
-        if (taken.Step())
-            throw ApiError(409,
-                           "Another order already has invoice " + sent.Invoice + ": start the order again");
-    }
+    // A new order never takes an invoice number another order of the restaurant has.
+    if (!stored && OrderRows::CountWithInvoice(ctx, restoId, sent.Invoice) > 0)
+        throw ApiError(409, "Another order already has invoice " + sent.Invoice + ": start the order again");
+    std::vector<OrderLine> storedLines;
     if (stored) {
+        storedLines = OrderRows::Lines(ctx, stored->TransactionId);
         const bool sameContent = stored->Total == sent.Total && stored->Discount == sent.Discount &&
                                  stored->Tax == sent.Tax && stored->Grand == sent.Grand &&
-                                 SameLines(ctx, stored->TransactionId, lines);
+                                 SameLines(storedLines, lines);
         // A send that carries exactly what is stored changes nothing. It is what a till sends again
         // when its first try arrived but the answer was lost (built on the version before): it is
         // answered as stored rather than refused as stale. The kitchen's progress is not compared.
-        if (sameContent && SameHeader(*stored, sent) && SameLinesExactly(ctx, stored->TransactionId, lines))
+        if (sameContent && SameHeader(*stored, sent) && SameLinesExactly(storedLines, lines))
             return HeaderById(ctx, stored->TransactionId);
+        // A send without a version (an older client, or a till's first send of a new order sent
+        // again) would put back lines that a split has since moved to another bill. One that
+        // carries the lines as they are (the history paying a part) changes none.
+        if (!sentVersion && !stored->SplitGroup.empty() && !sameContent)
+            throw ApiError(409,
+                           "This order was split on another terminal. Open it again and repeat the change");
         const OrderRules::Decision decision =
             OrderRules::CheckStatus(stored->Status, sent.Status, sameContent);
         OrderRules::CheckVersion(sentVersion, stored->Version, !decision.Write);
@@ -334,7 +248,7 @@ nlohmann::ordered_json TransactionApi::InsertData(ApiContext& ctx, const Request
         sent.Status = decision.Status;
     }
 
-    Header h;
+    OrderHeader h;
     const std::string previousTableId = stored ? stored->TableId : std::string();
     if (!stored) {
         h = sent;
@@ -365,6 +279,11 @@ nlohmann::ordered_json TransactionApi::InsertData(ApiContext& ctx, const Request
         h.Tax = sent.Tax;
         h.Grand = sent.Grand;
     }
+    if (stored) {
+        // What a till does not send: the split group the order belongs to.
+        h.SplitGroup = stored->SplitGroup;
+        h.MergedInto = stored->MergedInto;
+    }
     if (h.OrderProgress.empty())
         h.OrderProgress = "Queue";
     if (h.Status == "Cancelled")
@@ -382,65 +301,47 @@ nlohmann::ordered_json TransactionApi::InsertData(ApiContext& ctx, const Request
         if (h.TableNumber.empty())
             h.TableNumber = st.Text(0);
     }
+    const MoneySettings money = OrderBill::Money(ctx, restoId);
+    const double paid = stored ? OrderBill::PaidSum(ctx, stored->TransactionId, money.Decimals) : 0.0;
+    CheckPaymentsKept(h, paid, money.Decimals);
 
     const std::string now = ApiSupport::NowText();
-    if (stored) {
-        ctx.Db()
-            .Prepare(
-                "UPDATE transactions SET user_id = ?, customer_id = ?, customer_name = ?, table_id = ?, "
-                "table_number = ?, invoice = ?, total_amount = ?, discount_amount = ?, tax_amount = ?, "
-                "grand_amount = ?, transaction_type = ?, payment_method = ?, status = ?, order_type = ?, "
-                "order_progress = ?, update_table = ?, udt = ?, version = version + 1 WHERE transaction_id = "
-                "?")
-            .BindAll(h.UserId, h.CustomerId, h.CustomerName, h.TableId, h.TableNumber, h.Invoice, h.Total,
-                     h.Discount, h.Tax, h.Grand, h.TransactionType, h.PaymentMethod, h.Status, h.OrderType,
-                     h.OrderProgress, h.UpdateTable, now, h.TransactionId)
-            .Run();
-        ctx.Db()
-            .Prepare("DELETE FROM transaction_lines WHERE transaction_id = ?")
-            .Bind(1, h.TransactionId)
-            .Run();
-    } else {
-        ctx.Db()
-            .Prepare(
-                "INSERT INTO transactions(transaction_id, resto_id, user_id, customer_id, customer_name, "
-                "table_id, table_number, invoice, total_amount, discount_amount, tax_amount, grand_amount, "
-                "transaction_type, payment_method, status, order_type, order_progress, update_table, cdt, "
-                "udt) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-            .BindAll(h.TransactionId, restoId, h.UserId, h.CustomerId, h.CustomerName, h.TableId,
-                     h.TableNumber, h.Invoice, h.Total, h.Discount, h.Tax, h.Grand, h.TransactionType,
-                     h.PaymentMethod, h.Status, h.OrderType, h.OrderProgress, h.UpdateTable, now, now)
-            .Run();
+    if (stored)
+        OrderRows::UpdateHeader(ctx, h, now);
+    else
+        OrderRows::InsertHeader(ctx, h, now);
+    OrderRows::WriteLines(ctx, h.TransactionId, lines);
+    // "Paid" with one method, as a till sends it: one payment of what is still to pay.
+    if (h.Status == "Paid") {
+        PaymentRow payment;
+        payment.Amount = BillRules::Remaining(h.Grand, paid, money.Decimals);
+        if (payment.Amount > 0) {
+            payment.PaymentId = "pay-" + BackofficeCrypto::RandomUuid();
+            payment.RestoId = restoId;
+            payment.TransactionId = h.TransactionId;
+            payment.Method = h.PaymentMethod;
+            payment.Tendered = BillRules::IsCash(h.PaymentMethod) ? payment.Amount : 0.0;
+            payment.UserId = h.UserId;
+            OrderBill::InsertPayment(ctx, payment, now);
+        }
     }
-
-    auto insertLine = ctx.Db().Prepare(
-        "INSERT INTO transaction_lines(transaction_id, line_no, item_id, resto_id, item_name, description, "
-        "small_description, price, description_modifier, item_type, parent_item_id, special_note, quantity, "
-        "identifier, index_order, image_name) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    for (std::size_t n = 0; n < lines.size(); ++n) {
-        const OrderLine& l = lines[n];
-        insertLine.Reset();
-        insertLine.BindAll(h.TransactionId, static_cast<std::int64_t>(n + 1), l.Texts[0], l.Texts[1],
-                           l.Texts[2], l.Texts[3], l.Texts[4], l.Price, l.Texts[6], l.Texts[7], l.Texts[8],
-                           l.Texts[9], l.Quantity, l.Texts[11], l.IndexOrder, l.Texts[13]);
-        insertLine.Run();
-    }
+    h = OrderBill::Refresh(ctx, h.TransactionId, money.Decimals);
 
     // Tables: a moved order leaves its old table; a cancelled one frees its table whatever
     // update_table says; otherwise update_table "1" seats the open order at its table. A payment
     // (Paid, Unpaid) never seats one: an old order paid late must not take a table that is free.
     const std::string previousInvoice = stored ? stored->Invoice : std::string();
     if (!previousTableId.empty() && previousTableId != h.TableId)
-        FreeTableOf(ctx, previousTableId, h.Invoice, previousInvoice);
+        OrderRows::FreeTableOf(ctx, h, previousTableId, previousInvoice);
     const bool closed =
         h.Status == "Cancelled" || h.OrderProgress == "Cancelled" || h.OrderProgress == "Complete";
     if (h.Status == "Cancelled")
-        FreeTableOf(ctx, h.TableId, h.Invoice, previousInvoice);
+        OrderRows::FreeTableOf(ctx, h, h.TableId, previousInvoice);
     else if (updateTable && !h.TableId.empty()) {
         if (closed)
-            FreeTableOf(ctx, h.TableId, h.Invoice, previousInvoice);
+            OrderRows::FreeTableOf(ctx, h, h.TableId, previousInvoice);
         else if (h.Status != "Paid" && h.Status != "Unpaid")
-            OccupyTableFor(ctx, h.TableId, h.Invoice, previousInvoice);
+            OrderRows::OccupyTableFor(ctx, h.TableId, h.Invoice, previousInvoice);
     }
     tx.Commit();
     return HeaderById(ctx, h.TransactionId);
@@ -458,7 +359,7 @@ nlohmann::ordered_json TransactionApi::UpdateOrderProgress(ApiContext& ctx, cons
 
     const std::string restoId = ApiSupport::RequireRestaurant(ctx, body);
     TransactionScope tx(ctx.Db(), restoId);
-    auto stored = LoadHeader(ctx, "transaction_id = ?", id);
+    auto stored = OrderRows::Load(ctx, id);
     if (!stored || stored->RestoId != restoId)
         throw ApiError::BadRequest("Unknown transaction_id");
     ctx.Db()
@@ -466,7 +367,7 @@ nlohmann::ordered_json TransactionApi::UpdateOrderProgress(ApiContext& ctx, cons
         .BindAll(progress, ApiSupport::NowText(), id)
         .Run();
     if (updateTable)
-        FreeTableOf(ctx, stored->TableId, stored->Invoice);
+        OrderRows::FreeTableOf(ctx, *stored, stored->TableId);
     tx.Commit();
     return HeaderById(ctx, id);
 }
@@ -510,7 +411,7 @@ nlohmann::ordered_json TransactionApi::GetDashboard(ApiContext& ctx, const Reque
         WHERE t.resto_id = ? AND t.cdt BETWEEN ? AND ? AND t.status <> 'Cancelled' AND l.item_type = 'MAIN')SQL");
     row["list_order"] = list(R"SQL(
         SELECT t.transaction_id, t.customer_name, t.cdt, t.invoice, t.table_number, t.order_progress,
-               t.order_type, t.status,
+               t.order_type, t.status, t.grand_amount, t.paid_amount, t.remaining_amount,
                COALESCE((SELECT SUM(l.quantity) FROM transaction_lines l
                          WHERE l.transaction_id = t.transaction_id AND l.item_type = 'MAIN'), 0) AS total_item
         FROM transactions t WHERE t.resto_id = ? AND t.cdt BETWEEN ? AND ?
@@ -520,7 +421,8 @@ nlohmann::ordered_json TransactionApi::GetDashboard(ApiContext& ctx, const Reque
     // Both lists are bounded: the client shows at most 75 tiles of each, and a busy day must not
     // make every reload carry thousands of orders.
     row["payment_order"] = list(R"SQL(
-        SELECT t.transaction_id, t.customer_name, t.cdt, t.invoice, t.table_number, t.status
+        SELECT t.transaction_id, t.customer_name, t.cdt, t.invoice, t.table_number, t.status, t.grand_amount,
+               t.paid_amount, t.remaining_amount
         FROM transactions t WHERE t.resto_id = ? AND t.cdt BETWEEN ? AND ?
         ORDER BY t.status IN ('Pending', 'Unpaid') DESC, t.udt DESC, t.rowid DESC LIMIT 300)SQL");
     row["popular_order"] = list(R"SQL(

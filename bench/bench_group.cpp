@@ -7,6 +7,7 @@
 // Usage: bench_group [orders per terminal]
 
 #include "BackofficeProcess.h"
+#include "BenchPostgres.h"
 #include "Database.h"
 #include "OrderTraffic.h"
 
@@ -39,44 +40,6 @@ const char* const Branches[] = {"KRV0001", "KRV0002", "KRV0003", "KRV0004"};
 struct Figures {
     double PerSecond = 0, P50Ms = 0, P99Ms = 0;
     int Failed = 0;
-};
-
-std::string FirstLine(const fs::path& file)
-{
-    std::ifstream in(file);
-    std::string line;
-    std::getline(in, line);
-    return line;
-}
-
-// The private PostgreSQL server of the run.
-class Postgres
-{
-public:
-    explicit Postgres(const fs::path& state) : FState(state)
-    {
-        const std::string command = "KARVEL_POSTGRES_DURABLE=1 " + Script() + " start " + state.string();
-        if (std::system(command.c_str()) != 0 || !fs::exists(state / "url"))
-            throw std::runtime_error("PostgreSQL did not start: " + FirstLine(state / "unavailable"));
-        ::setenv("PGPASSFILE", (state / "pgpass").c_str(), 1);
-    }
-    ~Postgres() { std::system((Script() + " stop " + FState.string()).c_str()); }
-
-    std::string NewDatabase(const std::string& name)
-    {
-        backoffice::Database admin(Url("postgres"));
-        admin.ExecuteScript("CREATE DATABASE " + name);
-        return Url(name);
-    }
-    std::string Url(const std::string& database) const
-    {
-        const std::string url = FirstLine(FState / "url");
-        return url.substr(0, url.rfind('/') + 1) + database;
-    }
-
-private:
-    static std::string Script() { return std::string(KARVEL_SOURCE_DIR) + "/scripts/postgres-for-tests"; }
-    fs::path FState;
 };
 
 void AddBranches(const std::string& target)
@@ -196,7 +159,7 @@ int main(int argc, char** argv)
     const fs::path program = KARVEL_BACKOFFICE_PATH;
     DrillFolder top(false);
     try {
-        Postgres postgres(top.Path() / "postgres");
+        BenchPostgres postgres(top.Path() / "postgres");
         for (int restaurants : {1, 4}) {
             DrillFolder a(false), b(false), c(false), d(false);
             BackofficeProcess sqlite(program, a.Path());

@@ -7,6 +7,8 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+
 namespace
 {
 
@@ -94,7 +96,7 @@ void TOpenOrder::ChangeCustomer(const QString& customerName, bool dineIn, const 
     emit Changed();
 }
 
-bool TOpenOrder::LoadStored(TRecordSet& header, TRecordSet& lines, QString& error)
+bool TOpenOrder::LoadStored(TRecordSet& header, TRecordSet& lines, QString& error, TRecordSet* payments)
 {
     if (!header.Active() || header.RecordCount() == 0 || Text(header, "transaction_id").trimmed().isEmpty()) {
         error = QCoreApplication::translate(
@@ -128,7 +130,12 @@ bool TOpenOrder::LoadStored(TRecordSet& header, TRecordSet& lines, QString& erro
     FStoredTotals = TCartTotals::Of(Amount(header, "total_amount"), Amount(header, "tax_amount"),
                                     Amount(header, "grand_amount"));
     // A paid order's receipt can be printed again: it says how it was paid.
-    if (h.Status == QLatin1String("Paid"))
+    if (payments && payments->Active())
+        for (payments->First(); !payments->Eof(); payments->Next())
+            FPayments.append({Text(*payments, "payment_method"), Amount(*payments, "amount"),
+                              Text(*payments, "payment_id"), Amount(*payments, "tendered_amount"),
+                              Amount(*payments, "change_amount"), Amount(*payments, "tip_amount")});
+    else if (h.Status == QLatin1String("Paid"))
         FPayments = {{Text(header, "payment_method"), FStoredTotals->Total}};
     Snapshot();
     FStoredLines = FSentLines;
@@ -142,11 +149,14 @@ bool TOpenOrder::LoadStored(TRecordSet& header, TRecordSet& lines, QString& erro
 bool TOpenOrder::LoadDetailReply(TRecordSet& reply, QString& error)
 {
     reply.First();
-    TRecordSet header, lines;
+    TRecordSet header, lines, payments;
     LoadFromJSON(header, Text(reply, "transaction"), true);
     LoadFromJSON(lines, Text(reply, "transaction_detail"), true);
+    const bool listed = reply.FieldIndex(QStringLiteral("payments")) >= 0;
+    if (listed)
+        LoadFromJSON(payments, Text(reply, "payments"), true);
     header.First();
-    return LoadStored(header, lines, error);
+    return LoadStored(header, lines, error, listed ? &payments : nullptr);
 }
 
 void TOpenOrder::ClearIfUnchanged(const QString& transactionId)
@@ -211,11 +221,77 @@ void TOpenOrder::Sent(const TOrderBody& body, const QString& version)
     FHeader.OrderProgress = body.Header.OrderProgress;
     FHeader.Changed = QDateTime::currentDateTime();
     FStored = true;
-    if (body.Header.Status == QLatin1String("Paid"))
-        FPayments = {{body.Header.PaymentMethod, body.Header.GrandAmount}};
+    if (body.Header.Status == QLatin1String("Paid")) {
+        // As the back-office takes it: one payment of what remained.
+        const int decimals = Identity().Money.Decimals;
+        const double remaining = TPaymentRules::Remaining(body.Header.GrandAmount, PaidAmount(), decimals);
+        if (remaining > 0 || FPayments.isEmpty())
+            FPayments.append({body.Header.PaymentMethod, remaining});
+    }
     // What was sent is what the back-office holds now, amounts included.
     FStoredTotals = TCartTotals::Of(body.Header.TotalAmount, body.Header.TaxAmount, body.Header.GrandAmount);
     FSentLines = TCartModel::LinesJSON(body.Lines);
     FStoredLines = FSentLines;
+    emit Changed();
+}
+
+double TOpenOrder::PaidAmount() const
+{
+    double paid = 0;
+    for (const TOrderPayment& p : FPayments)
+        paid += p.Amount;
+    return TPaymentRules::Round(paid, Identity().Money.Decimals);
+}
+
+double TOpenOrder::Remaining() const
+{
+    if (FHeader.Status == QLatin1String("Cancelled"))
+        return 0;
+    return TPaymentRules::Remaining(Totals().Total, PaidAmount(), Identity().Money.Decimals);
+}
+
+TPaymentBody TOpenOrder::PaymentBody(const QString& method, const TTender& tender) const
+{
+    const TTillIdentity identity = Identity();
+    TPaymentBody body;
+    body.RestoID = identity.RestoID;
+    body.TransactionID = FHeader.TransactionID;
+    body.Invoice = FHeader.Invoice;
+    body.PaymentID = GlobalFunction::GenerateGUID();
+    body.Method = method;
+    body.TillID = identity.TillID;
+    body.UserID = identity.UserID;
+    body.Amount = tender.Amount;
+    body.Tendered = tender.Tendered;
+    body.Tip = tender.Tip;
+    body.Version = FHeader.Version;
+    return body;
+}
+
+void TOpenOrder::PaymentSent(const TPaymentBody& body, const TPaymentResult& result)
+{
+    if (body.TransactionID != FHeader.TransactionID || !result.Ok())
+        return;
+    const bool stored = result.Outcome == TSendResult::TOutcome::Stored;
+    TOrderPayment payment{body.Method,
+                          body.Amount,
+                          body.PaymentID,
+                          body.Tendered,
+                          TPaymentRules::IsCash(body.Method) ? body.Tendered - body.Amount - body.Tip : 0.0,
+                          body.Tip,
+                          !stored};
+    if (stored) {
+        payment.Change = result.ChangeAmount;
+        if (!result.Version.isEmpty())
+            FHeader.Version = result.Version;
+        if (!result.Status.isEmpty())
+            FHeader.Status = result.Status;
+    }
+    // Stored ones before those still on this till, as the back-office will list them.
+    auto at = FPayments.end();
+    if (stored)
+        at = std::find_if(FPayments.begin(), FPayments.end(), [](const TOrderPayment& p) { return p.Kept; });
+    FPayments.insert(at, payment);
+    FHeader.Changed = QDateTime::currentDateTime();
     emit Changed();
 }

@@ -8,6 +8,9 @@
 
 #include "order/CartModel.h"
 #include "order/OrderBody.h"
+#include "order/OrderSender.h"
+#include "order/PaymentBody.h"
+#include "order/PaymentRules.h"
 
 #include <QDateTime>
 #include <QList>
@@ -23,6 +26,8 @@ class TRecordSet;
 struct TTillIdentity {
     QString RestoID, UserID;
     double TaxPercent = 0;
+    QString TillID;   // names this till on the payments it takes
+    TMoneyUnit Money; // how the restaurant counts money (Restaurant/GetData)
 };
 
 struct TOrderHeader {
@@ -37,7 +42,10 @@ struct TOrderHeader {
 // One payment taken on the order.
 struct TOrderPayment {
     QString Method;
-    double Amount = 0;
+    double Amount = 0; // what it pays of the bill
+    QString PaymentID;
+    double Tendered = 0, Change = 0, Tip = 0;
+    bool Kept = false; // taken while the back-office was away: on this till, sent later
 };
 
 class TOpenOrder : public QObject
@@ -68,11 +76,12 @@ public:
     void ChangeCustomer(const QString& customerName, bool dineIn, const QString& tableNumber,
                         const QString& tableId, const QString& invoice, const QDateTime& now);
     // A stored order from a detail reply replaces the open one: `header` positioned on the order,
-    // `lines` its lines. False with `error` (nothing changed) when the reply holds no order or a
-    // line cannot be read.
-    bool LoadStored(TRecordSet& header, TRecordSet& lines, QString& error);
-    // The same from a "Transaction/GetTransactionDetail" reply (its "transaction" and
-    // "transaction_detail").
+    // `lines` its lines, `payments` the payments taken on it (none from a back-office that does not
+    // list them: a paid order then reads as paid by one payment). False with `error` (nothing
+    // changed) when the reply holds no order or a line cannot be read.
+    bool LoadStored(TRecordSet& header, TRecordSet& lines, QString& error, TRecordSet* payments = nullptr);
+    // The same from a "Transaction/GetTransactionDetail" reply (its "transaction",
+    // "transaction_detail" and "payments").
     bool LoadDetailReply(TRecordSet& reply, QString& error);
     // Clears the order when it is still `transactionId` and nothing was changed on it: an order a
     // screen opened only to be paid or printed does not stay open on the order screen.
@@ -83,13 +92,27 @@ public:
     // Subtotal, tax and total: as stored while a stored order's lines are unchanged (the tax rate
     // may have changed since), else from the lines at the till's rate.
     TCartTotals Totals() const;
+    // The payments taken on the order, oldest first; those kept on this till come last.
     QList<TOrderPayment> Payments() const { return FPayments; }
+    // What the payments pay of the bill, and what is still to pay, in the restaurant's unit.
+    double PaidAmount() const;
+    double Remaining() const;
+    TMoneyUnit Money() const { return Identity().Money; }
+
+    // One payment on the order as the back-office takes it: a new payment id of this till, the
+    // order's version, the cashier now signed in.
+    TPaymentBody PaymentBody(const QString& method, const TTender& tender) const;
+    // A payment of this order was stored (the order's version and status are the back-office's now)
+    // or kept on this till. A payment of another order (the open one changed meanwhile) changes
+    // nothing.
+    void PaymentSent(const TPaymentBody& body, const TPaymentResult& result);
 
     // The send of this order with `status`; progress "" keeps the order's own.
     TOrderBody Body(const QString& status, const QString& paymentMethod, const QString& updateTable,
                     const QString& orderProgress = QString()) const;
     // A send of `body` was stored (or kept on the till): the order is now what it sent, built on
-    // `version`. A send of another order (the open one changed meanwhile) changes nothing.
+    // `version`; sent as Paid, one payment paid what remained. A send of another order (the open
+    // one changed meanwhile) changes nothing.
     void Sent(const TOrderBody& body, const QString& version);
 
 signals:

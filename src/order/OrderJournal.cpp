@@ -58,7 +58,9 @@ void SyncFolder(const QString& folder)
 
 QJsonObject ToJson(const TJournalEntry& e)
 {
+    const bool payment = e.Kind == TJournalEntry::TKind::Payment;
     return {{QStringLiteral("id"), QString::number(e.Id)},
+            {QStringLiteral("kind"), payment ? QStringLiteral("payment") : QStringLiteral("order")},
             {QStringLiteral("transaction_id"), e.TransactionID},
             {QStringLiteral("invoice"), e.Invoice},
             {QStringLiteral("status"), e.Status},
@@ -68,7 +70,8 @@ QJsonObject ToJson(const TJournalEntry& e)
             {QStringLiteral("queued_at"), e.QueuedAt.toString(Qt::ISODateWithMs)},
             {QStringLiteral("last_error"), e.LastError},
             {QStringLiteral("refused"), e.Refused},
-            {QStringLiteral("order"), QJsonDocument::fromJson(e.Body.ToJSON()).object()}};
+            {payment ? QStringLiteral("payment") : QStringLiteral("order"),
+             QJsonDocument::fromJson(payment ? e.Payment.ToJSON() : e.Body.ToJSON()).object()}};
 }
 
 bool FromJson(const QJsonObject& o, TJournalEntry& e)
@@ -81,7 +84,18 @@ bool FromJson(const QJsonObject& o, TJournalEntry& e)
     std::optional<TOrderBody> body;
     const QJsonValue order = o.value(QStringLiteral("order"));
     const QJsonValue pairs = o.value(QStringLiteral("body"));
-    if (order.isObject()) {
+    const QJsonValue payment = o.value(QStringLiteral("payment"));
+    if (o.value(QStringLiteral("kind")).toString() == QLatin1String("payment")) {
+        const std::optional<TPaymentBody> kept =
+            payment.isObject()
+                ? TPaymentBody::FromJSON(QJsonDocument(payment.toObject()).toJson(QJsonDocument::Compact))
+                : std::nullopt;
+        if (!kept)
+            return false;
+        e.Kind = TJournalEntry::TKind::Payment;
+        e.Payment = *kept;
+        body = TOrderBody();
+    } else if (order.isObject()) {
         body = TOrderBody::FromJSON(QJsonDocument(order.toObject()).toJson(QJsonDocument::Compact));
     } else if (pairs.isArray()) {
         QStringList lines;
@@ -119,8 +133,45 @@ QString TOrderJournal::DefaultPath()
     return GlobalFunction::LoadFile(QStringLiteral("order_journal.json"));
 }
 
+QString TJournalEntry::Version() const
+{
+    return Kind == TKind::Payment ? Payment.Version : Body.Header.Version;
+}
+
+void TJournalEntry::SetVersion(const QString& version)
+{
+    (Kind == TKind::Payment ? Payment.Version : Body.Header.Version) = version;
+}
+
 TOrderJournal::TOutcome TOrderJournal::Send(const ServerApi& api, const TOrderBody& body, QString& message,
                                             QString* version)
+{
+    TJournalEntry entry;
+    entry.TransactionID = body.Header.TransactionID;
+    entry.Invoice = body.Header.Invoice;
+    entry.Status = body.Header.Status;
+    entry.TableNumber = body.Header.TableNumber;
+    entry.CustomerName = body.Header.CustomerName;
+    entry.GrandAmount = body.Header.GrandAmount;
+    entry.Body = body;
+    return Deliver(api, entry, message, version, nullptr);
+}
+
+TOrderJournal::TOutcome TOrderJournal::SendPayment(const ServerApi& api, const TPaymentBody& body,
+                                                   QString& message, QString* version, TRecordSet* reply)
+{
+    TJournalEntry entry;
+    entry.Kind = TJournalEntry::TKind::Payment;
+    entry.TransactionID = body.TransactionID;
+    entry.Invoice = body.Invoice;
+    entry.Status = QStringLiteral("Payment");
+    entry.GrandAmount = body.Amount;
+    entry.Payment = body;
+    return Deliver(api, entry, message, version, reply);
+}
+
+TOrderJournal::TOutcome TOrderJournal::Deliver(const ServerApi& api, TJournalEntry entry, QString& message,
+                                               QString* version, TRecordSet* reply)
 {
     std::lock_guard<std::mutex> sending(FSendMutex);
     SendWaitingLocked(api);
@@ -132,9 +183,9 @@ TOrderJournal::TOutcome TOrderJournal::Send(const ServerApi& api, const TOrderBo
         // A change kept earlier for this order may have reached the server since the open order
         // was built on it: this send goes on the version that change got, or it is refused as
         // changed on another terminal.
-        TOrderBody current = body;
-        current.Header.Version = LatestVersion(body.Header.TransactionID, body.Header.Version);
-        result = TrySend(api, current, message, stored);
+        TJournalEntry current = entry;
+        current.SetVersion(LatestVersion(entry.TransactionID, entry.Version()));
+        result = TrySendEntry(api, current, message, stored, reply);
     }
     if (result == TTry::Stored) {
         if (version)
@@ -144,17 +195,9 @@ TOrderJournal::TOutcome TOrderJournal::Send(const ServerApi& api, const TOrderBo
     if (result == TTry::Refused)
         return TOutcome::Refused;
     if (version)
-        *version = body.Header.Version; // what the kept order is built on
+        *version = entry.Version(); // what the kept order or payment is built on
 
-    TJournalEntry entry;
-    entry.TransactionID = body.Header.TransactionID;
-    entry.Invoice = body.Header.Invoice;
-    entry.Status = body.Header.Status;
-    entry.TableNumber = body.Header.TableNumber;
-    entry.CustomerName = body.Header.CustomerName;
-    entry.GrandAmount = body.Header.GrandAmount;
     entry.QueuedAt = QDateTime::currentDateTime();
-    entry.Body = body;
     entry.LastError = message;
     std::lock_guard<std::mutex> lock(FMutex);
     entry.Id = FNextId++;
@@ -188,7 +231,7 @@ int TOrderJournal::SendWaitingLocked(const ServerApi& api)
             next = *it;
         }
         QString message, version;
-        const TTry result = TrySend(api, next.Body, message, version);
+        const TTry result = TrySendEntry(api, next, message, version, nullptr);
 
         std::lock_guard<std::mutex> lock(FMutex);
         const auto it = std::find_if(FEntries.begin(), FEntries.end(),
@@ -200,9 +243,11 @@ int TOrderJournal::SendWaitingLocked(const ServerApi& api)
                 // goes on the version just stored.
                 for (TJournalEntry& later : FEntries)
                     if (later.TransactionID == next.TransactionID && !version.isEmpty())
-                        later.Body.Header.Version = version;
-                if (!version.isEmpty() && !next.Body.Header.Version.isEmpty())
-                    FSentVersions.insert({next.TransactionID, next.Body.Header.Version}, version);
+                        later.SetVersion(version);
+                // Built on nothing (the order's first send) leads to its first version too: what the
+                // open order builds on it later goes on from there.
+                if (!version.isEmpty())
+                    FSentVersions.insert({next.TransactionID, next.Version()}, version);
             } else {
                 it->LastError = message;
                 it->Refused = result == TTry::Refused;
@@ -238,9 +283,30 @@ QString TOrderJournal::LatestVersion(const QString& transactionId, QString versi
 TOrderJournal::TTry TOrderJournal::TrySend(const ServerApi& api, const TOrderBody& body, QString& message,
                                            QString& version)
 {
-    TRecordSet reply;
+    TJournalEntry entry;
+    entry.Body = body;
+    return TrySendEntry(api, entry, message, version, nullptr);
+}
+
+TOrderJournal::TTry TOrderJournal::TrySendPayment(const ServerApi& api, const TPaymentBody& body,
+                                                  QString& message, QString& version, TRecordSet* reply)
+{
+    TJournalEntry entry;
+    entry.Kind = TJournalEntry::TKind::Payment;
+    entry.Payment = body;
+    return TrySendEntry(api, entry, message, version, reply);
+}
+
+TOrderJournal::TTry TOrderJournal::TrySendEntry(const ServerApi& api, const TJournalEntry& entry,
+                                                QString& message, QString& version, TRecordSet* answer)
+{
+    TRecordSet own;
+    TRecordSet& reply = answer ? *answer : own;
     bool answered = false;
-    if (api.TransactionInsertJSON(reply, body.ToJSON(), &answered)) {
+    const bool stored = entry.Kind == TJournalEntry::TKind::Payment
+                            ? api.PaymentInsertJSON(reply, entry.Payment.ToJSON(), &answered)
+                            : api.TransactionInsertJSON(reply, entry.Body.ToJSON(), &answered);
+    if (stored) {
         reply.First();
         version = reply.HasField(QStringLiteral("version")) && !reply.Eof()
                       ? reply.FieldByName(QStringLiteral("version")).AsString()

@@ -1,14 +1,15 @@
 #pragma once
 
-// Orders the till confirmed while the back-office could not be reached. Each is kept on disk
-// before the cashier is told anything, and sent again, oldest first and with its own transaction
-// id, once the server answers; the back-office answers a send whose first try did arrive as
-// stored, so a resend never makes a second order. An order the server refuses stays in the
-// journal, marked with the server's reason, until someone removes it: it is never dropped
-// silently.
+// Orders and payments the till confirmed while the back-office could not be reached. Each is
+// kept on disk before the cashier is told anything, and sent again, oldest first and with its own
+// transaction id (a payment with its own payment id), once the server answers; the back-office
+// answers a send whose first try did arrive as stored, so a resend never makes a second order nor
+// takes a payment twice. What the server refuses stays in the journal, marked with the server's
+// reason, until someone removes it: it is never dropped silently.
 
 #include "foundation/KarvelError.h"
 #include "order/OrderBody.h"
+#include "order/PaymentBody.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -19,6 +20,7 @@
 #include <mutex>
 
 class ServerApi;
+class TRecordSet;
 
 class EJournalError : public EKarvelError
 {
@@ -27,13 +29,20 @@ public:
 };
 
 struct TJournalEntry {
+    enum class TKind { Order, Payment };
     qint64 Id = 0; // increases with every entry kept; the order they are sent in
+    TKind Kind = TKind::Order;
     QString TransactionID, Invoice, Status, TableNumber, CustomerName;
-    double GrandAmount = 0;
+    double GrandAmount = 0; // an order's grand amount, a payment's amount
     QDateTime QueuedAt;
-    TOrderBody Body;      // the request as the till made it
+    TOrderBody Body;      // an order's request as the till made it
+    TPaymentBody Payment; // a payment's request as the till made it (Status "Payment")
     QString LastError;    // why the last try did not store it
     bool Refused = false; // the server answered and refused it: not sent again by itself
+
+    // The stored order's version the request is built on.
+    QString Version() const;
+    void SetVersion(const QString& version);
 };
 
 class TOrderJournal
@@ -56,6 +65,10 @@ public:
     // waits, this one is kept behind them. `version` receives the stored order's version when it
     // was stored now. Raises EJournalError when an order that must be kept cannot be written.
     TOutcome Send(const ServerApi& api, const TOrderBody& body, QString& message, QString* version = nullptr);
+    // The same for one payment; `reply`, when stored now, receives the server's row (the payment
+    // and the order's state after it).
+    TOutcome SendPayment(const ServerApi& api, const TPaymentBody& body, QString& message,
+                         QString* version = nullptr, TRecordSet* reply = nullptr);
     // Sends the waiting orders, oldest first, until one does not reach the server. Returns how
     // many were stored.
     int SendWaiting(const ServerApi& api);
@@ -70,8 +83,14 @@ public:
     // answered no) or Unreached; `message` says why when not stored, never empty.
     enum class TTry { Stored, Unreached, Refused };
     static TTry TrySend(const ServerApi& api, const TOrderBody& body, QString& message, QString& version);
+    static TTry TrySendPayment(const ServerApi& api, const TPaymentBody& body, QString& message,
+                               QString& version, TRecordSet* reply = nullptr);
 
 private:
+    TOutcome Deliver(const ServerApi& api, TJournalEntry entry, QString& message, QString* version,
+                     TRecordSet* reply);
+    static TTry TrySendEntry(const ServerApi& api, const TJournalEntry& entry, QString& message,
+                             QString& version, TRecordSet* reply);
     int SendWaitingLocked(const ServerApi& api);
     // The version a kept change of this order was built on leads to the version it got when sent.
     QString LatestVersion(const QString& transactionId, QString version) const;

@@ -5,6 +5,7 @@
 // Runs on a worker; the caller hands the outcome to the open order on the UI thread (Sent).
 
 #include "order/OrderBody.h"
+#include "order/PaymentBody.h"
 
 #include <QString>
 
@@ -24,6 +25,15 @@ struct TSendResult {
     bool Ok() const { return Outcome != TOutcome::Failed; }
 };
 
+// A payment sent: besides the outcome, the order as the back-office has it after the payment
+// (Stored only).
+struct TPaymentResult : TSendResult {
+    QString Status;        // the order's status now ("Paid" once covered)
+    double PaidAmount = 0; // all paid on the order
+    double RemainingAmount = 0;
+    double ChangeAmount = 0; // cash given back, as the back-office worked it out
+};
+
 class TOrderSender
 {
 public:
@@ -31,6 +41,9 @@ public:
     explicit TOrderSender(TOrderJournal* journal = nullptr) : FJournal(journal) {}
 
     TSendResult Send(const ServerApi& api, const TOrderBody& body) const;
+    // One payment, kept on the till like an order when the server cannot be reached; sent once,
+    // under its own payment id, however often it is tried.
+    TPaymentResult SendPayment(const ServerApi& api, const TPaymentBody& body) const;
     TOrderJournal* Journal() const { return FJournal; }
 
 private:

@@ -168,6 +168,38 @@ TNameValueList ApiBody::OrderProgress(const QString& transactionId, const QStrin
             Pair(QStringLiteral("resto_id"), FRestoID)};
 }
 
+TNameValueList ApiBody::SplitOrder(const QString& transactionId, const QString& version,
+                                   const QString& newTransactionId, const QString& invoice,
+                                   const QString& moves, const QString& userId) const
+{
+    return {Pair(QStringLiteral("resto_id"), FRestoID),
+            Pair(QStringLiteral("transaction_id"), transactionId),
+            Pair(QStringLiteral("version"), version),
+            Pair(QStringLiteral("new_transaction_id"), newTransactionId),
+            Pair(QStringLiteral("invoice"), invoice),
+            Pair(QStringLiteral("moves"), moves),
+            Pair(QStringLiteral("user_id"), userId)};
+}
+
+TNameValueList ApiBody::MergeOrder(const QString& transactionId, const QString& version,
+                                   const QString& intoTransactionId, const QString& intoVersion,
+                                   const QString& userId) const
+{
+    return {Pair(QStringLiteral("resto_id"), FRestoID),
+            Pair(QStringLiteral("transaction_id"), transactionId),
+            Pair(QStringLiteral("version"), version),
+            Pair(QStringLiteral("into_transaction_id"), intoTransactionId),
+            Pair(QStringLiteral("into_version"), intoVersion),
+            Pair(QStringLiteral("user_id"), userId)};
+}
+
+TNameValueList ApiBody::PaymentsOfDays(const QDate& first, const QDate& last) const
+{
+    return {Pair(QStringLiteral("resto_id"), FRestoID),
+            Pair(QStringLiteral("date_start"), ProcessFormat::DateToText(first)),
+            Pair(QStringLiteral("date_end"), ProcessFormat::DateToText(last))};
+}
+
 QString ApiBody::ValueOf(const TNameValueList& list, const QString& name)
 {
     for (const QString& line : list)

@@ -52,6 +52,15 @@ public:
     static TNameValueList TransactionInsert(const TNameValueList& header, TRecordSet& cart);
     TNameValueList OrderProgress(const QString& transactionId, const QString& orderProgress,
                                  bool updateTable) const;
+    // Transaction/SplitOrder: `moves` is the JSON array text of {index_order, quantity} (TSplitPlan).
+    TNameValueList SplitOrder(const QString& transactionId, const QString& version,
+                              const QString& newTransactionId, const QString& invoice, const QString& moves,
+                              const QString& userId) const;
+    TNameValueList MergeOrder(const QString& transactionId, const QString& version,
+                              const QString& intoTransactionId, const QString& intoVersion,
+                              const QString& userId) const;
+    // Payment/GetData for the days from `first` to `last`.
+    TNameValueList PaymentsOfDays(const QDate& first, const QDate& last) const;
 
     // The value of the first "name=value" line with that name; empty when there is none.
     static QString ValueOf(const TNameValueList& list, const QString& name);

@@ -187,6 +187,48 @@ bool ServerApi::TransactionUpdateOrderProgress(TRecordSet& data, const QString& 
                 [&] { return Body().OrderProgress(transactionId, orderProgress, updateTable); });
 }
 
+bool ServerApi::TransactionSplitOrder(TRecordSet& data, const QString& transactionId, const QString& version,
+                                      const QString& newTransactionId, const QString& invoice,
+                                      const QString& moves, const QString& userId) const
+{
+    return Call(data, QStringLiteral("Transaction/SplitOrder"), [&] {
+        return Body().SplitOrder(transactionId, version, newTransactionId, invoice, moves, userId);
+    });
+}
+
+bool ServerApi::TransactionMergeOrder(TRecordSet& data, const QString& transactionId, const QString& version,
+                                      const QString& intoTransactionId, const QString& intoVersion,
+                                      const QString& userId) const
+{
+    return Call(data, QStringLiteral("Transaction/MergeOrder"), [&] {
+        return Body().MergeOrder(transactionId, version, intoTransactionId, intoVersion, userId);
+    });
+}
+
+bool ServerApi::PaymentInsertJSON(TRecordSet& data, const QByteArray& json, bool* answered) const
+{
+    if (answered)
+        *answered = false;
+    return HelperRest::RequestAPI(data, FConnection, URL(QStringLiteral("Payment/InsertData")),
+                                  QString::fromUtf8(json), answered);
+}
+
+bool ServerApi::PaymentGetData(TRecordSet& data, const QString& transactionId) const
+{
+    return Call(data, QStringLiteral("Payment/GetData"),
+                [&] { return Body().TransactionDetail(transactionId); });
+}
+
+bool ServerApi::PaymentGetDataOfDays(TRecordSet& data, const QDate& first, const QDate& last) const
+{
+    return Call(data, QStringLiteral("Payment/GetData"), [&] { return Body().PaymentsOfDays(first, last); });
+}
+
+bool ServerApi::RestaurantGetData(TRecordSet& data) const
+{
+    return Call(data, QStringLiteral("Restaurant/GetData"), [&] { return Body().RestoOnly(); });
+}
+
 QString ServerApi::ItemPictureURL(const QString& imageName) const
 {
     return HelperRest::FileURL(URL(QString()), QStringLiteral("assets/itemproducts/"), imageName);

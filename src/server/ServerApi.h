@@ -76,6 +76,23 @@ public:
     bool TransactionInsertJSON(TRecordSet& data, const QByteArray& json, bool* answered = nullptr) const;
     bool TransactionUpdateOrderProgress(TRecordSet& data, const QString& transactionId,
                                         const QString& orderProgress, bool updateTable) const;
+    // A bill split by its lines: two header rows, the order then the new bill. `moves` as
+    // ApiBody::SplitOrder takes them.
+    bool TransactionSplitOrder(TRecordSet& data, const QString& transactionId, const QString& version,
+                               const QString& newTransactionId, const QString& invoice, const QString& moves,
+                               const QString& userId) const;
+    // A part merged back: two header rows, the bill merged into then the part.
+    bool TransactionMergeOrder(TRecordSet& data, const QString& transactionId, const QString& version,
+                               const QString& intoTransactionId, const QString& intoVersion,
+                               const QString& userId) const;
+
+    // Payment: one payment's body already made (TPaymentBody::ToJSON), `answered` as for orders;
+    // the payments of one order; the payments taken on some days.
+    bool PaymentInsertJSON(TRecordSet& data, const QByteArray& json, bool* answered = nullptr) const;
+    bool PaymentGetData(TRecordSet& data, const QString& transactionId) const;
+    bool PaymentGetDataOfDays(TRecordSet& data, const QDate& first, const QDate& last) const;
+    // The restaurant's row: how it counts money (currency_decimals, cash_rounding).
+    bool RestaurantGetData(TRecordSet& data) const;
 
     // Pictures and icons. The name must be one plain file name (HelperRest::IsPlainFileName); other
     // names are refused (false) without touching the network or the disk.

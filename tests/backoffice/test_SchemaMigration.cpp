@@ -22,6 +22,21 @@ protected:
     {
         return Ok("Transaction/GetTransactionDetail", {{"transaction_id", id}, {"resto_id", Resto}})[0];
     }
+
+    // The tables as version 3 made them: no payments of their own, no split bills, no money settings.
+    static void AsVersion3(Database& db)
+    {
+        db.ExecuteScript("DROP INDEX transactions_by_split_group;"
+                         "DROP TABLE order_splits;"
+                         "DROP TABLE payments;"
+                         "ALTER TABLE transactions DROP COLUMN split_group;"
+                         "ALTER TABLE transactions DROP COLUMN merged_into;"
+                         "ALTER TABLE transactions DROP COLUMN paid_amount;"
+                         "ALTER TABLE transactions DROP COLUMN remaining_amount;"
+                         "ALTER TABLE restaurants DROP COLUMN currency_decimals;"
+                         "ALTER TABLE restaurants DROP COLUMN cash_rounding;"
+                         "UPDATE settings SET value = '3' WHERE name = 'schema_version';");
+    }
 };
 } // namespace
 
@@ -35,6 +50,7 @@ TEST_F(SchemaMigrationTest, AVersion1DemoDatabaseGainsWhatOrdersAskedOfTheirTabl
 
     ReopenAfter([](Database& db) {
         // The orders table as version 1 made it.
+        AsVersion3(db);
         db.ExecuteScript("ALTER TABLE transactions DROP COLUMN update_table;"
                          "ALTER TABLE transactions DROP COLUMN version;"
                          "UPDATE settings SET value = '1' WHERE name = 'schema_version';");
@@ -70,6 +86,68 @@ TEST_F(SchemaMigrationTest, AVersion1DemoDatabaseGainsWhatOrdersAskedOfTheirTabl
     ReopenAfter([](Database&) {});
     EXPECT_EQ(SchemaVersion(), std::to_string(Storage::SchemaVersion));
     EXPECT_EQ(Detail("ord-after-migration").at("transaction").at("update_table"), "0");
+}
+
+// Orders paid before payments were rows of their own read as paid by one payment of their grand
+// amount in their one method; open orders owe all of it; a payment taken now goes on from there.
+TEST_F(SchemaMigrationTest, AVersion3DatabaseReadsItsPaidOrdersAsPaidByOnePayment)
+{
+    json unpaid = Order("ord-before-4", "Unpaid", 3, "INV.BEFORE.4");
+    Ok("Transaction/InsertData", unpaid);
+    const int paidOrders = Count("SELECT COUNT(*) FROM transactions WHERE status = 'Paid'");
+    ASSERT_GT(paidOrders, 0);
+    ReopenAfter(AsVersion3);
+    EXPECT_EQ(SchemaVersion(), std::to_string(Storage::SchemaVersion));
+
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM payments"), paidOrders);
+    EXPECT_EQ(
+        Count("SELECT COUNT(*) FROM transactions t WHERE status = 'Paid' AND paid_amount = grand_amount "
+              "AND remaining_amount = 0 AND (SELECT COUNT(*) FROM payments p WHERE p.transaction_id = "
+              "t.transaction_id AND p.amount = t.grand_amount AND p.payment_method = t.payment_method) = 1"),
+        paidOrders);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM transactions WHERE status IN ('Pending', 'Unpaid') AND "
+                    "(paid_amount <> 0 OR remaining_amount <> grand_amount)"),
+              0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM transactions WHERE status = 'Cancelled' AND remaining_amount <> 0"),
+              0);
+    const json orders = Ok("Transaction/GetData", {{"resto_id", Resto}, {"keyword", ""}});
+    for (const json& row : orders)
+        if (row.at("status") == "Paid") {
+            const json payments = Detail(row.at("transaction_id")).at("payments");
+            ASSERT_EQ(payments.size(), 1u);
+            EXPECT_EQ(payments[0].at("amount"), row.at("grand_amount"));
+            EXPECT_EQ(payments[0].at("tendered_amount"),
+                      row.at("payment_method") == "Cash" ? row.at("grand_amount") : json(0.0));
+        }
+    const json restaurant = Ok("Restaurant/GetData", {{"resto_id", Resto}})[0];
+    EXPECT_EQ(restaurant.at("currency_decimals"), 2);
+    EXPECT_EQ(restaurant.at("cash_rounding"), 0.0);
+
+    // The open order is paid in two parts on the version it had.
+    const json stored = Detail("ord-before-4").at("transaction");
+    const double grand = stored.at("grand_amount").get<double>();
+    EXPECT_EQ(stored.at("remaining_amount"), grand);
+    json first = Ok("Payment/InsertData", {{"resto_id", Resto},
+                                           {"transaction_id", "ord-before-4"},
+                                           {"payment_id", "pay-m-1"},
+                                           {"payment_method", "Cash"},
+                                           {"amount", "10000"},
+                                           {"tendered_amount", "20000"},
+                                           {"version", stored.at("version").dump()}})[0];
+    EXPECT_EQ(first.at("change_amount"), 10000.0);
+    EXPECT_EQ(first.at("remaining_amount"), grand - 10000);
+    const json last = Ok("Payment/InsertData", {{"resto_id", Resto},
+                                                {"transaction_id", "ord-before-4"},
+                                                {"payment_id", "pay-m-2"},
+                                                {"payment_method", "QRIS"},
+                                                {"amount", AmountText(grand - 10000)},
+                                                {"version", first.at("version").dump()}})[0];
+    EXPECT_EQ(last.at("status"), "Paid");
+    EXPECT_EQ(Detail("ord-before-4").at("transaction").at("payment_method"), "Cash, QRIS");
+
+    // Opening it again takes nothing twice.
+    ReopenAfter([](Database&) {});
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM payments"), paidOrders + 2);
 }
 
 TEST_F(SchemaMigrationTest, ADatabaseOfANewerProgramIsRefusedAndLeftAlone)

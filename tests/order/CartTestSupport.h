@@ -1,9 +1,10 @@
 #pragma once
 
-// Record sets shaped like the server's product and modifier replies, for the cart tests.
+// Record sets shaped like the server's product and modifier replies, and products, for the cart tests.
 
 #include "foundation/OrvHelperMemoryTable.h"
 #include "foundation/RecordSet.h"
+#include "order/CartModel.h"
 
 #include <QString>
 #include <QStringList>
@@ -18,6 +19,16 @@ inline std::unique_ptr<TRecordSet> Records(const QString& json)
     if (!LoadFromJSON(*records, json, false))
         records.reset();
     return records;
+}
+
+// A product "Dish <id>" at `price`, as the order screen picks it.
+inline TCartProduct Dish(const QString& id, double price)
+{
+    TCartProduct product;
+    product.ItemID = id;
+    product.ItemName = QStringLiteral("Dish ") + id;
+    product.Price = price;
+    return product;
 }
 
 // One "Modifier/GetData" row; Min and Max are raw JSON values (a number, or a quoted text).

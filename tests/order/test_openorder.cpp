@@ -20,15 +20,6 @@
 namespace
 {
 
-TCartProduct Dish(const QString& id, double price)
-{
-    TCartProduct product;
-    product.ItemID = id;
-    product.ItemName = QStringLiteral("Dish ") + id;
-    product.Price = price;
-    return product;
-}
-
 class OpenOrderTest : public ::testing::Test
 {
 protected:

@@ -2,6 +2,7 @@
 // server is away, sent in order once it answers, a lost answer that makes no second order, a
 // refused order that stays visible, an unreadable file, and a till killed in the middle of a rush.
 
+#include "LoopbackServerSupport.h"
 #include "OrderBodySupport.h"
 #include "ScreenHarness.h"
 #include "StubHttpServer.h"
@@ -32,18 +33,9 @@
 namespace
 {
 
-class OrderJournalTest : public WorkDirTest
+class OrderJournalTest : public LoopbackServerTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(Server.Running()) << Server.Output().toStdString();
-        Live = {Server.RestoID(), Server.Host(), Server.KeyName(), Server.KeyValue()};
-        Away = Live;
-        Away.Host = QStringLiteral("http://127.0.0.1:%1/").arg(StubHttpServer::ClosedPort());
-    }
-
-    QString JournalPath() const { return WorkDir->File(QStringLiteral("order_journal.json")); }
     TOrderBody Order(const QString& id, const QString& status, int quantity, const QString& version = {})
     {
         return TakeAwayOrderBody(Server.RestoID(), id, QStringLiteral("INV.J.") + id, status, quantity,
@@ -67,10 +59,6 @@ protected:
             n += rows.HasField("invoice") && rows.FieldByName("invoice").AsString() == invoice;
         return n;
     }
-
-    BackofficeServer Server;
-    TServerConnection Live, Away;
-    ScopedTimeouts Timeouts{5000};
 };
 
 TEST_F(OrderJournalTest, OrdersKeptWhileTheServerIsAwayAreSentInOrderOnceItAnswers)
