@@ -87,7 +87,11 @@ TEST_F(PrintServiceTest, EachPrinterKeepsItsOwnSettingsQueueAndPaper)
         EXPECT_TRUE(finished[i].at(1).toBool()) << finished[i].at(2).toString().toStdString();
     }
     EXPECT_EQ(kitchen.Connections(), 3);
-    const QByteArray received = kitchen.Received();
+    // Without the status requests (DLE EOT n): the first job asks, a silent printer is not asked
+    // again. The picture's own bytes never hold such a run.
+    QByteArray received = kitchen.Received();
+    for (qsizetype at = received.indexOf("\x10\x04"); at >= 0; at = received.indexOf("\x10\x04", at))
+        received.remove(at, 3);
     ASSERT_EQ(received.size() % 3, 0);
     const QByteArray one = received.left(received.size() / 3);
     EXPECT_EQ(received, one + one + one);
