@@ -26,8 +26,10 @@
 
 #include <QCheckBox>
 #include <QFrame>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollArea>
@@ -76,6 +78,7 @@ TFPayment::TFPayment(QWidget* parent, TOpenOrder* order, const TOrderSender* sen
     BuildMethodPage();
     BuildWaitingPage();
     BuildReceiptPage();
+    BuildAmountPage();
     tiSettingPrinter = new QWidget();
     tiSettingPrinter->setObjectName(QStringLiteral("tiSettingPrinter"));
     auto* printerColumn = new QVBoxLayout(tiSettingPrinter);
@@ -85,7 +88,7 @@ TFPayment::TFPayment(QWidget* parent, TOpenOrder* order, const TOrderSender* sen
     printerColumn->addWidget(loSettingPrinter);
     new QVBoxLayout(loSettingPrinter);
     loSettingPrinter->layout()->setContentsMargins(0, 0, 0, 0);
-    for (QWidget* page : {tiChooseMethod, tiWaitingPayment, tiReceipt, tiSettingPrinter})
+    for (QWidget* page : {tiChooseMethod, tiWaitingPayment, tiReceipt, tiSettingPrinter, tiAmount})
         tcMain->addWidget(page);
     tcMain->setCurrentIndex(PageMethod);
     // The busy state ends with every send, whatever came of it.
@@ -117,6 +120,9 @@ void TFPayment::BuildMethodPage()
     dashes->setFixedHeight(2);
     amounts->addWidget(dashes);
     lblTotal = AddAmountRow(amounts, slip, tr("Total"), QStringLiteral("lblTotal"));
+    // A bill paid in parts: what was paid and what is left, as long as something was paid.
+    lblPaid = AddAmountRow(amounts, slip, tr("Paid so far"), QStringLiteral("lblPaid"));
+    lblRemaining = AddAmountRow(amounts, slip, tr("Remaining"), QStringLiteral("lblRemaining"));
     column->addWidget(slip);
 
     lbPaymentMethod = new QListWidget(tiChooseMethod);
@@ -223,6 +229,14 @@ void TFPayment::ShowAmounts()
     lblSubTotal->setText(HelperFormat::Currency(totals.SubTotal, true));
     lblTax->setText(HelperFormat::Currency(totals.Tax, true));
     lblTotal->setText(HelperFormat::Currency(totals.Total, true));
+    const bool partly = FOrder->PaidAmount() > 0;
+    lblPaid->setText(HelperFormat::Currency(FOrder->PaidAmount(), true));
+    lblRemaining->setText(HelperFormat::Currency(FOrder->Remaining(), true));
+    for (QLabel* label : {lblPaid, lblRemaining}) {
+        label->setVisible(partly);
+        if (QWidget* caption = label->parentWidget()->findChild<QWidget*>(label->objectName() + "Caption"))
+            caption->setVisible(partly);
+    }
 }
 
 void TFPayment::ShowOrder(bool methodPage, const QString& updateTable)
@@ -303,41 +317,99 @@ void TFPayment::btnPayClick(QPushButton* sender)
     if (IsWait || FSendTask->IsBusy())
         return;
     const QString status = sender->property("hint").toString();
-    IsSkip = true;
     if (status == QLatin1String("Paid")) {
         if (GetValuePaymentMethod().isEmpty()) {
             HelperFunction::ShowToastMessage(tr("Please select payment method first!"),
                                              TTypeMessage::Information);
             return;
         }
-        IsSkip = false;
+        // How much, and for cash how much was handed over, is asked on the amount page first.
+        ShowAmountPage();
+        return;
     }
+    IsSkip = true;
+    Send(status, {});
+}
+
+void TFPayment::Send(const QString& status, const std::optional<TTender>& tender)
+{
     LoadOnlyImageSetting();
-    const TOrderBody body = FOrder->Body(status, GetValuePaymentMethod(), FUpdateTable);
+    const QString method = GetValuePaymentMethod();
+    // A payment of the whole remainder by a method without cash is the order's "Paid" send, as
+    // ever (the back-office takes it as one payment). Cash (its tendered amount and change are
+    // kept) and a part of the bill are payments of their own, after the order is stored.
+    const bool asPayment = tender && (TPaymentRules::IsCash(method) || tender->Amount < FOrder->Remaining());
+    const bool sendOrder = !asPayment || !FOrder->IsStored() || FOrder->HasUnsentChanges();
+    // Before a payment of its own, an order not stored yet is stored as not paid (as "Skip" does);
+    // a stored one keeps its status.
+    const QString orderStatus = !asPayment           ? status
+                                : FOrder->IsStored() ? FOrder->Header().Status
+                                                     : QStringLiteral("Unpaid");
+    const TOrderBody body = FOrder->Body(orderStatus, asPayment ? QString() : method, FUpdateTable);
+    const std::optional<TPaymentBody> payment =
+        asPayment ? std::optional<TPaymentBody>(FOrder->PaymentBody(method, *tender)) : std::nullopt;
     const ServerApi api = ServerApi::Configured();
     const TOrderSender* orderSender = FSender;
     Wait(true);
-    tcMain->SlideNext();
+    tcMain->SlideTo(PageWaiting);
     const bool skipped = IsSkip;
     const bool started = FSendTask->Run(
         {tr("Send order"), false,
          [this](const QString& error) {
              HelperFunction::ShowToastMessage(error, TTypeMessage::Error);
              Wait(false);
+             ShowAmounts();
              tcMain->SlideTo(PageMethod);
          }},
-        [this, body, api, orderSender, skipped](TTaskContext& context) -> TBackgroundTask::TUiStep {
+        [this, body, payment, sendOrder, api, orderSender,
+         skipped](TTaskContext& context) -> TBackgroundTask::TUiStep {
             // The cashier sees the waiting page for a moment before the order goes.
             for (int waited = 0; waited < SendPauseMs && !context.IsCancelled(); waited += 20)
                 QThread::msleep(20);
-            const TSendResult result = orderSender->Send(api, body);
-            if (!result.Ok())
-                throw ETaskError(result.Message);
-            return [this, skipped, body, result] {
-                FOrder->Sent(body, result.Version);
+            TSendResult sent;
+            if (sendOrder) {
+                sent = orderSender->Send(api, body);
+                if (!sent.Ok())
+                    throw ETaskError(sent.Message);
+            }
+            std::optional<TPaymentBody> paid = payment;
+            TPaymentResult taken;
+            if (paid) {
+                // The payment goes on the version the order's send just got.
+                if (sendOrder && !sent.Version.isEmpty())
+                    paid->Version = sent.Version;
+                taken = orderSender->SendPayment(api, *paid);
+                if (!taken.Ok()) {
+                    // The order itself was stored: the open order says so before the failure shows.
+                    if (sendOrder)
+                        QMetaObject::invokeMethod(
+                            this, [this, body, sent] { FOrder->Sent(body, sent.Version); },
+                            Qt::QueuedConnection);
+                    throw ETaskError(taken.Message);
+                }
+            }
+            return [this, skipped, body, sendOrder, sent, paid, taken] {
+                if (sendOrder)
+                    FOrder->Sent(body, sent.Version);
+                if (paid)
+                    FOrder->PaymentSent(*paid, taken);
                 Wait(false);
-                if (result.Outcome == TSendResult::TOutcome::Kept)
-                    HelperFunction::ShowToastMessage(result.Message, TTypeMessage::Information);
+                for (const TSendResult* result :
+                     {static_cast<const TSendResult*>(&sent), static_cast<const TSendResult*>(&taken)})
+                    if (result->Outcome == TSendResult::TOutcome::Kept)
+                        HelperFunction::ShowToastMessage(result->Message, TTypeMessage::Information);
+                if (!skipped && FOrder->Remaining() > 0) {
+                    // Part of the bill is paid: the next payment starts from what remains.
+                    HelperFunction::ShowToastMessage(
+                        tr("%1 paid. %2 remains to be paid.")
+                            .arg(HelperFormat::Currency(paid ? paid->Amount : 0.0, true),
+                                 HelperFormat::Currency(FOrder->Remaining(), true)),
+                        TTypeMessage::Information);
+                    SetDefaultValuePaymentMethod();
+                    ShowAmounts();
+                    tcMain->SlideTo(PageMethod);
+                    return;
+                }
                 if (!skipped) {
                     FReceiptIsCopy = false;
                     GenerateInvoice();
@@ -349,6 +421,141 @@ void TFPayment::btnPayClick(QPushButton* sender)
         });
     if (!started)
         Wait(false);
+}
+
+// --- the amount page ---
+
+void TFPayment::BuildAmountPage()
+{
+    tiAmount = new QWidget();
+    tiAmount->setObjectName(QStringLiteral("tiAmount"));
+    auto* column = new QVBoxLayout(tiAmount);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(10);
+    lblAmountTitle = MakeLabel(tiAmount, QStringLiteral("lblAmountTitle"), QString(), 22, true);
+    column->addWidget(lblAmountTitle);
+    lblAmountDue = MakeLabel(tiAmount, QStringLiteral("lblAmountDue"), QString(), 16, false);
+    column->addWidget(lblAmountDue);
+
+    const auto addField = [this, column](const QString& name, const QString& caption) {
+        column->addWidget(MakeLabel(tiAmount, name + QStringLiteral("Caption"), caption, 15, false));
+        auto* edit = new QLineEdit(tiAmount);
+        edit->setObjectName(name);
+        edit->setMinimumHeight(48);
+        edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+        QFont font = edit->font();
+        font.setPixelSize(20);
+        edit->setFont(font);
+        column->addWidget(edit);
+        connect(edit, &QLineEdit::textEdited, this, [this] { RefreshTender(); });
+        return edit;
+    };
+    edAmount = addField(QStringLiteral("edAmount"), tr("Amount of this payment"));
+    connect(edAmount, &QLineEdit::textEdited, this, [this] { RefreshQuickTenders(); });
+    edTendered = addField(QStringLiteral("edTendered"), tr("Cash received"));
+
+    loQuickTenders = new QWidget(tiAmount);
+    loQuickTenders->setObjectName(QStringLiteral("loQuickTenders"));
+    auto* quick = new QGridLayout(loQuickTenders);
+    quick->setContentsMargins(0, 0, 0, 0);
+    quick->setSpacing(8);
+    column->addWidget(loQuickTenders);
+
+    lblChange = MakeLabel(tiAmount, QStringLiteral("lblChange"), QString(), 28, true);
+    lblChange->setAlignment(Qt::AlignCenter);
+    column->addWidget(lblChange);
+    lblAmountError = MakeLabel(tiAmount, QStringLiteral("lblAmountError"), QString(), 15, true);
+    StyleBook::SetStyleProperty(lblAmountError, "role", QStringLiteral("error"));
+    column->addWidget(lblAmountError);
+    column->addStretch(1);
+
+    auto* buttons = new QHBoxLayout();
+    btnAmountBack = HelperWidget::MakeButton(tiAmount, QStringLiteral("btnAmountBack"), tr("Back"),
+                                             QStringLiteral("btnGray"));
+    btnConfirmPayment = HelperWidget::MakeButton(tiAmount, QStringLiteral("btnConfirmPayment"), tr("Confirm"),
+                                                 QStringLiteral("btnMain"));
+    buttons->addWidget(btnAmountBack);
+    buttons->addWidget(btnConfirmPayment, 1);
+    column->addLayout(buttons);
+    connect(btnAmountBack, &QPushButton::clicked, this, [this] { tcMain->SlideTo(PageMethod); });
+    connect(btnConfirmPayment, &QPushButton::clicked, this, &TFPayment::btnConfirmPaymentClick);
+}
+
+void TFPayment::ShowAmountPage()
+{
+    const QString method = GetValuePaymentMethod();
+    const bool cash = TPaymentRules::IsCash(method);
+    QString label = method;
+    for (int i = 0; i < lbPaymentMethod->count(); ++i)
+        if (lbPaymentMethod->item(i)->data(Qt::UserRole).toString() == method)
+            label = lbPaymentMethod->item(i)->text();
+    lblAmountTitle->setText(label);
+    lblAmountDue->setText(tr("To pay: %1").arg(HelperFormat::Currency(FOrder->Remaining(), true)));
+    edAmount->setText(HelperFormat::Currency(FOrder->Remaining()));
+    edTendered->clear();
+    edTendered->setPlaceholderText(tr("Exact amount"));
+    for (QWidget* part :
+         {static_cast<QWidget*>(edTendered), loQuickTenders, static_cast<QWidget*>(lblChange)})
+        part->setVisible(cash);
+    if (QWidget* caption = tiAmount->findChild<QWidget*>(QStringLiteral("edTenderedCaption")))
+        caption->setVisible(cash);
+    RefreshQuickTenders();
+    RefreshTender();
+    tcMain->SlideTo(PageAmount);
+}
+
+TTender TFPayment::CurrentTender()
+{
+    const int decimals = FOrder->Money().Decimals;
+    return TPaymentRules::IsCash(GetValuePaymentMethod())
+               ? TPaymentRules::Cash(FOrder->Remaining(), edAmount->text(), edTendered->text(), decimals)
+               : TPaymentRules::Other(FOrder->Remaining(), edAmount->text(), decimals);
+}
+
+void TFPayment::RefreshTender()
+{
+    const TTender tender = CurrentTender();
+    lblAmountError->setText(tender.Ok ? QString() : tender.Error);
+    lblAmountError->setVisible(!tender.Ok);
+    lblChange->setText(tender.Ok ? tr("Change %1").arg(HelperFormat::Currency(tender.Change, true))
+                                 : QString());
+    btnConfirmPayment->setEnabled(tender.Ok);
+}
+
+void TFPayment::RefreshQuickTenders()
+{
+    // The exact amount and the next notes up, for what this payment pays.
+    qDeleteAll(loQuickTenders->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly));
+    const TTender amount =
+        TPaymentRules::Other(FOrder->Remaining(), edAmount->text(), FOrder->Money().Decimals);
+    if (!amount.Ok)
+        return;
+    auto* grid = static_cast<QGridLayout*>(loQuickTenders->layout());
+    int at = 0;
+    for (double tendered : TPaymentRules::QuickTenders(amount.Amount)) {
+        const QString text = at == 0 ? tr("Exact") : HelperFormat::Currency(tendered);
+        auto* button = HelperWidget::MakeButton(loQuickTenders, QStringLiteral("btnTender%1").arg(at), text,
+                                                QStringLiteral("btnGray"));
+        grid->addWidget(button, at / 3, at % 3);
+        connect(button, &QPushButton::clicked, this, [this, tendered] {
+            edTendered->setText(HelperFormat::Currency(tendered));
+            RefreshTender();
+        });
+        ++at;
+    }
+}
+
+void TFPayment::btnConfirmPaymentClick()
+{
+    if (IsWait || FSendTask->IsBusy())
+        return;
+    const TTender tender = CurrentTender();
+    if (!tender.Ok) {
+        RefreshTender();
+        return;
+    }
+    IsSkip = false;
+    Send(QStringLiteral("Paid"), tender);
 }
 
 // --- the receipt ---

@@ -5,14 +5,17 @@
 // screen, the dashboard and the history each host one in their payment overlay, all on the one
 // open order, and tell it what to do after a send through its hooks.
 
+#include "order/PaymentRules.h"
 #include "printing/SaleReceipt.h"
 
 #include <QString>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QCheckBox;
+class QLineEdit;
 class QLabel;
 class QListWidget;
 class QPushButton;
@@ -30,7 +33,7 @@ class TFPayment : public QWidget
 {
     Q_OBJECT
 public:
-    enum TPage { PageMethod = 0, PageWaiting = 1, PageReceipt = 2, PageSettingPrinter = 3 };
+    enum TPage { PageMethod = 0, PageWaiting = 1, PageReceipt = 2, PageSettingPrinter = 3, PageAmount = 4 };
 
     // `order`: the open order it takes payment for; `sender`: how its sends go (journal or
     // direct); `printer`: the receipt printer object the receipt is drawn for and printed on
@@ -67,6 +70,8 @@ public:
     QLabel* lblSubTotal;
     QLabel* lblTax;
     QLabel* lblTotal;
+    QLabel* lblPaid;      // paid so far, shown once the bill has a payment
+    QLabel* lblRemaining; // what is still to pay
     QListWidget* lbPaymentMethod;
     QPushButton* btnPay;
     QPushButton* CornerButton1;
@@ -77,6 +82,17 @@ public:
     QPushButton* btnPrint;
     QPushButton* btnSave;
     QWidget* loSettingPrinter;
+    // The amount page: what this payment pays, cash received, the change.
+    QWidget* tiAmount;
+    QLabel* lblAmountTitle;
+    QLabel* lblAmountDue;
+    QLineEdit* edAmount;
+    QLineEdit* edTendered;
+    QWidget* loQuickTenders;
+    QLabel* lblChange;
+    QLabel* lblAmountError;
+    QPushButton* btnAmountBack;
+    QPushButton* btnConfirmPayment;
     TFSettingPrinter* FSettingPrinter = nullptr;
 
     // How long the frame waits before it sends (the cashier sees the waiting page). Tests shorten it.
@@ -99,6 +115,17 @@ private:
     void BuildMethodPage();
     void BuildWaitingPage();
     void BuildReceiptPage();
+    void BuildAmountPage();
+    // Opens the amount page for the chosen method, the amount set to what remains.
+    void ShowAmountPage();
+    // The payment as typed, checked; refreshes the change, the quick buttons and the message.
+    TTender CurrentTender();
+    void RefreshTender();
+    void RefreshQuickTenders();
+    void btnConfirmPaymentClick();
+    // Sends the order with `status` (Skip: "Unpaid"), or takes `tender` as a payment by the chosen
+    // method; what follows shows the next step: the receipt, or what remains to pay.
+    void Send(const QString& status, const std::optional<TTender>& tender);
     void Wait(bool waiting);
     void MarkPaymentMethod(int row);
     void ClearPaymentMethodMarks();
