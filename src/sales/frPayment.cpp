@@ -339,12 +339,14 @@ void TFPayment::Send(const QString& status, const std::optional<TTender>& tender
     // ever (the back-office takes it as one payment). Cash (its tendered amount and change are
     // kept) and a part of the bill are payments of their own, after the order is stored.
     const bool asPayment = tender && (TPaymentRules::IsCash(method) || tender->Amount < FOrder->Remaining());
-    const bool sendOrder = !asPayment || !FOrder->IsStored() || FOrder->HasUnsentChanges();
+    // A payment needs the order stored as it is, with a version to go on.
+    const bool sendOrder =
+        !asPayment || !FOrder->IsStored() || FOrder->HasUnsentChanges() || FOrder->Header().Version.isEmpty();
     // Before a payment of its own, an order not stored yet is stored as not paid (as "Skip" does);
     // a stored one keeps its status.
-    const QString orderStatus = !asPayment           ? status
-                                : FOrder->IsStored() ? FOrder->Header().Status
-                                                     : QStringLiteral("Unpaid");
+    const bool pending = FOrder->Header().Status == QLatin1String("Pending");
+    const QString orderStatus =
+        !asPayment ? status : (pending ? QStringLiteral("Pending") : QStringLiteral("Unpaid"));
     const TOrderBody body = FOrder->Body(orderStatus, asPayment ? QString() : method, FUpdateTable);
     const std::optional<TPaymentBody> payment =
         asPayment ? std::optional<TPaymentBody>(FOrder->PaymentBody(method, *tender)) : std::nullopt;

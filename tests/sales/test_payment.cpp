@@ -28,6 +28,7 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QListWidget>
+#include <QLineEdit>
 #include <QPrinter>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -125,6 +126,17 @@ protected:
         const QRect rect = Frame->lbPaymentMethod->visualItemRect(items.front());
         QTest::mouseClick(Frame->lbPaymentMethod->viewport(), Qt::LeftButton, {}, rect.center());
     }
+    // "Confirm" on the methods page, then on the amount page (with `received` cash typed, if any).
+    void Pay(const QString& received = {})
+    {
+        QTest::mouseClick(Frame->btnPay, Qt::LeftButton);
+        ASSERT_EQ(Frame->CurrentPage(), TFPayment::PageAmount);
+        if (!received.isEmpty()) {
+            Frame->edTendered->clear();
+            QTest::keyClicks(Frame->edTendered, received);
+        }
+        QTest::mouseClick(Frame->btnConfirmPayment, Qt::LeftButton);
+    }
     // The order as the back-office holds it: header and lines; empty when it holds none.
     std::pair<nlohmann::json, nlohmann::json> Stored()
     {
@@ -162,7 +174,7 @@ TEST_F(PaymentTest, ConfirmPaysTheOrderAndShowsItsReceipt)
 {
     ChooseMethod("Cash");
     EXPECT_EQ(Frame->GetValuePaymentMethod(), "Cash");
-    QTest::mouseClick(Frame->btnPay, Qt::LeftButton);
+    Pay();
     EXPECT_EQ(Frame->CurrentPage(), TFPayment::PageWaiting);
     EXPECT_TRUE(Frame->IsWait);
     ASSERT_TRUE(WaitForTasks());
@@ -236,7 +248,7 @@ TEST_F(PaymentTest, AFailedSendKeepsTheOrderAndSaysWhy)
     const QString before = Order.Cart().LinesJSON();
     Server->Stop();
     ChooseMethod("Credit");
-    QTest::mouseClick(Frame->btnPay, Qt::LeftButton);
+    Pay();
     ASSERT_TRUE(WaitForTasks());
     ASSERT_EQ(Capture->Errors().size(), 1);
     EXPECT_FALSE(Capture->Errors().front().Text.trimmed().isEmpty());
@@ -256,19 +268,19 @@ TEST_F(PaymentTest, APaymentWhileTheServerIsAwayIsKeptOnTheTillAndSentLater)
         QStringLiteral("http://127.0.0.1:%1/").arg(StubHttpServer::ClosedPort());
 
     ChooseMethod("Cash");
-    QTest::mouseClick(Frame->btnPay, Qt::LeftButton);
+    Pay();
     ASSERT_TRUE(WaitForTasks());
     EXPECT_TRUE(Capture->Errors().isEmpty());
     EXPECT_TRUE(Capture->Toasts().contains(TPaymentFlow::KeptOnTill()));
-    // The customer has paid: the receipt as always, the order kept.
+    // The customer has paid: the receipt as always, the order and its cash payment kept.
     EXPECT_EQ(Sent, QList<bool>({false}));
     EXPECT_EQ(Frame->CurrentPage(), TFPayment::PageReceipt);
-    ASSERT_EQ(journal.WaitingCount(), 1);
+    ASSERT_EQ(journal.WaitingCount(), 2);
     EXPECT_EQ(journal.Entries().front().Invoice, Invoice);
 
     Server->ApplyToConfig();
     EXPECT_TRUE(Stored().first.is_null());
-    EXPECT_EQ(journal.SendWaiting(ServerApi::Configured()), 1);
+    EXPECT_EQ(journal.SendWaiting(ServerApi::Configured()), 2);
     const auto [order, lines] = Stored();
     ASSERT_FALSE(order.is_null());
     EXPECT_EQ(order.at("status"), "Paid");
@@ -279,9 +291,10 @@ TEST_F(PaymentTest, APressDuringASendSendsNothingMore)
 {
     TFPayment::SendPauseMs = 300;
     ChooseMethod("Cash");
-    QTest::mouseClick(Frame->btnPay, Qt::LeftButton);
-    Frame->ShowPage(TFPayment::PageMethod); // as if the cashier could still reach the button
-    QTest::mouseClick(Frame->btnPay, Qt::LeftButton);
+    Pay();
+    Frame->ShowPage(TFPayment::PageAmount); // as if the cashier could still reach the button
+    QTest::mouseClick(Frame->btnConfirmPayment, Qt::LeftButton);
+    Frame->ShowPage(TFPayment::PageMethod);
     QTest::mouseClick(Frame->CornerButton1, Qt::LeftButton);
     ASSERT_TRUE(WaitForTasks());
     EXPECT_EQ(Sent, QList<bool>({false}));
@@ -291,7 +304,7 @@ TEST_F(PaymentTest, APressDuringASendSendsNothingMore)
 TEST_F(PaymentTest, PrintImageOnlySavesTheReceiptUnderItsInvoice)
 {
     ChooseMethod("Cash");
-    QTest::mouseClick(Frame->btnPay, Qt::LeftButton);
+    Pay();
     ASSERT_TRUE(WaitForTasks());
     ASSERT_EQ(Frame->CurrentPage(), TFPayment::PageReceipt);
     // A new till prints on paper; the check box is remembered.
@@ -339,7 +352,7 @@ TEST_F(PaymentTest, APrintedReceiptIsPrintedAgainAsACopyOfTheSameSale)
         Order.Clear();
     };
     ChooseMethod("Cash");
-    QTest::mouseClick(Frame->btnPay, Qt::LeftButton);
+    Pay();
     ASSERT_TRUE(WaitForTasks());
     ASSERT_EQ(Frame->CurrentPage(), TFPayment::PageReceipt);
     const auto receiptText = [this] {
