@@ -185,6 +185,7 @@ TEST(ProgramTest, TheDemoCashierTakesAndPaysAnOrder)
     TFPayment* payment = orders->PaymentForm();
     tap(payment->lbPaymentMethod, QStringLiteral("Cash"));
     QTest::mouseClick(payment->btnPay, Qt::LeftButton);
+    QTest::mouseClick(payment->btnConfirmPayment, Qt::LeftButton); // the whole remainder
     ASSERT_TRUE(QTest::qWaitFor([payment] { return !payment->IsWait; }, 15000));
 
     EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();

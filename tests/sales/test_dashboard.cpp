@@ -158,6 +158,7 @@ TEST_F(DashboardTest, APaidOrderLeavesThePaymentListAndStaysInTheOrderList)
     ASSERT_EQ(cash.size(), 1);
     Tap(frame->lbPaymentMethod, cash.front());
     QTest::mouseClick(frame->btnPay, Qt::LeftButton);
+    QTest::mouseClick(frame->btnConfirmPayment, Qt::LeftButton); // the whole remainder
     ASSERT_TRUE(WaitForTasks());
     EXPECT_EQ(frame->CurrentPage(), TFPayment::PageReceipt);
     EXPECT_EQ(Stored(id).at("status"), "Paid");

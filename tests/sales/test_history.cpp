@@ -134,6 +134,7 @@ TEST_F(HistoryTest, AnUnpaidRowIsPaidHereAndAPaidRowShowsItsReceipt)
     QTest::mouseClick(frame->lbPaymentMethod->viewport(), Qt::LeftButton, {},
                       frame->lbPaymentMethod->visualItemRect(cash.front()).center());
     QTest::mouseClick(frame->btnPay, Qt::LeftButton);
+    QTest::mouseClick(frame->btnConfirmPayment, Qt::LeftButton); // the whole remainder
     // The layer stays while the send runs.
     QTest::mouseClick(History->loPayment->Veil(), Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_TRUE(History->loPayment->isVisible());

@@ -458,6 +458,7 @@ TEST_F(OrdersTest, TheRoadOfOneOrderEndsInOnePaidTransaction)
     ASSERT_EQ(cash.size(), 1);
     Tap(payment->lbPaymentMethod, cash.front());
     QTest::mouseClick(payment->btnPay, Qt::LeftButton);
+    QTest::mouseClick(payment->btnConfirmPayment, Qt::LeftButton); // the whole remainder
     ASSERT_TRUE(WaitForTasks());
     ASSERT_TRUE(Capture->Errors().isEmpty()) << Capture->Errors().front().Text.toStdString();
     EXPECT_EQ(payment->CurrentPage(), TFPayment::PageReceipt);
@@ -682,6 +683,7 @@ TEST_F(OrdersTest, AnOrderChangedOnAnotherTerminalIsNotOverwritten)
     TFPayment* payment = Orders->PaymentForm();
     Tap(payment->lbPaymentMethod, payment->lbPaymentMethod->findItems("Cash", Qt::MatchExactly).front());
     QTest::mouseClick(payment->btnPay, Qt::LeftButton);
+    QTest::mouseClick(payment->btnConfirmPayment, Qt::LeftButton); // the whole remainder
     ASSERT_TRUE(WaitForTasks());
     ASSERT_EQ(Capture->Errors().size(), 1);
     EXPECT_TRUE(Capture->Errors().front().Text.contains("changed on another terminal"))

@@ -5,6 +5,7 @@
 #include "QtTestPrint.h"
 #include "ScreenHarness.h"
 #include "StubHttpServer.h"
+#include "foundation/HelperFormat.h"
 #include "foundation/OrvGlobalFunc.h"
 #include "foundation/OrvGlobalVariable.h"
 #include "foundation/OrvHelperMemoryTable.h"
@@ -27,8 +28,9 @@
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QFile>
-#include <QListWidget>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPrinter>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -299,6 +301,62 @@ TEST_F(PaymentTest, APressDuringASendSendsNothingMore)
     ASSERT_TRUE(WaitForTasks());
     EXPECT_EQ(Sent, QList<bool>({false}));
     EXPECT_EQ(Stored().first.at("status"), "Paid");
+}
+
+// A bill of 61,600 paid in two: 20,000 by card, then the rest in cash from a 50,000 note, picked
+// from the quick buttons; too little cash is refused before anything is sent.
+TEST_F(PaymentTest, ABillIsPaidInPartsAndCashGivesChange)
+{
+    ChooseMethod("Credit");
+    QTest::mouseClick(Frame->btnPay, Qt::LeftButton);
+    ASSERT_EQ(Frame->CurrentPage(), TFPayment::PageAmount);
+    EXPECT_EQ(Frame->edAmount->text(), "61,600.00");
+    EXPECT_FALSE(Frame->edTendered->isVisible()); // no cash, no money received
+    Frame->edAmount->clear();
+    QTest::keyClicks(Frame->edAmount, "20,000");
+    QTest::mouseClick(Frame->btnConfirmPayment, Qt::LeftButton);
+    ASSERT_TRUE(WaitForTasks());
+    EXPECT_TRUE(Capture->Errors().isEmpty()) << Capture->Errors().front().Text.toStdString();
+    EXPECT_TRUE(Sent.isEmpty()); // not paid yet
+    ASSERT_EQ(Frame->CurrentPage(), TFPayment::PageMethod);
+    EXPECT_TRUE(Frame->lblRemaining->isVisible());
+    EXPECT_EQ(Frame->lblPaid->text(), HelperFormat::Currency(20000.0, true));
+    EXPECT_EQ(Frame->lblRemaining->text(), HelperFormat::Currency(41600.0, true));
+    EXPECT_NE(Stored().first.at("status"), "Paid");
+
+    ChooseMethod("Cash");
+    QTest::mouseClick(Frame->btnPay, Qt::LeftButton);
+    ASSERT_EQ(Frame->CurrentPage(), TFPayment::PageAmount);
+    EXPECT_EQ(Frame->edAmount->text(), "41,600.00");
+    QStringList quick;
+    for (QPushButton* button : Frame->loQuickTenders->findChildren<QPushButton*>())
+        quick << button->text();
+    EXPECT_EQ(quick, QStringList({"Exact", "50,000.00", "100,000.00"}));
+    QTest::keyClicks(Frame->edTendered, "40,000");
+    EXPECT_FALSE(Frame->btnConfirmPayment->isEnabled());
+    EXPECT_TRUE(Frame->lblAmountError->text().contains("less than"))
+        << Frame->lblAmountError->text().toStdString();
+    QTest::mouseClick(Frame->loQuickTenders->findChild<QPushButton*>("btnTender1"), Qt::LeftButton);
+    EXPECT_EQ(Frame->lblChange->text(), "Change " + HelperFormat::Currency(8400.0, true));
+    ASSERT_TRUE(Frame->btnConfirmPayment->isEnabled());
+    QTest::mouseClick(Frame->btnConfirmPayment, Qt::LeftButton);
+    ASSERT_TRUE(WaitForTasks());
+    EXPECT_TRUE(Capture->Errors().isEmpty()) << Capture->Errors().front().Text.toStdString();
+    EXPECT_EQ(Sent, QList<bool>({false}));
+    EXPECT_EQ(Frame->CurrentPage(), TFPayment::PageReceipt);
+    EXPECT_EQ(Stored().first.at("status"), "Paid");
+
+    TRecordSet payments;
+    ASSERT_TRUE(ServerApi::Configured().PaymentGetData(payments, TransactionID));
+    ASSERT_EQ(payments.RecordCount(), 2);
+    QStringList rows;
+    for (payments.First(); !payments.Eof(); payments.Next())
+        rows << QString("%1 %2 %3 %4")
+                    .arg(payments.FieldByName("payment_method").AsString())
+                    .arg(payments.FieldByName("amount").AsFloat())
+                    .arg(payments.FieldByName("tendered_amount").AsFloat())
+                    .arg(payments.FieldByName("change_amount").AsFloat());
+    EXPECT_EQ(rows, QStringList({"Credit 20000 0 0", "Cash 41600 50000 8400"}));
 }
 
 TEST_F(PaymentTest, PrintImageOnlySavesTheReceiptUnderItsInvoice)

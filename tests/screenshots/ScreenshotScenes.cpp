@@ -251,6 +251,25 @@ void AddPayment(QList<TScreenshotScene>& scenes)
              qDeleteAll(stage.Form->findChildren<TOverlayCard*>(QStringLiteral("loPaymentShot")));
          },
          false, true});
+    scenes.append(
+        {QStringLiteral("payment-cash"),
+         [](TScreenshotStage& stage) {
+             // Cash for a bill of 151,200: the quick buttons, 200,000 chosen, the change.
+             TFPayment* frame = OpenPayment(stage);
+             const auto cash = frame->lbPaymentMethod->findItems(QStringLiteral("Cash"), Qt::MatchExactly);
+             if (!cash.isEmpty()) {
+                 const QRect row = frame->lbPaymentMethod->visualItemRect(cash.front());
+                 QTest::mouseClick(frame->lbPaymentMethod->viewport(), Qt::LeftButton, {}, row.center());
+             }
+             frame->btnPay->click();
+             stage.Wait(100);
+             if (auto* note = frame->loQuickTenders->findChild<QPushButton*>(QStringLiteral("btnTender1")))
+                 note->click();
+             stage.Wait(300);
+             stage.Save();
+             qDeleteAll(stage.Form->findChildren<TOverlayCard*>(QStringLiteral("loPaymentShot")));
+         },
+         false, true});
     scenes.append({QStringLiteral("payment-receipt"),
                    [](TScreenshotStage& stage) {
                        TFPayment* frame = OpenPayment(stage);
