@@ -538,7 +538,8 @@ void TFPayment::RefreshQuickTenders()
         const QString text = at == 0 ? tr("Exact") : HelperFormat::Currency(tendered);
         auto* button = HelperWidget::MakeButton(loQuickTenders, QStringLiteral("btnTender%1").arg(at), text,
                                                 QStringLiteral("btnGray"));
-        grid->addWidget(button, at / 3, at % 3);
+        // Two a row: a 100,000.00 stays whole on a phone-sized frame.
+        grid->addWidget(button, at / 2, at % 2);
         connect(button, &QPushButton::clicked, this, [this, tendered] {
             edTendered->setText(HelperFormat::Currency(tendered));
             RefreshTender();
