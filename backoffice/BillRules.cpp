@@ -2,6 +2,7 @@
 
 #include "ApiError.h"
 #include "OrderRules.h"
+#include "foundation/MoneyUnits.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -14,30 +15,18 @@ namespace backoffice
 
 namespace
 {
-double Scale(int decimals)
-{
-    return std::pow(10.0, std::clamp(decimals, 0, BillRules::MaxDecimals));
-}
-
-// The amount as a whole number of smallest units. The nudge of a few binary places keeps a half
-// that the binary form stores a hair below (1.005 is 1.00499999...) rounding up, as it reads.
-double Units(double amount, int decimals)
-{
-    const double scaled = amount * Scale(decimals);
-    return std::round(scaled + std::copysign(std::fabs(scaled) * 8 * DBL_EPSILON, scaled));
-}
+using MoneyUnits::Scale;
+using MoneyUnits::Units;
 } // namespace
 
 double BillRules::Round(double amount, int decimals)
 {
-    return Units(amount, decimals) / Scale(decimals);
+    return MoneyUnits::Round(amount, decimals);
 }
 
 double BillRules::Remaining(double grand, double paid, int decimals)
 {
-    // Counted in whole units, so that 0.1 + 0.2 paid on 0.3 leaves nothing.
-    const double left = Units(grand, decimals) - Units(paid, decimals);
-    return left > 0 ? left / Scale(decimals) : 0.0;
+    return MoneyUnits::Remaining(grand, paid, decimals);
 }
 
 bool BillRules::Overpaid(double grand, double paid, int decimals)

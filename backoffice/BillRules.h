@@ -6,6 +6,8 @@
 // remains, cash gives change from what was tendered, and a tip is kept apart from the bill. The
 // part of an order's tax and discount that goes with moved lines is their share of its total.
 
+#include "foundation/MoneyUnits.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,7 +19,7 @@ class BillRules
 {
 public:
     static constexpr int DefaultDecimals = 2;
-    static constexpr int MaxDecimals = 4;
+    static constexpr int MaxDecimals = MoneyUnits::MaxDecimals;
 
     // Half away from zero, so that both stores and the till round alike.
     static double Round(double amount, int decimals);

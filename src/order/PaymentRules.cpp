@@ -1,6 +1,7 @@
 #include "order/PaymentRules.h"
 
 #include "foundation/HelperFormat.h"
+#include "foundation/MoneyUnits.h"
 #include "foundation/ProcessFormat.h"
 
 #include <QCoreApplication>
@@ -16,17 +17,8 @@ QString Tr(const char* text)
     return QCoreApplication::translate("TPaymentRules", text);
 }
 
-double Scale(int decimals)
-{
-    return std::pow(10.0, std::clamp(decimals, 0, TPaymentRules::MaxDecimals));
-}
-
-// Whole smallest units, rounded as the back-office rounds them.
-double Units(double amount, int decimals)
-{
-    const double scaled = amount * Scale(decimals);
-    return std::round(scaled + std::copysign(std::fabs(scaled) * 8 * DBL_EPSILON, scaled));
-}
+using MoneyUnits::Scale;
+using MoneyUnits::Units;
 
 // The amount this payment pays: typed, or all that remains when left blank.
 TTender Amount(double remaining, const QString& amountText, int decimals, double tip)
@@ -59,13 +51,12 @@ TTender Amount(double remaining, const QString& amountText, int decimals, double
 
 double TPaymentRules::Round(double amount, int decimals)
 {
-    return Units(amount, decimals) / Scale(decimals);
+    return MoneyUnits::Round(amount, decimals);
 }
 
 double TPaymentRules::Remaining(double grand, double paid, int decimals)
 {
-    const double left = Units(grand, decimals) - Units(paid, decimals);
-    return left > 0 ? left / Scale(decimals) : 0.0;
+    return MoneyUnits::Remaining(grand, paid, decimals);
 }
 
 bool TPaymentRules::IsCash(const QString& method)

@@ -5,6 +5,8 @@
 // refused), the quick-tender buttons, and what another method pays. The back-office keeps the
 // same rules; these let the cashier see the outcome before Confirm.
 
+#include "foundation/MoneyUnits.h"
+
 #include <QList>
 #include <QString>
 
@@ -27,7 +29,7 @@ struct TTender {
 class TPaymentRules
 {
 public:
-    static constexpr int MaxDecimals = 4;
+    static constexpr int MaxDecimals = MoneyUnits::MaxDecimals;
 
     // Half away from zero, to the unit; a half the binary form keeps a hair below still rounds up.
     static double Round(double amount, int decimals);

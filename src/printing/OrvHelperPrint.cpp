@@ -339,19 +339,27 @@ void TOrvBluetoothPrint::SetSizePaper(TSizePrint size)
 void TOrvBluetoothPrint::SetSettings(const TPrinterSettings& settings)
 {
     FService->SetSettings(FPrinterName, settings);
-    if (TReceiptDocument* document = Document())
-        document->SetWidth(GetPaperWidth());
+    FollowPaper();
 }
 
 void TOrvBluetoothPrint::UseStoredSettings()
 {
-    SetSettings(TPrinterSettings::Load(FPrinterName));
+    FService->UseStoredSettings(FPrinterName);
+    FollowPaper();
 }
 
 bool TOrvBluetoothPrint::ChangeSettings(const TPrinterSettings& settings)
 {
-    SetSettings(settings);
-    return settings.Save(FPrinterName);
+    const bool stored = FService->ChangeSettings(FPrinterName, settings);
+    FollowPaper();
+    return stored;
+}
+
+void TOrvBluetoothPrint::FollowPaper()
+{
+    // The receipt in the list box is laid out at the printer's paper width.
+    if (TReceiptDocument* document = Document())
+        document->SetWidth(GetPaperWidth());
 }
 
 QImage TOrvBluetoothPrint::ConvertToBitmap(QListWidget* control) const

@@ -196,6 +196,7 @@ private:
     TReceiptComposer Composer();
     void ReceiptItemClick(int index);
     void ReceiptItemTicked(int index);
+    void FollowPaper();
     void EditText(const QString& type);
     void ShowTextEditor(int line);
     void SaveEditClick();

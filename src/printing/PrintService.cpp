@@ -303,12 +303,10 @@ void TPrintService::StartNext(TPrinter& entry)
     const bool attachStored = job.ToPort && !entry.Port->HasTransport();
     TPrinterTarget attach;
     int pairedIndex = -1;
-    if (attachStored && settings.Link == TPrinterSettings::TLink::Bluetooth) {
-        ScanDevices(entry.Name);
+    if (attachStored && settings.Link == TPrinterSettings::TLink::Bluetooth)
         pairedIndex = settings.BluetoothIndex;
-    } else if (attachStored) {
+    else if (attachStored)
         attach = settings.Target;
-    }
     QPrinter* system = job.ToPort || job.Kind == TJob::TKind::SaveOnly ? nullptr : &SystemPrinter();
     const QString name = entry.Name;
     TPrinter* printer = &entry;
@@ -339,8 +337,11 @@ void TPrintService::StartNext(TPrinter& entry)
                 TSelectResult attached{true, {}};
                 if (attach.Kind != TPrinterTarget::TKind::None)
                     attached = owner->SelectTarget(*printer, attach, false);
-                else if (pairedIndex >= 0)
+                else if (pairedIndex >= 0) {
+                    // The adapter is asked for its devices here, off the UI thread: it may be slow.
+                    owner->ScanDevices(name);
                     attached = owner->SelectDevice(*printer, true, pairedIndex);
+                }
                 if (!attached.Ok)
                     throw ETaskError(Tr("The receipt did not print: %1").arg(attached.Message));
                 QString error;

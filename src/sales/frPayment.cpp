@@ -396,10 +396,9 @@ void TFPayment::Send(const QString& status, const std::optional<TTender>& tender
                 if (paid)
                     FOrder->PaymentSent(*paid, taken);
                 Wait(false);
-                for (const TSendResult* result :
-                     {static_cast<const TSendResult*>(&sent), static_cast<const TSendResult*>(&taken)})
-                    if (result->Outcome == TSendResult::TOutcome::Kept)
-                        HelperFunction::ShowToastMessage(result->Message, TTypeMessage::Information);
+                for (const TSendResult& result : {TSendResult(sent), TSendResult(taken)})
+                    if (result.Outcome == TSendResult::TOutcome::Kept)
+                        HelperFunction::ShowToastMessage(result.Message, TTypeMessage::Information);
                 if (!skipped && FOrder->Remaining() > 0) {
                     // Part of the bill is paid: the next payment starts from what remains.
                     HelperFunction::ShowToastMessage(
