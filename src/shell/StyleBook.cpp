@@ -14,14 +14,20 @@
 #include <QVariant>
 #include <QWidget>
 
-QString StyleBook::Load()
+namespace
+{
+
+const char* const StartUpFile = "base.qss";
+
+// The style files in name order, each under a comment with its name; only `only` when one is named.
+QString JoinStyleFiles(const QString& only = {})
 {
     QDir dir(QStringLiteral(":/style"));
     // Picked by hand: a name filter becomes a regular expression, compiled at every start.
     const QStringList names = dir.entryList(QDir::Files, QDir::Name);
     QString sheet;
     for (const QString& name : names) {
-        if (!name.endsWith(QLatin1String(".qss"), Qt::CaseInsensitive))
+        if (!name.endsWith(QLatin1String(".qss"), Qt::CaseInsensitive) || (!only.isEmpty() && name != only))
             continue;
         QFile file(dir.filePath(name));
         if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
@@ -30,7 +36,19 @@ QString StyleBook::Load()
         sheet += QString::fromUtf8(file.readAll());
         sheet += QLatin1Char('\n');
     }
-    return ResolveColors(sheet);
+    return sheet;
+}
+
+} // namespace
+
+QString StyleBook::Load()
+{
+    return ResolveColors(JoinStyleFiles());
+}
+
+QString StyleBook::LoadStartUp()
+{
+    return ResolveColors(JoinStyleFiles(QLatin1String(StartUpFile)));
 }
 
 namespace
@@ -111,9 +129,8 @@ protected:
     }
 };
 
-} // namespace
-
-void StyleBook::Install()
+// The sheet on the application, with the placeholder colours' filter.
+void InstallSheet(const QString& sheet)
 {
     const QString filterName = QStringLiteral("PlaceholderColor");
     if (!qApp->findChild<QObject*>(filterName, Qt::FindDirectChildrenOnly)) {
@@ -121,7 +138,26 @@ void StyleBook::Install()
         placeholders->setObjectName(filterName);
         qApp->installEventFilter(placeholders);
     }
-    qApp->setStyleSheet(Load());
+    qApp->setStyleSheet(sheet);
+}
+
+} // namespace
+
+void StyleBook::Install()
+{
+    InstallSheet(Load());
+}
+
+void StyleBook::InstallStartUp()
+{
+    InstallSheet(LoadStartUp());
+}
+
+void StyleBook::FinishStartUp()
+{
+    // Setting the whole sheet polishes every widget made so far again, by the same rules.
+    if (qApp->styleSheet() == LoadStartUp())
+        Install();
 }
 
 void StyleBook::SetStyleLookup(QWidget* widget, const QString& name)

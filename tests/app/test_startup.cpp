@@ -6,6 +6,7 @@
 #include "app/OrvInit.h"
 #include "foundation/OrvGlobalFunc.h"
 
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -155,6 +156,32 @@ TEST_F(StartUpTest, TheSplashShowsBeforeTheHttpAndPrinterLibrariesAndTheTablePic
     EXPECT_TRUE(run.WaitFor([&] {
         return !QImage(images + "table.png").isNull() && !QImage(images + "table_orange.png").isNull();
     })) << run.Errors.toStdString();
+}
+
+// Product pictures a month old are removed once the splash is on screen; newer ones, and files the
+// program did not name, stay.
+TEST_F(StartUpTest, MonthOldProductPicturesGoOnceTheSplashShows)
+{
+    const QString images = Install() + "/assets/image/";
+    ASSERT_TRUE(QDir().mkpath(images));
+    const QString old = images + "0A1B2C3D-0000-4000-8000-00000000000A.jpg";
+    const QString recent = images + "0A1B2C3D-0000-4000-8000-00000000000B.jpg";
+    const QString foreign = images + "menu.jpg";
+    const QDateTime monthsAgo = QDateTime::currentDateTime().addDays(-40);
+    for (const QString& path : {old, recent, foreign}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("jpeg");
+        file.flush(); // a later write would make the file new again
+        if (path != recent)
+            ASSERT_TRUE(file.setFileTime(monthsAgo, QFileDevice::FileModificationTime));
+    }
+    ProgramRun run(Root, Install());
+    ASSERT_TRUE(run.Process.waitForStarted(10000));
+
+    EXPECT_TRUE(run.WaitFor([&] { return !QFileInfo::exists(old); })) << run.Errors.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(recent));
+    EXPECT_TRUE(QFileInfo::exists(foreign));
 }
 
 TEST_F(StartUpTest, InitFilesChoosesTheFolderAndPutsTheDefaultsThere)
