@@ -134,8 +134,9 @@ TEST_F(StartUpTest, WhenNoFolderCanBeWrittenTheProgramSaysWhereItTried)
 }
 
 // The splash comes first: libcurl and the TLS libraries under it wait for the first request, Qt
-// Network, SerialPort and Bluetooth for the first scan, connect or print, the table pictures
-// (drawn and synced to disk) for the splash's first frame; then they are written.
+// Network, SerialPort and Bluetooth for the first scan, connect or print, Qt PrintSupport for the
+// first print on the system printer, the table pictures (drawn and synced to disk) for the
+// splash's first frame; then they are written.
 TEST_F(StartUpTest, TheSplashShowsBeforeTheHttpAndPrinterLibrariesAndTheTablePictures)
 {
     ProgramRun run(Root, Install(), {QStringLiteral("KARVEL_REPORT_SPLASH=1")});
@@ -148,8 +149,9 @@ TEST_F(StartUpTest, TheSplashShowsBeforeTheHttpAndPrinterLibrariesAndTheTablePic
 
     const QByteArray maps = ReadAll(QStringLiteral("/proc/%1/maps").arg(run.Process.processId()));
     ASSERT_TRUE(maps.contains("libQt6Core")); // the map of the running program was read
-    for (const char* library : {"libcurl", "libcrypto", "libkarvel_http", "libQt6Network", "libQt6SerialPort",
-                                "libQt6Bluetooth", "libkarvel_transports"})
+    for (const char* library :
+         {"libcurl", "libcrypto", "libkarvel_http", "libQt6Network", "libQt6SerialPort", "libQt6Bluetooth",
+          "libkarvel_transports", "libQt6PrintSupport", "libkarvel_systemprint"})
         EXPECT_FALSE(maps.contains(library)) << library << " is loaded before the splash";
 
     const QString images = Install() + "/assets/image/";
