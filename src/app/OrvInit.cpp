@@ -34,6 +34,7 @@
 #include "shell/OrvControlPushNotification.h"
 #include "shell/ShellGlobals.h"
 #include "shell/ShellUserInterface.h"
+#include "shell/StyleBook.h"
 #include "shell/StylePalette.h"
 #include "shell/TMultiView.h"
 #include "shell/frListMenu.h"
@@ -88,13 +89,9 @@ QString TInitControls::InitFiles()
             .arg(QDir::toNativeSeparators(choice.Current), choice.UserFolder.isEmpty()
                                                                ? QObject::tr("a per-user folder")
                                                                : QDir::toNativeSeparators(choice.UserFolder));
-    // The table pictures follow once the splash shows (InitFrame).
+    // The table pictures follow once the splash shows, and the old product pictures go then
+    // (InitFrame).
     ShippedDefaults::InstallFiles();
-    // Product pictures are fetched again when next shown; a month-old copy may be of a product
-    // that is gone, and no device should keep those for ever.
-    ProductPicture::ExpireOld(
-        QFileInfo(GlobalFunction::LoadFile(QStringLiteral("picture.jpg"))).absolutePath(),
-        QDateTime::currentDateTime().addDays(-30));
     return QString();
 }
 
@@ -147,8 +144,15 @@ void TInitControls::InitFrame(TFMain* form)
 
     frame->RegisterClassesFrame({Screen<TFLoading>()}, {QStringLiteral("LOADING")});
     if (auto* splash = frame->GetFrame<TFLoading>())
-        QObject::connect(splash, &TFLoading::FirstFrameShown, splash,
-                         [] { ShippedDefaults::InstallTablePictures(); });
+        QObject::connect(splash, &TFLoading::FirstFrameShown, splash, [] {
+            StyleBook::FinishStartUp();
+            ShippedDefaults::InstallTablePictures();
+            // Product pictures are fetched again when next shown; a month-old copy may be of a
+            // product that is gone, and no device should keep those for ever.
+            ProductPicture::ExpireOld(
+                QFileInfo(GlobalFunction::LoadFile(QStringLiteral("picture.jpg"))).absolutePath(),
+                QDateTime::currentDateTime().addDays(-30));
+        });
     const QList<QPair<TFrameFactory, QString>> screens = {
         {Screen<TFLogin>(), QStringLiteral("LOGIN")},
         {[](QWidget* parent) -> TFrame* {

@@ -54,7 +54,8 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("karvel"));
     QApplication::setApplicationDisplayName(QStringLiteral("Karvel"));
     TFontSetting::Install();
-    StyleBook::Install();
+    // The rest of the look follows once the splash is on screen (TInitControls::InitFrame).
+    StyleBook::InstallStartUp();
     // An installed copy started from a folder it cannot write falls back to the per-user folder;
     // only when that fails too is there nothing to do but say so.
     const QString problem = TInitControls::InitFiles();

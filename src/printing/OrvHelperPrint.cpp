@@ -22,9 +22,6 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QPrintDialog>
-#include <QPrinter>
-#include <QPrinterInfo>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -100,7 +97,7 @@ TOrvBluetoothPrint::~TOrvBluetoothPrint()
         delete FEditorLayer;
 }
 
-QPrinter& TOrvBluetoothPrint::SystemPrinter()
+QPrinter* TOrvBluetoothPrint::SystemPrinter()
 {
     return FService->SystemPrinter();
 }

@@ -148,7 +148,8 @@ public:
     void SendRaw(const QString& text);
     void PrintFromFile(const QString& fileName, TTypeFile type);
     void SetupPrinter();
-    QPrinter& SystemPrinter();
+    // Null when the system-print module cannot be loaded (TPrintService::SystemPrinter).
+    QPrinter* SystemPrinter();
 
     // Prints still waiting or running.
     int PendingPrints() const { return FService->PendingPrints(FPrinterName); }

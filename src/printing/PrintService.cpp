@@ -4,6 +4,7 @@
 #include "printing/ColorToGray.h"
 #include "printing/ReceiptDocument.h"
 #include "printing/ReceiptPainter.h"
+#include "printing/SystemPrintModule.h"
 #include "shell/BackgroundTask.h"
 #include "shell/OrvOpenUrl.h"
 
@@ -11,11 +12,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QPainter>
 #include <QPointer>
-#include <QPrintDialog>
-#include <QPrinter>
-#include <QPrinterInfo>
 
 #include <atomic>
 
@@ -33,12 +30,6 @@ bool SaveAtomically(const QImage& picture, const QString& path)
         return false;
     QFile::remove(path);
     return QFile::rename(temporary, path);
-}
-
-// The system printer is usable when it names a printer or prints into a file.
-bool SystemPrinterReady(const QPrinter& printer)
-{
-    return !printer.outputFileName().isEmpty() || !printer.printerName().isEmpty();
 }
 
 QString NoSystemPrinter()
@@ -307,7 +298,7 @@ void TPrintService::StartNext(TPrinter& entry)
         pairedIndex = settings.BluetoothIndex;
     else if (attachStored)
         attach = settings.Target;
-    QPrinter* system = job.ToPort || job.Kind == TJob::TKind::SaveOnly ? nullptr : &SystemPrinter();
+    QPrinter* system = job.ToPort || job.Kind == TJob::TKind::SaveOnly ? nullptr : SystemPrinter();
     const QString name = entry.Name;
     TPrinter* printer = &entry;
     QPointer<TPrintService> self(this);
@@ -379,32 +370,27 @@ void TPrintService::StartNext(TPrinter& entry)
                     throw ETaskError(failure);
                 }
             } else {
-                if (!SystemPrinterReady(*system))
+                // The system printer was made, so the module that made it is there.
+                if (!system)
+                    throw ETaskError(TSystemPrintModule::Shared().UnavailableMessage());
+                const KarvelSystemPrint::TLibrary& library = *TSystemPrintModule::Shared().Library();
+                if (!library.Ready(*system))
                     throw ETaskError(NoSystemPrinter());
-                QPainter painter;
-                if (!painter.begin(system))
+                const QImage gray =
+                    job.Kind == TJob::TKind::Text
+                        ? QImage()
+                        : TColorToGray::ConvertToGrayscale(job.Picture, TAlgorithm::algluminosity);
+                switch (
+                    library.PrintPage(*system, gray, job.Text, job.FontFamily, settings.PaperMillimetres())) {
+                case KarvelSystemPrint::TOutcome::Printed:
+                    break;
+                case KarvelSystemPrint::TOutcome::NotStarted:
                     throw ETaskError(
-                        Tr("The printer %1 could not start printing.").arg(system->printerName()));
-                // The receipt keeps its paper width on a page, whatever the resolution.
-                const qreal width = settings.PaperMillimetres() / 25.4 * system->resolution();
-                if (job.Kind == TJob::TKind::Text) {
-                    QFont font = painter.font();
-                    if (!job.FontFamily.isEmpty())
-                        font.setFamilies({job.FontFamily, font.defaultFamily()});
-                    font.setPointSizeF(15 * 72.0 / 96.0);
-                    painter.setFont(font);
-                    const QRectF area(0, 0, width,
-                                      system->pageLayout().paintRectPixels(system->resolution()).height());
-                    painter.drawText(area, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, job.Text);
-                } else {
-                    const QImage gray =
-                        TColorToGray::ConvertToGrayscale(job.Picture, TAlgorithm::algluminosity);
-                    const qreal height = gray.height() * width / gray.width();
-                    painter.drawImage(QRectF(0, 0, width, height), gray);
+                        Tr("The printer %1 could not start printing.").arg(library.PrinterName(*system)));
+                case KarvelSystemPrint::TOutcome::NotTaken:
+                    throw ETaskError(
+                        Tr("The printer %1 did not take the receipt.").arg(library.PrinterName(*system)));
                 }
-                if (!painter.end())
-                    throw ETaskError(
-                        Tr("The printer %1 did not take the receipt.").arg(system->printerName()));
             }
             return [self, name] {
                 if (self)
@@ -549,24 +535,25 @@ TPrinterPort& TPrintService::Port(const QString& printer)
     return *Entry(printer).Port;
 }
 
-QPrinter& TPrintService::SystemPrinter()
+QPrinter* TPrintService::SystemPrinter()
 {
     // Made when first needed: asking the print system for its default printer (CUPS, a
-    // connection of its own) is no work for start-up.
-    if (!FSystemPrinter) {
-        try {
-            FSystemPrinter = std::make_unique<QPrinter>(QPrinterInfo::defaultPrinter());
-        } catch (const std::exception& error) {
-            HelperFunction::ShowMessage(QString::fromUtf8(error.what()));
-        }
-        if (!FSystemPrinter)
-            FSystemPrinter = std::make_unique<QPrinter>();
-    }
-    return *FSystemPrinter;
+    // connection of its own) is no work for start-up, nor is loading Qt PrintSupport.
+    if (!FSystemPrinter)
+        if (const KarvelSystemPrint::TLibrary* library = TSystemPrintModule::Shared().Library())
+            FSystemPrinter.reset(library->CreatePrinter());
+    return FSystemPrinter.get();
 }
 
 void TPrintService::SetupSystemPrinter(QWidget* parent)
 {
-    QPrintDialog dialog(&SystemPrinter(), parent);
-    dialog.exec();
+    if (QPrinter* printer = SystemPrinter())
+        TSystemPrintModule::Shared().Library()->ShowDialog(*printer, parent);
+    else
+        HelperFunction::ShowMessage(TSystemPrintModule::Shared().UnavailableMessage());
+}
+
+void TPrintService::TSystemPrinterFree::operator()(QPrinter* printer) const
+{
+    TSystemPrintModule::Shared().Library()->DestroyPrinter(printer);
 }

@@ -91,8 +91,9 @@ public:
     bool HasSocket(const QString& printer) const;
     TPrinterPort& Port(const QString& printer);
 
-    // The system printer, made when first needed; its dialog over `parent`.
-    QPrinter& SystemPrinter();
+    // The system printer, made when first needed with the system-print module (null when that
+    // cannot be loaded: printing on it then fails, saying why); its dialog over `parent`.
+    QPrinter* SystemPrinter();
     void SetupSystemPrinter(QWidget* parent);
 
     // The job's bytes for a picture: grayscale, scaled to the paper, in bands.
@@ -106,6 +107,10 @@ signals:
 private:
     struct TJob;
     struct TPrinter;
+    // Gives the system printer back to the module that made it.
+    struct TSystemPrinterFree {
+        void operator()(QPrinter* printer) const;
+    };
 
     std::unique_ptr<IBluetoothPlatform> FBluetooth;
     mutable std::mutex FDeviceLock; // the device lists and targets are read by connect tasks
@@ -113,7 +118,7 @@ private:
     QList<TBluetoothDevice> FListDeviceDiscovered;
     mutable std::mutex FPrintersLock;                       // a scan task looks a printer up too
     std::map<QString, std::unique_ptr<TPrinter>> FPrinters; // entries never move
-    std::unique_ptr<QPrinter> FSystemPrinter;
+    std::unique_ptr<QPrinter, TSystemPrinterFree> FSystemPrinter;
 
     TPrinter& Entry(const QString& printer);
     const TPrinter* Find(const QString& printer) const;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QThreadPool>
 
 QString TFontSetting::DefaultFamily()
 {
@@ -22,13 +23,17 @@ QFont TFontSetting::WithSize(QFont font, double size)
 
 QFont TFontSetting::DefaultFont()
 {
+    // A list of families, not a look-up of the installed ones: the first installed one is drawn, and
+    // making the font does not read the font database.
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    if (QFontDatabase::families().contains(DefaultFamily(), Qt::CaseInsensitive))
-        font.setFamily(DefaultFamily());
+    font.setFamilies({DefaultFamily(), font.family()});
     return WithSize(font, DefaultSize());
 }
 
 void TFontSetting::Install()
 {
     QApplication::setFont(DefaultFont());
+    // Reading the installed fonts (fontconfig's set-up) takes several milliseconds: it runs beside
+    // the rest of start-up, and the first text measured waits for it under the database's lock.
+    QThreadPool::globalInstance()->start([] { QFontDatabase::families(); });
 }

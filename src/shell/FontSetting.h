@@ -16,7 +16,8 @@ public:
 
     // The default font as it can be drawn here.
     static QFont DefaultFont();
-    // Makes DefaultFont the application's font. Needs the application object.
+    // Makes DefaultFont the application's font and starts reading the installed fonts on the thread
+    // pool. Needs the application object.
     static void Install();
 
     // `font` at `size` design pixels; point sizes keep the fraction that pixel sizes would lose.

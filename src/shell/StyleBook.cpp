@@ -9,18 +9,26 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QRegularExpression>
 #include <QStyle>
 #include <QTextEdit>
 #include <QVariant>
 #include <QWidget>
 
-QString StyleBook::Load()
+namespace
+{
+
+const char* const StartUpFile = "base.qss";
+
+// The style files in name order, each under a comment with its name; only `only` when one is named.
+QString JoinStyleFiles(const QString& only = {})
 {
     QDir dir(QStringLiteral(":/style"));
-    const QStringList names = dir.entryList({QStringLiteral("*.qss")}, QDir::Files, QDir::Name);
+    // Picked by hand: a name filter becomes a regular expression, compiled at every start.
+    const QStringList names = dir.entryList(QDir::Files, QDir::Name);
     QString sheet;
     for (const QString& name : names) {
+        if (!name.endsWith(QLatin1String(".qss"), Qt::CaseInsensitive) || (!only.isEmpty() && name != only))
+            continue;
         QFile file(dir.filePath(name));
         if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
             continue;
@@ -28,27 +36,63 @@ QString StyleBook::Load()
         sheet += QString::fromUtf8(file.readAll());
         sheet += QLatin1Char('\n');
     }
-    return ResolveColors(sheet);
+    return sheet;
 }
+
+} // namespace
+
+QString StyleBook::Load()
+{
+    return ResolveColors(JoinStyleFiles());
+}
+
+QString StyleBook::LoadStartUp()
+{
+    return ResolveColors(JoinStyleFiles(QLatin1String(StartUpFile)));
+}
+
+namespace
+{
+
+bool IsAsciiLetter(QChar c)
+{
+    return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+           (c >= QLatin1Char('a') && c <= QLatin1Char('z'));
+}
+
+bool IsAsciiLetterOrDigit(QChar c)
+{
+    return IsAsciiLetter(c) || (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
+}
+
+} // namespace
 
 QString StyleBook::ResolveColors(const QString& sheet)
 {
-    static const QRegularExpression name(QStringLiteral("@([A-Za-z][A-Za-z0-9]*)"));
+    // Scanned by hand rather than by a regular expression, whose compilation cost every start a
+    // millisecond. A name is @ then a letter, then letters and digits.
+    const QStringView text(sheet);
     QString resolved;
     resolved.reserve(sheet.size());
     qsizetype from = 0;
-    for (QRegularExpressionMatchIterator it = name.globalMatch(sheet); it.hasNext();) {
-        const QRegularExpressionMatch match = it.next();
-        const QByteArray key = match.captured(1).toLatin1();
+    for (qsizetype at = text.indexOf(QLatin1Char('@')); at >= 0;
+         at = text.indexOf(QLatin1Char('@'), at + 1)) {
+        qsizetype end = at + 1;
+        if (end == text.size() || !IsAsciiLetter(text[end]))
+            continue;
+        while (end < text.size() && IsAsciiLetterOrDigit(text[end]))
+            ++end;
+        const QByteArray key = text.mid(at + 1, end - at - 1).toLatin1();
         const QRgb* value = StylePalette::Find(std::string_view(key.constData(), key.size()));
-        resolved += QStringView(sheet).mid(from, match.capturedStart() - from);
+        resolved += text.mid(from, at - from);
         if (!value)
-            resolved += match.captured(0);
+            resolved += text.mid(at, end - at);
         else
             resolved += ColorText(QColor::fromRgba(*value));
-        from = match.capturedEnd();
+        from = end;
+        at = end - 1;
     }
-    resolved += QStringView(sheet).mid(from);
+    resolved += text.mid(from);
     return resolved;
 }
 
@@ -85,9 +129,8 @@ protected:
     }
 };
 
-} // namespace
-
-void StyleBook::Install()
+// The sheet on the application, with the placeholder colours' filter.
+void InstallSheet(const QString& sheet)
 {
     const QString filterName = QStringLiteral("PlaceholderColor");
     if (!qApp->findChild<QObject*>(filterName, Qt::FindDirectChildrenOnly)) {
@@ -95,7 +138,26 @@ void StyleBook::Install()
         placeholders->setObjectName(filterName);
         qApp->installEventFilter(placeholders);
     }
-    qApp->setStyleSheet(Load());
+    qApp->setStyleSheet(sheet);
+}
+
+} // namespace
+
+void StyleBook::Install()
+{
+    InstallSheet(Load());
+}
+
+void StyleBook::InstallStartUp()
+{
+    InstallSheet(LoadStartUp());
+}
+
+void StyleBook::FinishStartUp()
+{
+    // Setting the whole sheet polishes every widget made so far again, by the same rules.
+    if (qApp->styleSheet() == LoadStartUp())
+        Install();
 }
 
 void StyleBook::SetStyleLookup(QWidget* widget, const QString& name)

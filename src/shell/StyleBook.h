@@ -17,11 +17,19 @@ public:
 
     // The joined text of every style sheet in the resources, palette names replaced by colours.
     static QString Load();
+    // The part of it that the program's first frame needs: base.qss (the main window, the splash,
+    // messages), resolved the same way.
+    static QString LoadStartUp();
     // `sheet` with every @Name of the palette replaced by its colour; unknown names stay as written.
     static QString ResolveColors(const QString& sheet);
     // Loads the style sheet and gives it to the application, with the placeholder colour of
     // every edit (which a style sheet cannot set).
     static void Install();
+    // Start-up: InstallStartUp gives the application only LoadStartUp, whose parsing costs the
+    // first frame a fraction of the whole; FinishStartUp, once that frame is on screen, installs
+    // the whole sheet when the start-up part is what the application has (and else leaves it).
+    static void InstallStartUp();
+    static void FinishStartUp();
 
     // Gives `widget` a named style and re-applies the style sheet to it.
     static void SetStyleLookup(QWidget* widget, const QString& name);

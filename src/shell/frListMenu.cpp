@@ -246,6 +246,21 @@ TFListMenu::TFListMenu(QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("FListMenu"));
     resize(PanelWidth, PanelHeight);
 
+    const QString menuFile = GlobalFunction::LoadFile(QStringLiteral("list_menu.json"));
+    QFile file(menuFile);
+    if (QFileInfo::exists(menuFile) && file.open(QIODevice::ReadOnly))
+        FJSONListMenu = QString::fromUtf8(file.readAll());
+}
+
+void TFListMenu::EnsureBuilt()
+{
+    // The controls are made when the menu is first loaded or the panel first shows, not at
+    // start-up: the sidebar is made before the splash, and its controls (the search box's text
+    // layout above all) cost the splash's first frame several milliseconds.
+    if (FBuilt)
+        return;
+    FBuilt = true;
+
     auto* backgroundRect = new TColorRect(this);
     backgroundRect->SetColor(FBaseColor);
     background = backgroundRect;
@@ -308,10 +323,15 @@ TFListMenu::TFListMenu(QWidget* parent) : QWidget(parent)
     loTemp = BuildEntryLayout(this, FBaseColor).Layout;
     loTemp->hide();
 
-    const QString menuFile = GlobalFunction::LoadFile(QStringLiteral("list_menu.json"));
-    QFile file(menuFile);
-    if (QFileInfo::exists(menuFile) && file.open(QIODevice::ReadOnly))
-        FJSONListMenu = QString::fromUtf8(file.readAll());
+    // What was set before the controls existed.
+    sbSearch->setVisible(FVisibleSearchbar);
+    if (FPined)
+        StyleBook::SetStyleProperty(btnPined, "pined", true);
+    LayOutParts();
+    // Made while the panel shows (the parts of a visible widget do not show themselves).
+    if (isVisible())
+        for (QWidget* part : {static_cast<QWidget*>(background), loHeader, loMain})
+            part->show();
 }
 
 TFListMenu::~TFListMenu()
@@ -329,6 +349,7 @@ const QPixmap& TFListMenu::Glyph(QPixmap& cached, const char* path, int size)
 void TFListMenu::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    EnsureBuilt();
     if (FDecorated)
         return;
     // The pictures, the search box's buttons and the touch scrolling are set up when the panel
@@ -346,6 +367,12 @@ void TFListMenu::showEvent(QShowEvent* event)
 void TFListMenu::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    if (FBuilt)
+        LayOutParts();
+}
+
+void TFListMenu::LayOutParts()
+{
     const int w = width();
     background->setGeometry(rect());
     loHeader->setGeometry(0, 0, w, HeaderHeight);
@@ -370,6 +397,7 @@ void TFListMenu::LoadListMenu(TRecordSet& rows)
 void TFListMenu::LoadListMenu(const TListMenuModel& model)
 {
     EnablePanelAtEnd enable(FMultiView);
+    EnsureBuilt();
     ClearMenu();
     ++FGeneration;
     FModel = model;
@@ -468,7 +496,8 @@ void TFListMenu::ClearMenu()
 {
     FListCheckMenu.clear();
     const QList<TListMenuSideBar*> entries = std::exchange(FListMenu, {});
-    lbMenu->clear(); // frees the rows and the widgets in them
+    if (lbMenu)
+        lbMenu->clear(); // frees the rows and the widgets in them
     qDeleteAll(entries);
 }
 
@@ -624,6 +653,8 @@ void TFListMenu::btnPinedClick()
 void TFListMenu::SetBaseColor(const QColor& value)
 {
     FBaseColor = value;
+    if (!FBuilt)
+        return; // the controls take it when they are made
     static_cast<TColorRect*>(background)->SetColor(value);
     for (TColorRect* rect : loTemp->findChildren<TColorRect*>(QStringLiteral("reTempShadow")))
         rect->SetColor(value);
@@ -634,7 +665,8 @@ void TFListMenu::SetBaseColor(const QColor& value)
 void TFListMenu::SetVisibleSearchbar(bool value)
 {
     FVisibleSearchbar = value;
-    sbSearch->setVisible(value);
+    if (FBuilt)
+        sbSearch->setVisible(value);
 }
 
 void TFListMenu::SetVisibleSidebar(bool value)
@@ -648,7 +680,8 @@ void TFListMenu::SetPined(bool value)
     FPined = value;
     if (FDecorated)
         btnPined->setIcon(QIcon(value ? Glyph(FPinFilled, PinFilledImage, 22) : Glyph(FPin, PinImage, 22)));
-    StyleBook::SetStyleProperty(btnPined, "pined", value);
+    if (FBuilt)
+        StyleBook::SetStyleProperty(btnPined, "pined", value);
     ApplyDockMode(value);
 }
 

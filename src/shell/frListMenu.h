@@ -94,18 +94,18 @@ public:
     // The entries, in list order (for the screens and tests that inspect the menu).
     const QList<TListMenuSideBar*>& ListMenu() const { return FListMenu; }
 
-    // Controls, named as their objectName.
-    QFrame* background;
-    QWidget* loMain;
-    QListWidget* lbMenu;
-    QLineEdit* sbSearch;
-    QWidget* loHeader;
-    QLabel* imgLogo;
-    QLabel* lblProduct;
-    QLabel* lblProductSub;
-    QFrame* reLine;
-    QToolButton* btnPined;
-    QWidget* loTemp;
+    // Controls, named as their objectName; made by the first menu load or show (null before).
+    QFrame* background = nullptr;
+    QWidget* loMain = nullptr;
+    QListWidget* lbMenu = nullptr;
+    QLineEdit* sbSearch = nullptr;
+    QWidget* loHeader = nullptr;
+    QLabel* imgLogo = nullptr;
+    QLabel* lblProduct = nullptr;
+    QLabel* lblProductSub = nullptr;
+    QFrame* reLine = nullptr;
+    QToolButton* btnPined = nullptr;
+    QWidget* loTemp = nullptr;
 
 public slots:
     void lbMenuItemClick(QListWidgetItem* item);
@@ -117,6 +117,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void EnsureBuilt();
+    void LayOutParts();
     TListMenuSideBar* CreateMenuEntry(int row, bool isSubMenu);
     void ClearMenu();
     void ResetSelection();
@@ -145,6 +147,7 @@ private:
     quint64 FGeneration = 0;
     // Rendered when first needed.
     QPixmap FArrowDown, FArrowUp, FPinFilled, FPin;
+    bool FBuilt = false;     // the controls are made (see EnsureBuilt)
     bool FDecorated = false; // set up for its first show (see showEvent)
     const QPixmap& Glyph(QPixmap& cached, const char* path, int size);
 };

@@ -10,14 +10,11 @@
 #include "shell/frListMenu.h"
 
 #include <QFrame>
-#include <QFutureWatcher>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPainter>
 #include <QPropertyAnimation>
-#include <QThread>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <cstdio>
 
@@ -43,7 +40,6 @@ TFLoading::TFLoading(QWidget* parent) : TFrame(parent)
     ciLogo->setFixedSize(LogoCardSide, LogoCardSide);
     logo = new QLabel(ciLogo);
     logo->setObjectName(QStringLiteral("logo"));
-    logo->setPixmap(IconCache::Pixmap(QStringLiteral(":/image/logo.svg"), 96));
     logo->setGeometry((LogoCardSide - 96) / 2, (LogoCardSide - 96) / 2 - 4, 96, 96);
     Label1 = new QLabel(loMain);
     Label1->setObjectName(QStringLiteral("Label1"));
@@ -74,39 +70,47 @@ TFLoading::TFLoading(QWidget* parent) : TFrame(parent)
     tiMove->setInterval(MoveAfterMs);
     connect(tiMove, &QTimer::timeout, this, &TFLoading::tiMoveTimer);
 
-    FWait = new QFutureWatcher<void>(this);
-    connect(FWait, &QFutureWatcher<void>::finished, this, &TFLoading::StartFadeIn);
+    // A timer, not a sleeping background task: the pool's threads stay free for the splash's own
+    // painting, which fills the window in parallel bands.
+    tiWait = new QTimer(this);
+    tiWait->setObjectName(QStringLiteral("tiWait"));
+    tiWait->setSingleShot(true);
+    tiWait->setInterval(WaitBeforeFadeMs);
+    connect(tiWait, &QTimer::timeout, this, &TFLoading::StartFadeIn);
+    // The first frame shows neither the settings nor what is wrong with them.
+    connect(this, &TFLoading::FirstFrameShown, this, &TFLoading::LoadServerConfig);
 
     LayOut();
 }
 
-TFLoading::~TFLoading()
-{
-    // The wait runs on the thread pool; its end must not reach a splash that is gone.
-    FWait->disconnect(this);
-}
-
 void TFLoading::Show()
 {
-    if (Globals::ConfigApp) {
-        try {
-            // A missing file reports itself; the login screen asks for the settings.
-            Globals::ConfigApp->Server().LoadConfig();
-        } catch (const std::exception& error) {
-            HelperFunction::ShowToastMessage(QString::fromUtf8(error.what()), TTypeMessage::Error);
-        }
-    }
     faOpa->stop();
+    tiWait->stop();
     tiMove->stop();
     loMain->hide();
     FReportPending = qEnvironmentVariableIntValue("KARVEL_REPORT_SPLASH") == 1;
     FBuildPending = true;
-    // The wait runs in a background task; the fade-in is handed back to the UI thread when it ends.
-    FWait->setFuture(QtConcurrent::run([] { QThread::msleep(WaitBeforeFadeMs); }));
+    tiWait->start();
+}
+
+void TFLoading::LoadServerConfig()
+{
+    if (!Globals::ConfigApp)
+        return;
+    try {
+        // A missing file reports itself; the login screen asks for the settings.
+        Globals::ConfigApp->Server().LoadConfig();
+    } catch (const std::exception& error) {
+        HelperFunction::ShowToastMessage(QString::fromUtf8(error.what()), TTypeMessage::Error);
+    }
 }
 
 void TFLoading::StartFadeIn()
 {
+    // Drawn as the card first fades in: the first frame does not show it.
+    if (logo->pixmap().isNull())
+        logo->setPixmap(IconCache::Pixmap(QStringLiteral(":/image/logo.svg"), 96));
     FOpacity->setOpacity(0.0);
     loMain->setGraphicsEffect(FOpacity);
     loMain->show();
@@ -171,10 +175,11 @@ void TFLoading::paintEvent(QPaintEvent* event)
         std::fflush(stdout);
     }
     if (FBuildPending) {
-        // The splash is on screen: now the other screens may be built, behind it.
+        // The splash is on screen: now the other screens may be built, behind it, after what
+        // waited for this frame (the rest of the style sheet among it).
         FBuildPending = false;
-        QTimer::singleShot(0, this, &TFLoading::BuildDeferredScreens);
         QMetaObject::invokeMethod(this, &TFLoading::FirstFrameShown, Qt::QueuedConnection);
+        QTimer::singleShot(0, this, &TFLoading::BuildDeferredScreens);
     }
 }
 

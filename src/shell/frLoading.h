@@ -12,14 +12,12 @@ class QLabel;
 class QPropertyAnimation;
 class QGraphicsOpacityEffect;
 class QTimer;
-template <typename T> class QFutureWatcher;
 
 class TFLoading : public TFrame
 {
     Q_OBJECT
 public:
     explicit TFLoading(QWidget* parent = nullptr);
-    ~TFLoading() override;
 
     bool HasBack() const override { return false; }
     void Show() override;
@@ -32,12 +30,13 @@ public:
     QLabel* Image2;
     QLabel* Image3;
     QPropertyAnimation* faOpa;
+    QTimer* tiWait; // the pause before the fade-in
     QTimer* tiMove;
 
 signals:
     // The first frame after Show is on screen; sent from the event loop, after that paint (or as
     // the splash is left, when it was never drawn). Start-up work that the splash does not need
-    // waits for it.
+    // waits for it: the server settings are read then (a missing file is said in a toast).
     void FirstFrameShown();
 
 public slots:
@@ -50,12 +49,12 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void LoadServerConfig();
     void StartFadeIn();
     void BuildDeferredScreens();
     void LayOut();
 
     QGraphicsOpacityEffect* FOpacity = nullptr;
-    QFutureWatcher<void>* FWait;
     QPixmap FTile;
     bool FReportPending = false;
     bool FBuildPending = false; // the screens registered as deferred wait for the first frame

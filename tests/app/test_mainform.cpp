@@ -14,11 +14,13 @@
 #include "shell/OrvControlFrame.h"
 #include "shell/OrvControlKeyboard.h"
 #include "shell/ShellGlobals.h"
+#include "shell/StyleBook.h"
 #include "shell/TMultiView.h"
 #include "shell/frListMenu.h"
 #include "shell/frLoading.h"
 
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -221,6 +223,64 @@ TEST_F(MainFormTest, TheSplashIsDrawnBeforeTheOtherScreensAreBuilt)
         if (screen != splash && screen != Globals::Frame->LastControl())
             EXPECT_TRUE(screen->isHidden()) << screen->objectName().toStdString();
     ASSERT_TRUE(ReachLogin());
+}
+
+// The first frame needs only the start-up part of the style sheet: drawn with it, the window looks
+// as it does with the whole sheet. So do the messages, which may come before the rest of the sheet
+// (the missing server.config's toast comes as that frame is shown).
+TEST_F(MainFormTest, TheStartUpStyleDrawsTheFirstFrameAsTheWholeStyleDoes)
+{
+    const QString previous = qApp->styleSheet();
+    // The splash before the logo card fades in, with a toast over it.
+    const auto firstFrame = [this](const QString& sheet) {
+        qApp->setStyleSheet(sheet);
+        Create();
+        Form->show();
+        Globals::Frame->GetFrame<TFLoading>()->tiWait->stop();
+        Globals::MainHelper->ShowToastMessage("Config not found!", TTypeMessage::Information);
+        const QImage picture = Form->grab().toImage();
+        Capture.reset();
+        Form.reset();
+        return picture;
+    };
+    const QImage whole = firstFrame(StyleBook::Load());
+    const QImage startUp = firstFrame(StyleBook::LoadStartUp());
+    const QImage unstyled = firstFrame(QString());
+    qApp->setStyleSheet(previous);
+
+    EXPECT_EQ(PresenterToasts.size(), 3);
+    EXPECT_TRUE(startUp == whole);
+    EXPECT_FALSE(unstyled == whole); // the sheet does draw this frame
+}
+
+// Once the first frame is on screen the program has the whole style sheet; a sheet that is not the
+// start-up part (a test's own, or none) is left as it is.
+TEST_F(MainFormTest, AfterTheFirstFrameTheStartUpStyleMakesWayForTheWholeStyle)
+{
+    const QString previous = qApp->styleSheet();
+    struct {
+        QString Before;
+        QString After;
+    } const cases[] = {
+        {StyleBook::LoadStartUp(), StyleBook::Load()},
+        {QString(), QString()},
+        {QStringLiteral("QLabel { color: red; }"), QStringLiteral("QLabel { color: red; }")},
+    };
+    for (const auto& c : cases) {
+        qApp->setStyleSheet(c.Before);
+        Start();
+        auto* splash = Globals::Frame->GetFrame<TFLoading>();
+        bool shown = false;
+        QObject::connect(splash, &TFLoading::FirstFrameShown, [&shown] { shown = true; });
+        const bool firstFrame = QTest::qWaitFor([&shown] { return shown; }, 10000);
+        QTest::qWait(50); // the other handlers of the frame ran too
+        const QString after = qApp->styleSheet();
+        Capture.reset();
+        Form.reset();
+        qApp->setStyleSheet(previous);
+        ASSERT_TRUE(firstFrame);
+        EXPECT_TRUE(after == c.After) << c.Before.left(40).toStdString();
+    }
 }
 
 TEST_F(MainFormTest, AMenuThatCannotBeReadKeepsTheSplashWithTheError)

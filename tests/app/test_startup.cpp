@@ -6,6 +6,7 @@
 #include "app/OrvInit.h"
 #include "foundation/OrvGlobalFunc.h"
 
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -133,8 +134,9 @@ TEST_F(StartUpTest, WhenNoFolderCanBeWrittenTheProgramSaysWhereItTried)
 }
 
 // The splash comes first: libcurl and the TLS libraries under it wait for the first request, Qt
-// Network, SerialPort and Bluetooth for the first scan, connect or print, the table pictures
-// (drawn and synced to disk) for the splash's first frame; then they are written.
+// Network, SerialPort and Bluetooth for the first scan, connect or print, Qt PrintSupport for the
+// first print on the system printer, the table pictures (drawn and synced to disk) for the
+// splash's first frame; then they are written.
 TEST_F(StartUpTest, TheSplashShowsBeforeTheHttpAndPrinterLibrariesAndTheTablePictures)
 {
     ProgramRun run(Root, Install(), {QStringLiteral("KARVEL_REPORT_SPLASH=1")});
@@ -147,14 +149,41 @@ TEST_F(StartUpTest, TheSplashShowsBeforeTheHttpAndPrinterLibrariesAndTheTablePic
 
     const QByteArray maps = ReadAll(QStringLiteral("/proc/%1/maps").arg(run.Process.processId()));
     ASSERT_TRUE(maps.contains("libQt6Core")); // the map of the running program was read
-    for (const char* library : {"libcurl", "libcrypto", "libkarvel_http", "libQt6Network", "libQt6SerialPort",
-                                "libQt6Bluetooth", "libkarvel_transports"})
+    for (const char* library :
+         {"libcurl", "libcrypto", "libkarvel_http", "libQt6Network", "libQt6SerialPort", "libQt6Bluetooth",
+          "libkarvel_transports", "libQt6PrintSupport", "libkarvel_systemprint"})
         EXPECT_FALSE(maps.contains(library)) << library << " is loaded before the splash";
 
     const QString images = Install() + "/assets/image/";
     EXPECT_TRUE(run.WaitFor([&] {
         return !QImage(images + "table.png").isNull() && !QImage(images + "table_orange.png").isNull();
     })) << run.Errors.toStdString();
+}
+
+// Product pictures a month old are removed once the splash is on screen; newer ones, and files the
+// program did not name, stay.
+TEST_F(StartUpTest, MonthOldProductPicturesGoOnceTheSplashShows)
+{
+    const QString images = Install() + "/assets/image/";
+    ASSERT_TRUE(QDir().mkpath(images));
+    const QString old = images + "0A1B2C3D-0000-4000-8000-00000000000A.jpg";
+    const QString recent = images + "0A1B2C3D-0000-4000-8000-00000000000B.jpg";
+    const QString foreign = images + "menu.jpg";
+    const QDateTime monthsAgo = QDateTime::currentDateTime().addDays(-40);
+    for (const QString& path : {old, recent, foreign}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("jpeg");
+        file.flush(); // a later write would make the file new again
+        if (path != recent)
+            ASSERT_TRUE(file.setFileTime(monthsAgo, QFileDevice::FileModificationTime));
+    }
+    ProgramRun run(Root, Install());
+    ASSERT_TRUE(run.Process.waitForStarted(10000));
+
+    EXPECT_TRUE(run.WaitFor([&] { return !QFileInfo::exists(old); })) << run.Errors.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(recent));
+    EXPECT_TRUE(QFileInfo::exists(foreign));
 }
 
 TEST_F(StartUpTest, InitFilesChoosesTheFolderAndPutsTheDefaultsThere)

@@ -7,6 +7,7 @@
 #include "foundation/OrvGlobalFunc.h"
 #include "printing/OrvHelperPrint.h"
 #include "printing/ReceiptListView.h"
+#include "printing/SystemPrintModule.h"
 #include "shell/BackgroundTask.h"
 
 #include <QDesktopServices>
@@ -228,8 +229,9 @@ TEST_F(PrinterObjectTest, ALogoIsChosenFromAPictureFile)
 TEST_F(PrinterObjectTest, TheSystemPrinterPrintsTheReceiptIntoAPdfPage)
 {
     const QString pdf = WorkDir->File("receipt.pdf");
-    Printer.SystemPrinter().setOutputFormat(QPrinter::PdfFormat);
-    Printer.SystemPrinter().setOutputFileName(pdf);
+    ASSERT_NE(Printer.SystemPrinter(), nullptr) << TSystemPrintModule::Shared().Error().toStdString();
+    Printer.SystemPrinter()->setOutputFormat(QPrinter::PdfFormat);
+    Printer.SystemPrinter()->setOutputFileName(pdf);
     Printer.ComposeTestReceipt();
     QSignalSpy finished(&Printer, &TOrvBluetoothPrint::PrintFinished);
     const QString captured = Printer.PrintReceipt(false);
@@ -244,8 +246,9 @@ TEST_F(PrinterObjectTest, TheSystemPrinterPrintsTheReceiptIntoAPdfPage)
 
 TEST_F(PrinterObjectTest, PrintingWithoutAnyPrinterSaysSo)
 {
-    Printer.SystemPrinter().setOutputFileName(QString());
-    if (!Printer.SystemPrinter().printerName().isEmpty())
+    ASSERT_NE(Printer.SystemPrinter(), nullptr) << TSystemPrintModule::Shared().Error().toStdString();
+    Printer.SystemPrinter()->setOutputFileName(QString());
+    if (!Printer.SystemPrinter()->printerName().isEmpty())
         GTEST_SKIP() << "this machine has a system printer";
     Printer.ComposeTestReceipt();
     QSignalSpy finished(&Printer, &TOrvBluetoothPrint::PrintFinished);

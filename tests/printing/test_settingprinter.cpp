@@ -12,6 +12,7 @@
 #include "foundation/OrvGlobalVariable.h"
 #include "printing/OrvHelperPrint.h"
 #include "printing/ReceiptListView.h"
+#include "printing/SystemPrintModule.h"
 #include "printing/frSettingPrinter.h"
 #include "shell/OrvControlFormMessage.h"
 #include "shell/OrvControlFrame.h"
@@ -68,8 +69,9 @@ protected:
             Printer->WaitForPrints();
         WaitForTasks();
         auto printer = std::make_unique<TOrvBluetoothPrint>(std::move(fake));
-        printer->SystemPrinter().setOutputFormat(QPrinter::PdfFormat);
-        printer->SystemPrinter().setOutputFileName(WorkDir->File("system.pdf"));
+        ASSERT_NE(printer->SystemPrinter(), nullptr) << TSystemPrintModule::Shared().Error().toStdString();
+        printer->SystemPrinter()->setOutputFormat(QPrinter::PdfFormat);
+        printer->SystemPrinter()->setOutputFileName(WorkDir->File("system.pdf"));
         printer->UseStoredSettings(); // as start-up does
         TOrvBluetoothPrint* handed = printer.get();
         if (!Screen) {

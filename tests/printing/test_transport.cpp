@@ -3,6 +3,7 @@
 // platform as far as a machine without an adapter allows; and the module they come from.
 
 #include "LoopbackPrinter.h"
+#include "ModuleSupport.h"
 #include "PtyPrinter.h"
 
 #include "printing/BluetoothPlatform.h"
@@ -15,9 +16,7 @@
 #include "TestSupport.h"
 
 #include <QBluetoothLocalDevice>
-#include <QDir>
 #include <QFile>
-#include <QLibraryInfo>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -444,28 +443,7 @@ TEST(QtBluetoothPlatform, PairedDevicesAreThoseOfTheLocalAdapterThatArePaired)
 TEST(TransportModule, ALoadThatFailsSaysWhyAndWhere)
 {
     QTemporaryDir root;
-    const QString name = TTransportModule::FileName();
-    const QString missing = root.filePath(QStringLiteral("a/") + name);
-    const QString foreign = root.filePath(QStringLiteral("b/") + name);
-    ASSERT_TRUE(QDir().mkpath(root.filePath(QStringLiteral("b"))));
-    ASSERT_TRUE(QFile::link(
-        QLibraryInfo::path(QLibraryInfo::LibrariesPath) + QStringLiteral("/libQt6Core.so.6"), foreign));
-
-    struct TCase {
-        const char* Name;
-        QStringList Files;
-        QString Error;
-    };
-    const TCase cases[] = {
-        {"missing",
-         {missing},
-         QStringLiteral("the printer transport module %1 was not found (looked in %2)")
-             .arg(name, root.filePath(QStringLiteral("a")))},
-        {"foreign",
-         {missing, foreign},
-         QStringLiteral("%1 is not the printer transport module of this build of Karvel").arg(foreign)},
-    };
-    for (const TCase& c : cases) {
+    for (const TFailedModuleLoad& c : FailedModuleLoads(root, TTransportModule::Kind())) {
         SCOPED_TRACE(c.Name);
         const TTransportModule module = TTransportModule::Load(c.Files);
         EXPECT_EQ(module.Library(), nullptr);
@@ -494,7 +472,8 @@ TEST(TransportModule, ALoadThatFailsSaysWhyAndWhere)
     }
 
     const TTransportModule built =
-        TTransportModule::Load({missing, QStringLiteral(KARVEL_TRANSPORT_MODULE_PATH)});
+        TTransportModule::Load({root.filePath(QStringLiteral("a/") + TTransportModule::FileName()),
+                                QStringLiteral(KARVEL_TRANSPORT_MODULE_PATH)});
     EXPECT_NE(built.Library(), nullptr);
     EXPECT_TRUE(built.Error().isEmpty());
     EXPECT_EQ(built.File(), QStringLiteral(KARVEL_TRANSPORT_MODULE_PATH));

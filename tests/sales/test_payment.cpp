@@ -16,6 +16,7 @@
 #include "order/PaymentFlow.h"
 #include "printing/OrvHelperPrint.h"
 #include "printing/ReceiptListView.h"
+#include "printing/SystemPrintModule.h"
 #include "printing/frSettingPrinter.h"
 #include "sales/frPayment.h"
 #include "server/ServerApi.h"
@@ -402,8 +403,9 @@ TEST(PaymentFlowTest, OnlyAnOrderNotPaidYetOpensOnTheMethodPage)
 // the same sale, although the till has moved on to an empty order meanwhile.
 TEST_F(PaymentTest, APrintedReceiptIsPrintedAgainAsACopyOfTheSameSale)
 {
-    Printer.SystemPrinter().setOutputFormat(QPrinter::PdfFormat);
-    Printer.SystemPrinter().setOutputFileName(WorkDir->File("receipt.pdf"));
+    ASSERT_NE(Printer.SystemPrinter(), nullptr) << TSystemPrintModule::Shared().Error().toStdString();
+    Printer.SystemPrinter()->setOutputFormat(QPrinter::PdfFormat);
+    Printer.SystemPrinter()->setOutputFileName(WorkDir->File("receipt.pdf"));
     // The dashboard clears its open order once the payment is stored.
     Frame->OnOrderSent = [this](bool skipped) {
         Sent << skipped;

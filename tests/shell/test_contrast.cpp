@@ -150,6 +150,14 @@ QLabel* ToastTitle(QWidget* host, TTypeMessage kind)
     return presenter->Toasts().last()->findChild<QLabel*>(QStringLiteral("toastTitle"));
 }
 
+// A sidebar with its controls made (a menu load makes them; an empty menu is enough).
+TFListMenu* LoadedSidebar(QWidget* parent)
+{
+    auto* sidebar = new TFListMenu(parent);
+    sidebar->LoadListMenu(TListMenuModel());
+    return sidebar;
+}
+
 TEST_F(StyleFiles, GiveTheWidgetsTheNamedColours)
 {
     ScopedStyleBook style;
@@ -198,10 +206,10 @@ TEST_F(StyleFiles, GiveTheWidgetsTheNamedColours)
              return picker->lbDate->Item(picker->lbDate->Count() - 1);
          },
          QPalette::WindowText, "CalendarDay", "Card"},
-        {"sidebar product name", [](QWidget* h) { return (new TFListMenu(h))->lblProduct; },
+        {"sidebar product name", [](QWidget* h) { return LoadedSidebar(h)->lblProduct; },
          QPalette::WindowText, "InkStrong", "Amber"},
         {"sidebar caption",
-         [](QWidget* h) { return (new TFListMenu(h))->loTemp->findChild<QLabel*>("lblTempText"); },
+         [](QWidget* h) { return LoadedSidebar(h)->loTemp->findChild<QLabel*>("lblTempText"); },
          QPalette::WindowText, "Ink", "Amber"},
     };
     for (const LookCase& c : cases) {

@@ -392,6 +392,40 @@ TEST_F(ListMenuTest, WithoutAMenuFileTheTextStartsEmpty)
     EXPECT_TRUE(menu.JSONListMenu().isEmpty());
 }
 
+// The controls are made by the first menu load or, as here, the first show; what was set before
+// they existed holds, and the parts made while the panel shows are on screen with it.
+TEST_F(ListMenuTest, ControlsMadeAtTheFirstShowTakeWhatWasSetBefore)
+{
+    QWidget host;
+    host.resize(250, 720);
+    auto* menu = new TFListMenu(&host);
+    menu->setGeometry(0, 0, 250, 720);
+    const QColor teal(0x1E, 0x88, 0x7A);
+    menu->SetBaseColor(teal);
+    menu->SetVisibleSearchbar(false);
+    menu->SetPined(true);
+    EXPECT_EQ(menu->lbMenu, nullptr); // nothing made yet
+
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    ASSERT_NE(menu->lbMenu, nullptr);
+    for (QWidget* part : {static_cast<QWidget*>(menu->background), menu->loHeader, menu->loMain,
+                          static_cast<QWidget*>(menu->lbMenu)})
+        EXPECT_TRUE(part->isVisible()) << part->objectName().toStdString();
+    EXPECT_TRUE(menu->sbSearch->isHidden());
+    EXPECT_EQ(menu->btnPined->property("pined"), QVariant(true));
+    EXPECT_EQ(menu->loMain->geometry(), QRect(0, 100, 250, 620));
+    const QImage picture = menu->grab().toImage();
+    EXPECT_EQ(picture.pixelColor(picture.width() - 3, picture.height() - 3), teal);
+
+    // A menu loaded afterwards fills the same list.
+    QListWidget* list = menu->lbMenu;
+    menu->SetJSONListMenu(MenuText(GroupedMenu()));
+    menu->LoadListMenu();
+    EXPECT_EQ(menu->lbMenu, list);
+    EXPECT_EQ(list->count(), GroupedMenu().size());
+}
+
 TEST_F(ListMenuTest, BaseColourPaintsThePanelAndEveryEntry)
 {
     Load(GroupedMenu());
