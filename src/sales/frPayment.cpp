@@ -93,6 +93,9 @@ TFPayment::TFPayment(QWidget* parent, TOpenOrder* order, const TOrderSender* sen
     tcMain->setCurrentIndex(PageMethod);
     // The busy state ends with every send, whatever came of it.
     connect(FSendTask, &TBackgroundTask::Finished, this, [this] { Wait(false); });
+    // The amounts and payments follow the open order, whichever screen changed it.
+    connect(FOrder, &TOpenOrder::Changed, this, &TFPayment::ShowAmounts);
+    connect(FOrder, &TOpenOrder::Replaced, this, &TFPayment::ShowAmounts);
 }
 
 void TFPayment::BuildMethodPage()
@@ -120,6 +123,13 @@ void TFPayment::BuildMethodPage()
     dashes->setFixedHeight(2);
     amounts->addWidget(dashes);
     lblTotal = AddAmountRow(amounts, slip, tr("Total"), QStringLiteral("lblTotal"));
+    // The payments taken so far, one row each (filled by ShowAmounts).
+    loPayments = new QWidget(slip);
+    loPayments->setObjectName(QStringLiteral("loPayments"));
+    auto* payments = new QVBoxLayout(loPayments);
+    payments->setContentsMargins(0, 4, 0, 4);
+    payments->setSpacing(2);
+    amounts->addWidget(loPayments);
     // A bill paid in parts: what was paid and what is left, as long as something was paid.
     lblPaid = AddAmountRow(amounts, slip, tr("Paid so far"), QStringLiteral("lblPaid"));
     lblRemaining = AddAmountRow(amounts, slip, tr("Remaining"), QStringLiteral("lblRemaining"));
@@ -237,6 +247,57 @@ void TFPayment::ShowAmounts()
         if (QWidget* caption = label->parentWidget()->findChild<QWidget*>(label->objectName() + "Caption"))
             caption->setVisible(partly);
     }
+    ShowPayments();
+}
+
+QString TFPayment::MethodLabel(const QString& value) const
+{
+    for (int i = 0; i < lbPaymentMethod->count(); ++i)
+        if (lbPaymentMethod->item(i)->data(Qt::UserRole).toString().compare(value, Qt::CaseInsensitive) == 0)
+            return lbPaymentMethod->item(i)->text();
+    return value;
+}
+
+void TFPayment::ShowPayments()
+{
+    // Each payment of the bill on its own row: the method and what it paid, and for cash what was
+    // handed over and given back, so that the cashier sees how the bill was settled so far.
+    auto* rows = static_cast<QVBoxLayout*>(loPayments->layout());
+    while (QLayoutItem* item = rows->takeAt(0)) {
+        delete item->widget();
+        delete item->layout();
+        delete item;
+    }
+    const QList<TOrderPayment> payments = FOrder->Payments();
+    int at = 0;
+    for (const TOrderPayment& payment : payments) {
+        auto* row = new QWidget(loPayments);
+        row->setObjectName(QStringLiteral("rowPayment%1").arg(at));
+        auto* line = new QGridLayout(row);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setHorizontalSpacing(8);
+        line->setVerticalSpacing(0);
+        QString caption = MethodLabel(payment.Method);
+        if (payment.Kept)
+            caption = tr("%1 (kept on this till)").arg(caption);
+        line->addWidget(MakeLabel(row, QStringLiteral("lblPaymentMethod"), caption, 14, false), 0, 0);
+        QLabel* amount =
+            MakeLabel(row, QStringLiteral("lblPaymentAmount"), HelperFormat::Currency(payment.Amount, true), 14, false);
+        amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        line->addWidget(amount, 0, 1);
+        if (payment.Tendered > 0 && TPaymentRules::IsCash(payment.Method)) {
+            QLabel* cash = MakeLabel(row, QStringLiteral("lblPaymentCash"),
+                                     tr("Received %1, change %2")
+                                         .arg(HelperFormat::Currency(payment.Tendered, true),
+                                              HelperFormat::Currency(payment.Change, true)),
+                                     13, false);
+            line->addWidget(cash, 1, 0, 1, 2);
+        }
+        line->setColumnStretch(0, 1);
+        rows->addWidget(row);
+        ++at;
+    }
+    loPayments->setVisible(!payments.isEmpty());
 }
 
 void TFPayment::ShowOrder(bool methodPage, const QString& updateTable)
@@ -486,11 +547,7 @@ void TFPayment::ShowAmountPage()
 {
     const QString method = GetValuePaymentMethod();
     const bool cash = TPaymentRules::IsCash(method);
-    QString label = method;
-    for (int i = 0; i < lbPaymentMethod->count(); ++i)
-        if (lbPaymentMethod->item(i)->data(Qt::UserRole).toString() == method)
-            label = lbPaymentMethod->item(i)->text();
-    lblAmountTitle->setText(label);
+    lblAmountTitle->setText(MethodLabel(method));
     lblAmountDue->setText(tr("To pay: %1").arg(HelperFormat::Currency(FOrder->Remaining(), true)));
     edAmount->setText(HelperFormat::Currency(FOrder->Remaining()));
     edTendered->clear();

@@ -72,6 +72,7 @@ public:
     QLabel* lblTotal;
     QLabel* lblPaid;      // paid so far, shown once the bill has a payment
     QLabel* lblRemaining; // what is still to pay
+    QWidget* loPayments;  // one row per payment taken on the bill
     QListWidget* lbPaymentMethod;
     QPushButton* btnPay;
     QPushButton* CornerButton1;
@@ -137,4 +138,7 @@ private:
     void btnBackSettingPrinter();
     void LoadOnlyImageSetting();
     void ShowAmounts();
+    void ShowPayments();
+    // What the cashier reads for a method's value ("Cash" for "cash").
+    QString MethodLabel(const QString& value) const;
 };

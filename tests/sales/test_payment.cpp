@@ -324,6 +324,11 @@ TEST_F(PaymentTest, ABillIsPaidInPartsAndCashGivesChange)
     EXPECT_EQ(Frame->lblPaid->text(), HelperFormat::Currency(20000.0, true));
     EXPECT_EQ(Frame->lblRemaining->text(), HelperFormat::Currency(41600.0, true));
     EXPECT_NE(Stored().first.at("status"), "Paid");
+    // The payment taken is listed with what it paid.
+    ASSERT_TRUE(Frame->loPayments->isVisible());
+    const QList<QLabel*> paidRows = Frame->loPayments->findChildren<QLabel*>("lblPaymentAmount");
+    ASSERT_EQ(paidRows.size(), 1);
+    EXPECT_EQ(paidRows.front()->text(), HelperFormat::Currency(20000.0, true));
 
     ChooseMethod("Cash");
     QTest::mouseClick(Frame->btnPay, Qt::LeftButton);
@@ -346,6 +351,13 @@ TEST_F(PaymentTest, ABillIsPaidInPartsAndCashGivesChange)
     EXPECT_EQ(Sent, QList<bool>({false}));
     EXPECT_EQ(Frame->CurrentPage(), TFPayment::PageReceipt);
     EXPECT_EQ(Stored().first.at("status"), "Paid");
+    // Both payments listed; the cash one with the money received and the change.
+    EXPECT_EQ(Frame->loPayments->findChildren<QLabel*>("lblPaymentAmount").size(), 2);
+    const QList<QLabel*> cashRows = Frame->loPayments->findChildren<QLabel*>("lblPaymentCash");
+    ASSERT_EQ(cashRows.size(), 1);
+    EXPECT_EQ(cashRows.front()->text(), QString("Received %1, change %2")
+                                            .arg(HelperFormat::Currency(50000.0, true),
+                                                 HelperFormat::Currency(8400.0, true)));
 
     TRecordSet payments;
     ASSERT_TRUE(ServerApi::Configured().PaymentGetData(payments, TransactionID));
