@@ -286,12 +286,21 @@ void TFPayment::ShowPayments()
         amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         line->addWidget(amount, 0, 1);
         if (payment.Tendered > 0 && TPaymentRules::IsCash(payment.Method)) {
-            QLabel* cash = MakeLabel(row, QStringLiteral("lblPaymentCash"),
-                                     tr("Received %1, change %2")
-                                         .arg(HelperFormat::Currency(payment.Tendered, true),
-                                              HelperFormat::Currency(payment.Change, true)),
-                                     13, false);
-            line->addWidget(cash, 1, 0, 1, 2);
+            // Beneath a cash payment, indented: the money received and the change given.
+            const QList<QPair<QString, double>> cash = {{tr("Received"), payment.Tendered},
+                                                        {tr("Change"), payment.Change}};
+            int under = 1;
+            for (const auto& [caption, value] : cash) {
+                const QString name = under == 1 ? QStringLiteral("lblPaymentTendered")
+                                                : QStringLiteral("lblPaymentChange");
+                QLabel* what = MakeLabel(row, name + QStringLiteral("Caption"), caption, 14, false);
+                what->setIndent(14);
+                line->addWidget(what, under, 0);
+                QLabel* amountLabel = MakeLabel(row, name, HelperFormat::Currency(value, true), 14, false);
+                amountLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+                line->addWidget(amountLabel, under, 1);
+                ++under;
+            }
         }
         line->setColumnStretch(0, 1);
         rows->addWidget(row);

@@ -353,11 +353,12 @@ TEST_F(PaymentTest, ABillIsPaidInPartsAndCashGivesChange)
     EXPECT_EQ(Stored().first.at("status"), "Paid");
     // Both payments listed; the cash one with the money received and the change.
     EXPECT_EQ(Frame->loPayments->findChildren<QLabel*>("lblPaymentAmount").size(), 2);
-    const QList<QLabel*> cashRows = Frame->loPayments->findChildren<QLabel*>("lblPaymentCash");
-    ASSERT_EQ(cashRows.size(), 1);
-    EXPECT_EQ(cashRows.front()->text(), QString("Received %1, change %2")
-                                            .arg(HelperFormat::Currency(50000.0, true),
-                                                 HelperFormat::Currency(8400.0, true)));
+    const QList<QLabel*> tendered = Frame->loPayments->findChildren<QLabel*>("lblPaymentTendered");
+    const QList<QLabel*> change = Frame->loPayments->findChildren<QLabel*>("lblPaymentChange");
+    ASSERT_EQ(tendered.size(), 1);
+    ASSERT_EQ(change.size(), 1);
+    EXPECT_EQ(tendered.front()->text(), HelperFormat::Currency(50000.0, true));
+    EXPECT_EQ(change.front()->text(), HelperFormat::Currency(8400.0, true));
 
     TRecordSet payments;
     ASSERT_TRUE(ServerApi::Configured().PaymentGetData(payments, TransactionID));

@@ -202,11 +202,11 @@ void AddPrinterSettings(QList<TScreenshotScene>& scenes)
 
 // The payment frame on its own veil, over an order of three entries: the order screen will host
 // it the same way.
-TFPayment* OpenPayment(TScreenshotStage& stage)
+TFPayment* OpenPayment(TScreenshotStage& stage, const QString& paymentsJSON = QString())
 {
     static TOpenOrder order;
     static TOrderSender sender;
-    TRecordSet header, lines;
+    TRecordSet header, lines, payments;
     LoadFromJSON(
         header,
         QStringLiteral(
@@ -222,8 +222,10 @@ TFPayment* OpenPayment(TScreenshotStage& stage)
             R"({"item_type":"MAIN","index_order":"2","item_name":"Sate Ayam","price":"35000","quantity":"1","special_note":""}])"),
         false);
     header.First();
+    if (!paymentsJSON.isEmpty())
+        LoadFromJSON(payments, paymentsJSON, false);
     QString error;
-    order.LoadStored(header, lines, error);
+    order.LoadStored(header, lines, error, paymentsJSON.isEmpty() ? nullptr : &payments);
     qDeleteAll(stage.Form->findChildren<TOverlayCard*>(QStringLiteral("loPaymentShot")));
     auto* layer = new TOverlayCard(stage.Form, QStringLiteral("rePayment"));
     layer->setObjectName(QStringLiteral("loPaymentShot"));
@@ -246,6 +248,20 @@ void AddPayment(QList<TScreenshotScene>& scenes)
              frame->lbPaymentMethod->setCurrentRow(3);
              const QRect cash = frame->lbPaymentMethod->visualItemRect(frame->lbPaymentMethod->item(3));
              QTest::mouseClick(frame->lbPaymentMethod->viewport(), Qt::LeftButton, {}, cash.center());
+             stage.Wait(300);
+             stage.Save();
+             qDeleteAll(stage.Form->findChildren<TOverlayCard*>(QStringLiteral("loPaymentShot")));
+         },
+         false, true});
+    scenes.append(
+        {QStringLiteral("payment-payments"),
+         [](TScreenshotStage& stage) {
+             // A bill of 151,200 paid in part: 50,000 by card, 60,000 in cash from a 100,000 note.
+             TFPayment* frame = OpenPayment(
+                 stage,
+                 QStringLiteral(
+                     R"([{"payment_id":"p1","payment_method":"Credit","amount":50000,"tendered_amount":0,"change_amount":0},)"
+                     R"({"payment_id":"p2","payment_method":"Cash","amount":60000,"tendered_amount":100000,"change_amount":40000}])"));
              stage.Wait(300);
              stage.Save();
              qDeleteAll(stage.Form->findChildren<TOverlayCard*>(QStringLiteral("loPaymentShot")));
