@@ -201,17 +201,25 @@ void AddPrinterSettings(QList<TScreenshotScene>& scenes)
 }
 
 // The payment frame on its own veil, over an order of three entries: the order screen will host
-// it the same way.
-TFPayment* OpenPayment(TScreenshotStage& stage)
+// it the same way. `paidInTwo`: the bill as it stands once paid in two parts, by card and then in
+// cash with change.
+TFPayment* OpenPayment(TScreenshotStage& stage, bool paidInTwo = false)
 {
     static TOpenOrder order;
     static TOrderSender sender;
-    TRecordSet header, lines;
+    TRecordSet header, lines, payments;
     LoadFromJSON(
         header,
         QStringLiteral(
             R"([{"transaction_id":"shot-1","invoice":"INV.20261216.191503.4","order_type":"Take Away",)"
-            R"("total_amount":135000,"tax_amount":16200,"grand_amount":151200}])"),
+            R"("total_amount":135000,"tax_amount":16200,"grand_amount":151200,"status":"%1"}])")
+            .arg(paidInTwo ? QStringLiteral("Paid") : QString()),
+        false);
+    LoadFromJSON(
+        payments,
+        QStringLiteral(R"([{"payment_id":"shot-pay-1","payment_method":"MasterCard","amount":"60000"},)"
+                       R"({"payment_id":"shot-pay-2","payment_method":"Cash","amount":"91200",)"
+                       R"("tendered_amount":"100000","change_amount":"8800"}])"),
         false);
     LoadFromJSON(
         lines,
@@ -223,7 +231,7 @@ TFPayment* OpenPayment(TScreenshotStage& stage)
         false);
     header.First();
     QString error;
-    order.LoadStored(header, lines, error);
+    order.LoadStored(header, lines, error, paidInTwo ? &payments : nullptr);
     qDeleteAll(stage.Form->findChildren<TOverlayCard*>(QStringLiteral("loPaymentShot")));
     auto* layer = new TOverlayCard(stage.Form, QStringLiteral("rePayment"));
     layer->setObjectName(QStringLiteral("loPaymentShot"));
@@ -272,7 +280,7 @@ void AddPayment(QList<TScreenshotScene>& scenes)
          false, true});
     scenes.append({QStringLiteral("payment-receipt"),
                    [](TScreenshotStage& stage) {
-                       TFPayment* frame = OpenPayment(stage);
+                       TFPayment* frame = OpenPayment(stage, true);
                        frame->GenerateInvoice();
                        frame->ShowPage(TFPayment::PageReceipt);
                        stage.Wait(300);
