@@ -52,6 +52,8 @@
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTcpServer>
 #include <QTest>
@@ -212,12 +214,13 @@ TFPayment* OpenPayment(TScreenshotStage& stage, bool paidInTwo = false)
         header,
         QStringLiteral(
             R"([{"transaction_id":"shot-1","invoice":"INV.20261216.191503.4","order_type":"Take Away",)"
-            R"("total_amount":135000,"tax_amount":16200,"grand_amount":151200,"status":"%1"}])")
-            .arg(paidInTwo ? QStringLiteral("Paid") : QString()),
+            R"("total_amount":135000,"tax_amount":16200,"grand_amount":151200%1}])")
+            .arg(paidInTwo ? QStringLiteral(R"(,"status":"Paid")") : QString()),
         false);
     LoadFromJSON(
         payments,
-        QStringLiteral(R"([{"payment_id":"shot-pay-1","payment_method":"MasterCard","amount":"60000"},)"
+        QStringLiteral(R"([{"payment_id":"shot-pay-1","payment_method":"MasterCard","amount":"60000",)"
+                       R"("tendered_amount":"0","change_amount":"0"},)"
                        R"({"payment_id":"shot-pay-2","payment_method":"Cash","amount":"91200",)"
                        R"("tendered_amount":"100000","change_amount":"8800"}])"),
         false);
@@ -284,6 +287,10 @@ void AddPayment(QList<TScreenshotScene>& scenes)
                        frame->GenerateInvoice();
                        frame->ShowPage(TFPayment::PageReceipt);
                        stage.Wait(300);
+                       // Down to the payments: the card's part, the cash and its change.
+                       QScrollBar* scroll = frame->vsReceipt->verticalScrollBar();
+                       scroll->setValue(scroll->maximum());
+                       stage.Wait(100);
                        stage.Save();
                        qDeleteAll(stage.Form->findChildren<TOverlayCard*>(QStringLiteral("loPaymentShot")));
                    },
