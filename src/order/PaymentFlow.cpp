@@ -42,6 +42,14 @@ const QList<TPaymentMethod>& TPaymentFlow::Methods()
     return methods;
 }
 
+QString TPaymentFlow::MethodLabel(const QString& value)
+{
+    for (const TPaymentMethod& method : Methods())
+        if (method.Value.compare(value, Qt::CaseInsensitive) == 0)
+            return method.Label;
+    return value;
+}
+
 QList<TReceiptEntry> TPaymentFlow::ReceiptEntries(TRecordSet& lines)
 {
     QList<TLine> all;

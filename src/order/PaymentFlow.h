@@ -26,6 +26,9 @@ class TPaymentFlow
 {
 public:
     static const QList<TPaymentMethod>& Methods();
+    // The label of the method sent as `value`; a value the till does not offer (an older or
+    // another till's) is shown as it is.
+    static QString MethodLabel(const QString& value);
 
     // The receipt's entries: each product line with its modifier lines and note, in cart order.
     static QList<TReceiptEntry> ReceiptEntries(TRecordSet& lines);

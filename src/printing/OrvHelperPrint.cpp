@@ -614,6 +614,14 @@ QString TOrvBluetoothPrint::PrintDocument(const TReceiptDocument& document, cons
     return FService->PrintDocument(FPrinterName, document, paymentMethod, path) ? path : QString();
 }
 
+QString TOrvBluetoothPrint::PrintDocument(const TReceiptDocument& document, const QStringList& paymentMethods)
+{
+    for (const QString& method : paymentMethods)
+        if (Settings().OpensDrawerFor(method))
+            return PrintDocument(document, method);
+    return PrintDocument(document, QString());
+}
+
 void TOrvBluetoothPrint::PrintTestReceipt()
 {
     TReceiptDocument document;

@@ -21,6 +21,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <functional>
@@ -105,6 +106,8 @@ public:
     // method that opens the drawer pulses it first. Returns the saved picture's path, or empty
     // when nothing was started (an empty receipt).
     QString PrintDocument(const TReceiptDocument& document, const QString& paymentMethod = {});
+    // The same for a bill paid by several methods: the drawer opens when any of them opens it.
+    QString PrintDocument(const TReceiptDocument& document, const QStringList& paymentMethods);
     // The test receipt (the stored layout around sample items), composed apart from any screen's
     // layout: a test print never changes what the layout editor shows or saves.
     void PrintTestReceipt();

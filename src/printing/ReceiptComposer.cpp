@@ -191,15 +191,32 @@ TReceiptComposer::TResult TReceiptComposer::ComposeSale(TReceiptLayout& layout, 
     totals << pair(QStringLiteral("Total"), QStringLiteral("Total"), ReceiptNumber::Amount(sale.Total));
     addRows(totals);
 
-    if (!sale.PaymentMethod.isEmpty()) {
+    // Every payment under the total, each with what belongs to it: its tip, and for cash handed
+    // over beyond it the cash received and the change given back.
+    const QList<TSalePayment> payments = sale.AllPayments();
+    if (!payments.isEmpty())
         AddGap();
-        QList<TReceiptLabel> payment =
-            pair(QStringLiteral("Method"), sale.PaymentMethod,
-                 ReceiptNumber::Amount(sale.Tendered > 0 ? sale.Tendered : sale.Total));
-        if (sale.Tendered > 0)
-            payment << pair(QStringLiteral("Change"), QStringLiteral("Change"),
-                            ReceiptNumber::Amount(sale.Change));
-        addRows(payment);
+    for (const TSalePayment& payment : payments) {
+        QList<TReceiptLabel> rows =
+            pair(QStringLiteral("Method"), payment.Label.isEmpty() ? payment.Method : payment.Label,
+                 ReceiptNumber::Amount(payment.Amount));
+        if (payment.Tip > 0)
+            rows << pair(QStringLiteral("Tip"), QStringLiteral("Tip"), ReceiptNumber::Amount(payment.Tip));
+        // Less than a millionth over is the binary form's noise, not cash handed back.
+        if (payment.Tendered - payment.Amount - payment.Tip > 1e-6) {
+            rows << pair(QStringLiteral("Cash"), QStringLiteral("Cash"),
+                         ReceiptNumber::Amount(payment.Tendered));
+            rows << pair(QStringLiteral("Change"), QStringLiteral("Change"),
+                         ReceiptNumber::Amount(payment.Change));
+        }
+        addRows(rows);
+    }
+    // A part of a bill not settled: each part's receipt says where the bill stands.
+    if (sale.Remaining > 0) {
+        addRows(pair(QStringLiteral("PaidSoFar"), QStringLiteral("Paid so far"),
+                     ReceiptNumber::Amount(sale.PaidSoFar)) +
+                pair(QStringLiteral("Remaining"), QStringLiteral("Remaining"),
+                     ReceiptNumber::Amount(sale.Remaining)));
     }
 
     BuildReceipt(layout, false, false, true);

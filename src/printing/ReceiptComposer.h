@@ -34,9 +34,10 @@ public:
     void BuildReceipt(const TReceiptLayout& layout, bool showAll, bool header, bool footer);
     // A customer's receipt of `sale`: "COPY" on a reprint, the layout's header (logo, name,
     // address), date and time, invoice, table or take-away, cashier and till, each line with its
-    // modifiers and note, the totals (subtotal, discount, tax by name and rate, total), the
-    // payment (method, and tendered and change for cash), then the layout's footer. The layout's
-    // invoice and employee entries left as "%s" are not printed again.
+    // modifiers and note, the totals (subtotal, discount, tax by name and rate, total), every
+    // payment (method and amount, its tip, cash received and change), what was paid so far and
+    // what remains of a bill not settled, then the layout's footer. The layout's invoice and
+    // employee entries left as "%s" are not printed again.
     TResult ComposeSale(TReceiptLayout& layout, const TSaleReceipt& sale);
 
     void ClearReceipt() { FDocument.Clear(); }

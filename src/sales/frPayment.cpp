@@ -659,8 +659,14 @@ void TFPayment::GenerateInvoice()
     sale.TaxName = QStringLiteral("PPN");
     sale.TaxRate = Globals::ConfigApp ? Globals::ConfigApp->Tax : 0;
     sale.Total = totals.Total;
-    if (!FOrder->Payments().isEmpty())
-        sale.PaymentMethod = FOrder->Payments().front().Method;
+    for (const TOrderPayment& payment : FOrder->Payments())
+        sale.Payments.append({payment.Method, TPaymentFlow::MethodLabel(payment.Method), payment.Amount,
+                              payment.Tendered, payment.Change, payment.Tip});
+    // A bill paid in part says where it stands (the dashboard prints one between payments).
+    if (!sale.Payments.isEmpty() && FOrder->Remaining() > 0) {
+        sale.PaidSoFar = FOrder->PaidAmount();
+        sale.Remaining = FOrder->Remaining();
+    }
     sale.Copy = FReceiptIsCopy;
     printer->ComposeSale(ReceiptDocument(), sale);
     FReceiptSale = sale;
@@ -683,7 +689,12 @@ void TFPayment::btnPrintClick()
                 return;
             }
             TSaleReceipt& sale = self->FReceiptSale;
-            printer->PrintDocument(self->ReceiptDocument(), sale.Copy ? QString() : sale.PaymentMethod);
+            // The drawer opens for the first print of a sale that took cash, whichever payment did.
+            QStringList methods;
+            if (!sale.Copy)
+                for (const TSalePayment& payment : sale.AllPayments())
+                    methods << payment.Method;
+            printer->PrintDocument(self->ReceiptDocument(), methods);
             // What is printed from here on is a copy, and says so; the drawer opens once. The
             // sale is kept as it was shown: the open order may already be the next one.
             if (!sale.Copy) {

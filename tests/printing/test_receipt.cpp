@@ -462,6 +462,144 @@ TEST_F(ReceiptTest, ASaleReceiptSaysWhatARestaurantReceiptSays)
 
 namespace
 {
+// The caption and value rows printed under the total: the payments and where the bill stands.
+QStringList RowsAfterTotal(const TReceiptDocument& document)
+{
+    QStringList rows;
+    bool afterTotal = false;
+    for (int i = 0; i < document.LineCount(); ++i) {
+        const TReceiptLine& line = document.Line(i);
+        if (line.Hidden || line.Kind != TReceiptLine::TKind::Totals)
+            continue;
+        if (afterTotal)
+            for (int l = 0; l + 1 < line.Labels.size(); l += 2)
+                rows << line.Labels[l].Text + QStringLiteral(" | ") + line.Labels[l + 1].Text;
+        afterTotal = afterTotal || line.FindLabel(QStringLiteral("Total"));
+    }
+    return rows;
+}
+} // namespace
+
+// The payments of a bill, one row each with what it paid, then what belongs to it: its tip, and
+// for cash handed over beyond it the cash received and the change; a bill paid in part says
+// what was paid so far and what remains. A receipt that sets only the one method (the test
+// receipt, older callers) prints as before.
+TEST_F(ReceiptTest, EveryPaymentOfTheBillIsPrintedUnderTheTotal)
+{
+    struct Case {
+        const char* Name;
+        QList<TSalePayment> Payments;
+        double PaidSoFar = 0, Remaining = 0;
+        QStringList Rows;
+    };
+    const TSalePayment card{"MasterCard", "Master Card", 98560};
+    const Case cases[] = {
+        {"one card payment", {card}, 0, 0, {"Master Card | 98,560"}},
+        {"cash with change",
+         {{"Cash", "Cash", 98560, 100000, 1440}},
+         0,
+         0,
+         {"Cash | 98,560", "Cash | 100,000", "Change | 1,440"}},
+        {"exact cash", {{"Cash", "Cash", 98560, 98560, 0}}, 0, 0, {"Cash | 98,560"}},
+        {"exact cash a hair over in binary", {{"Cash", "Cash", 0.3, 0.1 + 0.2, 0}}, 0, 0, {"Cash | 0.3"}},
+        {"card and cash",
+         {{"Credit", "Credit", 50000}, {"Cash", "Cash", 48560, 50000, 1440}},
+         0,
+         0,
+         {"Credit | 50,000", "Cash | 48,560", "Cash | 50,000", "Change | 1,440"}},
+        {"a tip on the card and cash for it",
+         {{"Credit", "Credit", 58560, 0, 0, 5000}, {"Cash", "Cash", 40000, 50000, 5000, 5000}},
+         0,
+         0,
+         {"Credit | 58,560", "Tip | 5,000", "Cash | 40,000", "Tip | 5,000", "Cash | 50,000",
+          "Change | 5,000"}},
+        {"a part of the bill",
+         {{"QRIS", "Scan QRIS", 40000.5}},
+         40000.5,
+         58559.5,
+         {"Scan QRIS | 40,000.5", "Paid so far | 40,000.5", "Remaining | 58,559.5"}},
+        {"a label left empty shows the method", {{"Voucher", "", 98560}}, 0, 0, {"Voucher | 98,560"}},
+        {"nothing paid yet", {}, 0, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TSaleReceipt sale = DinnerForTwo();
+        sale.PaymentMethod.clear();
+        sale.Payments = c.Payments;
+        sale.PaidSoFar = c.PaidSoFar;
+        sale.Remaining = c.Remaining;
+        ASSERT_EQ(Composer.ComposeSale(Layout, sale), TReceiptComposer::TResult::Built);
+        EXPECT_EQ(RowsAfterTotal(Document), c.Rows) << RowsAfterTotal(Document).join('\n').toStdString();
+        EXPECT_FALSE(PrintedText(Document).join('\n').contains("---\n---")) << "two rules in a row";
+    }
+
+    // The one-method fields, with and without the cash handed over.
+    TSaleReceipt sale = DinnerForTwo();
+    ASSERT_EQ(Composer.ComposeSale(Layout, sale), TReceiptComposer::TResult::Built);
+    EXPECT_EQ(RowsAfterTotal(Document), QStringList({"Cash | 98,560"}));
+    sale.Tendered = 100000;
+    sale.Change = 1440;
+    ASSERT_EQ(Composer.ComposeSale(Layout, sale), TReceiptComposer::TResult::Built);
+    EXPECT_EQ(RowsAfterTotal(Document), QStringList({"Cash | 98,560", "Cash | 100,000", "Change | 1,440"}));
+    // Payments listed win over the one method.
+    sale.Payments = {card};
+    ASSERT_EQ(Composer.ComposeSale(Layout, sale), TReceiptComposer::TResult::Built);
+    EXPECT_EQ(RowsAfterTotal(Document), QStringList({"Master Card | 98,560"}));
+}
+
+// On 58 and 80 mm paper every amount under the total ends at the same right edge, whole, beside
+// its caption and never over it, however long the method's name.
+TEST_F(ReceiptTest, PaymentAmountsStayWholeAndAlignedOnBothPapers)
+{
+    TSaleReceipt sale = DinnerForTwo();
+    sale.PaymentMethod.clear();
+    sale.Total = 4645120;
+    sale.Payments = {{"MasterCard", "Master Card", 1161280, 0, 0, 1161280},
+                     {"Cash", "Cash", 1161280, 9999999.99, 8838719.99},
+                     {"Voucher", "Voucher of the restaurant group's anniversary dinner", 1161280}};
+    sale.PaidSoFar = 3483840;
+    sale.Remaining = 1161280;
+    for (const int paper : {TReceiptDocument::Paper58Dots, TReceiptDocument::Paper80Dots}) {
+        SCOPED_TRACE(paper);
+        TReceiptDocument document;
+        document.SetWidth(paper);
+        TReceiptComposer composer(document);
+        TReceiptLayout layout;
+        ASSERT_EQ(composer.ComposeSale(layout, sale), TReceiptComposer::TResult::Built);
+        const QFontMetrics metrics(document.LabelFont());
+        int rightEdge = -1, values = 0;
+        bool afterTotal = false;
+        for (int i = 0; i < document.LineCount(); ++i) {
+            const TReceiptLine& line = document.Line(i);
+            if (line.Kind != TReceiptLine::TKind::Totals)
+                continue;
+            if (afterTotal)
+                for (int l = 0; l + 1 < line.Labels.size(); l += 2) {
+                    const TReceiptLabel& caption = line.Labels[l];
+                    const TReceiptLabel& value = line.Labels[l + 1];
+                    SCOPED_TRACE(caption.Text.toStdString() + " " + value.Text.toStdString());
+                    EXPECT_GE(value.Width, metrics.horizontalAdvance(value.Text));
+                    EXPECT_GE(caption.X, 0);
+                    if (rightEdge < 0)
+                        rightEdge = value.X + value.Width;
+                    EXPECT_EQ(value.X + value.Width, rightEdge);
+                    EXPECT_LE(rightEdge, paper);
+                    // Side by side, or the value below its caption: never on top of it.
+                    const bool sideBySide = caption.X + caption.Width <= value.X;
+                    const bool below = value.Y >= caption.Y + caption.Height;
+                    EXPECT_TRUE(sideBySide || below);
+                    ++values;
+                }
+            afterTotal = afterTotal || line.FindLabel(QStringLiteral("Total"));
+        }
+        EXPECT_EQ(values, 8); // method, tip; method, cash, change; method; paid so far, remaining
+        const QImage picture = TReceiptPainter::Render(document);
+        EXPECT_EQ(picture.width(), paper);
+    }
+}
+
+namespace
+{
 // Rows of ink of the first glyph drawn on a white picture.
 int InkRows(const QImage& picture)
 {

@@ -514,6 +514,27 @@ TEST_F(SettingPrinterTest, AfterARestartTheStoredPrinterTakesTheFirstReceipt)
     EXPECT_TRUE(finished.front().at(0).toBool());
     ASSERT_TRUE(device.WaitForBytes(before + JobSize(Captured()), 5000));
     EXPECT_EQ(DecodeEscPosBitmap(device.Received().mid(before)).DrawerPulses, 0); // no cash, no drawer
+
+    // A bill paid by several methods opens the drawer once when any of them took cash.
+    struct Case {
+        QStringList Methods;
+        int Pulses;
+    };
+    for (const Case& c : {Case{{"Credit", "cash"}, 1}, Case{{"QRIS", "MasterCard"}, 0}, Case{{}, 0}}) {
+        SCOPED_TRACE(c.Methods.join(",").toStdString());
+        const qsizetype start = device.Received().size();
+        finished.clear();
+        Printer->PrintDocument(receipt, c.Methods);
+        ASSERT_TRUE(finished.wait(10000));
+        TEscPosEncoder::TJobFraming framing;
+        framing.OpenDrawer = c.Pulses > 0;
+        ASSERT_TRUE(device.WaitForBytes(
+            start + TEscPosEncoder::JobWrites(TEscPosEncoder::PaperPicture(Captured(), Paper), framing)
+                        .join()
+                        .size(),
+            5000));
+        EXPECT_EQ(DecodeEscPosBitmap(device.Received().mid(start)).DrawerPulses, c.Pulses);
+    }
 }
 
 // "Test Print" composes its sample receipt apart from the layout being edited: saving the layout

@@ -2,6 +2,8 @@
 // what the back-office then holds, a send that fails, a double press, and the receipt with its
 // print into a picture.
 
+#include "LoopbackPrinter.h"
+#include "PrintCheck.h"
 #include "QtTestPrint.h"
 #include "ScreenHarness.h"
 #include "StubHttpServer.h"
@@ -139,6 +141,21 @@ protected:
             QTest::keyClicks(Frame->edTendered, received);
         }
         QTest::mouseClick(Frame->btnConfirmPayment, Qt::LeftButton);
+    }
+    // The caption and value rows of the receipt shown, from its total down.
+    QStringList ReceiptRowsFromTotal() const
+    {
+        QStringList rows;
+        const TReceiptDocument& receipt = TReceiptListView::Of(Frame->lbReceipt)->Document();
+        for (int i = 0; i < receipt.LineCount(); ++i) {
+            const TReceiptLine& line = receipt.Line(i);
+            if (line.Hidden || line.Kind != TReceiptLine::TKind::Totals)
+                continue;
+            for (int l = 0; l + 1 < line.Labels.size(); l += 2)
+                if (!rows.isEmpty() || line.Labels[l + 1].Name == "Total")
+                    rows << line.Labels[l].Text + " | " + line.Labels[l + 1].Text;
+        }
+        return rows;
     }
     // The order as the back-office holds it: header and lines; empty when it holds none.
     std::pair<nlohmann::json, nlohmann::json> Stored()
@@ -329,6 +346,11 @@ TEST_F(PaymentTest, ABillIsPaidInPartsAndCashGivesChange)
     const QList<QLabel*> paidRows = Frame->loPayments->findChildren<QLabel*>("lblPaymentAmount");
     ASSERT_EQ(paidRows.size(), 1);
     EXPECT_EQ(paidRows.front()->text(), HelperFormat::Currency(20000.0, true));
+    // The bill shown again between its payments (as the dashboard does to print it) says what
+    // was paid and what is left.
+    Frame->ShowOrder(true, QStringLiteral("1"));
+    EXPECT_EQ(ReceiptRowsFromTotal(), QStringList({"Total | 61,600", "Credit | 20,000",
+                                                   "Paid so far | 20,000", "Remaining | 41,600"}));
 
     ChooseMethod("Cash");
     QTest::mouseClick(Frame->btnPay, Qt::LeftButton);
@@ -371,6 +393,34 @@ TEST_F(PaymentTest, ABillIsPaidInPartsAndCashGivesChange)
                     .arg(payments.FieldByName("tendered_amount").AsFloat())
                     .arg(payments.FieldByName("change_amount").AsFloat());
     EXPECT_EQ(rows, QStringList({"Credit 20000 0 0", "Cash 41600 50000 8400"}));
+
+    // The receipt lists both payments, the cash with what was handed over and the change; the
+    // bill is settled, so nothing remains.
+    EXPECT_EQ(ReceiptRowsFromTotal(), QStringList({"Total | 61,600", "Credit | 20,000", "Cash | 41,600",
+                                                   "Cash | 50,000", "Change | 8,400"}));
+    // Printed on a network printer: the drawer opens although the card paid first, and the
+    // paper shows the receipt as composed.
+    TLoopbackPrinter device;
+    TPrinterTarget target;
+    target.Kind = TPrinterTarget::TKind::Network;
+    target.Host = QStringLiteral("127.0.0.1");
+    target.Port = device.Port();
+    ASSERT_TRUE(Printer.TrySelectTarget(target, false).Ok);
+    Printer.SetIsBluetoothPrint(true);
+    QSignalSpy finished(&Printer, &TOrvBluetoothPrint::PrintFinished);
+    QTest::mouseClick(Frame->btnPrint, Qt::LeftButton);
+    ASSERT_TRUE(finished.wait(10000));
+    ASSERT_TRUE(finished.front().at(0).toBool()) << finished.front().at(1).toString().toStdString();
+    const QImage captured =
+        QImage(GlobalFunction::LoadFile("orvprintreceipt.png")).convertToFormat(QImage::Format_RGB32);
+    const int paper = Printer.GetPaperWidth();
+    TEscPosEncoder::TJobFraming withDrawer;
+    withDrawer.OpenDrawer = true;
+    ASSERT_TRUE(device.WaitForBytes(
+        TEscPosEncoder::JobWrites(TEscPosEncoder::PaperPicture(captured, paper), withDrawer).join().size(),
+        5000));
+    EXPECT_EQ(DecodeEscPosBitmap(device.Received()).DrawerPulses, 1);
+    EXPECT_EQ(DotsDifferent(device.Received(), captured, paper), 0);
 }
 
 TEST_F(PaymentTest, PrintImageOnlySavesTheReceiptUnderItsInvoice)
@@ -408,6 +458,19 @@ TEST(PaymentFlowTest, OnlyAnOrderNotPaidYetOpensOnTheMethodPage)
     EXPECT_TRUE(TPaymentFlow::OpensOnMethodPage("Unpaid"));
     EXPECT_TRUE(TPaymentFlow::OpensOnMethodPage("Pending"));
     EXPECT_FALSE(TPaymentFlow::OpensOnMethodPage("Paid"));
+}
+
+// The receipt names a payment's method as the method list does; a method this till does not
+// offer (another till's, an older one) keeps the name it was stored with.
+TEST(PaymentFlowTest, AReceiptNamesAMethodAsTheMethodListShowsIt)
+{
+    const QList<QPair<QString, QString>> cases = {{"MasterCard", "Master Card"},
+                                                  {"QRIS", "Scan QRIS"},
+                                                  {"cash", "Cash"},
+                                                  {"Voucher", "Voucher"},
+                                                  {"", ""}};
+    for (const auto& [value, label] : cases)
+        EXPECT_EQ(TPaymentFlow::MethodLabel(value), label) << value.toStdString();
 }
 
 #include "test_payment.moc"

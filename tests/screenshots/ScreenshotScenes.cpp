@@ -52,6 +52,8 @@
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTcpServer>
 #include <QTest>
@@ -200,9 +202,17 @@ void AddPrinterSettings(QList<TScreenshotScene>& scenes)
                    false, true});
 }
 
+// A bill of 151,200 paid by card (60,000), then in cash (91,200 from 100,000).
+const QString PaidInTwo =
+    QStringLiteral(R"([{"payment_id":"shot-pay-1","payment_method":"MasterCard","amount":"60000",)"
+                   R"("tendered_amount":"0","change_amount":"0"},)"
+                   R"({"payment_id":"shot-pay-2","payment_method":"Cash","amount":"91200",)"
+                   R"("tendered_amount":"100000","change_amount":"8800"}])");
+
 // The payment frame on its own veil, over an order of three entries: the order screen will host
-// it the same way.
-TFPayment* OpenPayment(TScreenshotStage& stage, const QString& paymentsJSON = QString())
+// it the same way. `paymentsJSON`: the payments already taken on it; `status` its status.
+TFPayment* OpenPayment(TScreenshotStage& stage, const QString& paymentsJSON = QString(),
+                       const QString& status = QString())
 {
     static TOpenOrder order;
     static TOrderSender sender;
@@ -211,7 +221,8 @@ TFPayment* OpenPayment(TScreenshotStage& stage, const QString& paymentsJSON = QS
         header,
         QStringLiteral(
             R"([{"transaction_id":"shot-1","invoice":"INV.20261216.191503.4","order_type":"Take Away",)"
-            R"("total_amount":135000,"tax_amount":16200,"grand_amount":151200}])"),
+            R"("total_amount":135000,"tax_amount":16200,"grand_amount":151200%1}])")
+            .arg(status.isEmpty() ? QString() : QStringLiteral(R"(,"status":"%1")").arg(status)),
         false);
     LoadFromJSON(
         lines,
@@ -288,10 +299,14 @@ void AddPayment(QList<TScreenshotScene>& scenes)
          false, true});
     scenes.append({QStringLiteral("payment-receipt"),
                    [](TScreenshotStage& stage) {
-                       TFPayment* frame = OpenPayment(stage);
+                       TFPayment* frame = OpenPayment(stage, PaidInTwo, QStringLiteral("Paid"));
                        frame->GenerateInvoice();
                        frame->ShowPage(TFPayment::PageReceipt);
                        stage.Wait(300);
+                       // Down to the payments: the card's part, the cash and its change.
+                       QScrollBar* scroll = frame->vsReceipt->verticalScrollBar();
+                       scroll->setValue(scroll->maximum());
+                       stage.Wait(100);
                        stage.Save();
                        qDeleteAll(stage.Form->findChildren<TOverlayCard*>(QStringLiteral("loPaymentShot")));
                    },
