@@ -66,6 +66,8 @@ void AddRow(QWidget* content, QWidget* row)
 {
     auto* column = static_cast<QVBoxLayout*>(content->layout());
     column->insertWidget(column->count() - 1, row);
+    // At once, not at the next turn of the event loop: the row is pressed as soon as it is drawn.
+    row->show();
 }
 
 // A caption on the left and its amount on the right, large.
