@@ -5,6 +5,7 @@
 
 #include "CartTestSupport.h"
 #include "LoopbackServerSupport.h"
+#include "StoredBills.h"
 
 #include "foundation/MoneyUnits.h"
 #include "foundation/OrvHelperMemoryTable.h"
@@ -51,28 +52,8 @@ protected:
         ASSERT_TRUE(Order.Cart().Commit(Dish(QStringLiteral("sate"), 12345), {}, QStringLiteral("1"), {}).Ok);
         ASSERT_TRUE(Order.Cart().Commit(Dish(QStringLiteral("teh"), 7777), {}, QStringLiteral("2"), {}).Ok);
     }
-    nlohmann::json Header(const QString& id)
-    {
-        TRecordSet detail;
-        if (!ServerApi(Live).TransactionGetTransactionDetail(detail, id) || detail.RecordCount() == 0)
-            return {};
-        return nlohmann::json::parse(detail.FieldByName("transaction").AsString().toStdString());
-    }
-    // Quantity of every dish and extra over the bills, by item id.
-    QMap<QString, int> Quantities(const QStringList& ids)
-    {
-        QMap<QString, int> quantities;
-        for (const QString& id : ids) {
-            TRecordSet detail, lines;
-            if (!ServerApi(Live).TransactionGetTransactionDetail(detail, id))
-                continue;
-            LoadFromJSON(lines, detail.FieldByName("transaction_detail").AsString(), true);
-            for (lines.First(); !lines.Eof(); lines.Next())
-                quantities[lines.FieldByName("item_id").AsString()] +=
-                    lines.FieldByName("quantity").AsInteger();
-        }
-        return quantities;
-    }
+    nlohmann::json Header(const QString& id) { return StoredHeader(ServerApi(Live), id); }
+    QMap<QString, int> Quantities(const QStringList& ids) { return StoredQuantities(ServerApi(Live), ids); }
     TOpenOrder Order;
     const TOrderSender Sender;
 };

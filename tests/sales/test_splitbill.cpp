@@ -4,6 +4,7 @@
 // the plan kept), a part merged back, and a share of three paid through the amount page.
 
 #include "ScreenHarness.h"
+#include "StoredBills.h"
 #include "foundation/HelperFormat.h"
 #include "foundation/MoneyUnits.h"
 #include "foundation/OrvGlobalFunc.h"
@@ -128,27 +129,10 @@ protected:
         const QRect rect = Frame->lbPaymentMethod->visualItemRect(items.front());
         QTest::mouseClick(Frame->lbPaymentMethod->viewport(), Qt::LeftButton, {}, rect.center());
     }
-    nlohmann::json Header(const QString& id)
-    {
-        TRecordSet detail;
-        if (!ServerApi::Configured().TransactionGetTransactionDetail(detail, id) || detail.RecordCount() == 0)
-            return {};
-        return nlohmann::json::parse(detail.FieldByName("transaction").AsString().toStdString());
-    }
-    // Quantity of every dish over the bills, by item id, as the back-office holds them.
+    nlohmann::json Header(const QString& id) { return StoredHeader(ServerApi::Configured(), id); }
     QMap<QString, int> Quantities(const QStringList& ids)
     {
-        QMap<QString, int> quantities;
-        for (const QString& id : ids) {
-            TRecordSet detail, lines;
-            if (!ServerApi::Configured().TransactionGetTransactionDetail(detail, id))
-                continue;
-            LoadFromJSON(lines, detail.FieldByName("transaction_detail").AsString(), true);
-            for (lines.First(); !lines.Eof(); lines.Next())
-                quantities[lines.FieldByName("item_id").AsString()] +=
-                    lines.FieldByName("quantity").AsInteger();
-        }
-        return quantities;
+        return StoredQuantities(ServerApi::Configured(), ids);
     }
     static qint64 Cents(double amount) { return qint64(MoneyUnits::Units(amount, 2)); }
     QList<double> ShareAmounts() const
