@@ -592,9 +592,11 @@ void TFPayment::BuildSplitPage()
     FSplitBill->OnBack = [this] { tcMain->SlideTo(PageMethod); };
     FSplitBill->OnBusy = [this](bool busy) { IsWait = busy; };
     FSplitBill->OnPayShare = [this](double amount) { PayShare(amount); };
-    FSplitBill->OnBillOpened = [this](const QString& message) {
+    FSplitBill->OnBillOpened = [this](const QString& previousId, const QString& message) {
         HelperFunction::ShowToastMessage(message, TTypeMessage::Information);
         ShowOrder(true, FUpdateTable);
+        if (OnBillReplaced)
+            OnBillReplaced(previousId);
     };
     // The bill is on the back-office but not on this till any more: the host closes as after "Skip".
     FSplitBill->OnBillGone = [this] {

@@ -57,6 +57,9 @@ public:
     std::function<void(bool skipped)> OnOrderSent;
     // Called after "Print Receipt" started a print (the order screen closes its overlay).
     std::function<void()> OnPrinted;
+    // Called after a split or merge opened another bill in place of `previousId`: a host that
+    // opened a bill only to be paid forgets the new one as it would have the old.
+    std::function<void(const QString& previousId)> OnBillReplaced;
 
     TOpenOrder& Order() const { return *FOrder; }
     QString GetValuePaymentMethod() const;

@@ -372,10 +372,11 @@ void TFSplitBill::MergeBack()
 void TFSplitBill::Run(bool merge, std::function<TSplitOutcome()> send)
 {
     const QString busyText = merge ? tr("Merging the bills...") : tr("Splitting the bill...");
-    const bool started =
-        FTask->Run({busyText, false}, [this, send, merge](TTaskContext&) -> TBackgroundTask::TUiStep {
+    const QString previousId = FOrder->Header().TransactionID;
+    const bool started = FTask->Run(
+        {busyText, false}, [this, send, merge, previousId](TTaskContext&) -> TBackgroundTask::TUiStep {
             const TSplitOutcome outcome = send();
-            return [this, outcome, merge] {
+            return [this, outcome, merge, previousId] {
                 // The bill is its own again before it is shown.
                 SetBusy(false);
                 QString error;
@@ -394,7 +395,7 @@ void TFSplitBill::Run(bool merge, std::function<TSplitOutcome()> send)
                                 .arg(outcome.OtherInvoice,
                                      HelperFormat::Currency(FOrder->Totals().Total, true));
                 if (OnBillOpened)
-                    OnBillOpened(message);
+                    OnBillOpened(previousId, message);
             };
         });
     if (started)
@@ -448,6 +449,11 @@ void TFSplitBill::BuildShareRows()
         line->addWidget(widgets.Pay);
         connect(widgets.Amount, &QLineEdit::textEdited, this,
                 [this, i](const QString& text) { ShareTyped(i, text); });
+        // A share typed reads as money once the field is left.
+        connect(widgets.Amount, &QLineEdit::editingFinished, this, [this] {
+            if (FShareTypingError.isEmpty())
+                ShowShareAmounts();
+        });
         connect(widgets.Pay, &QPushButton::clicked, this, [this, i] { PayShare(i); });
         FShareRows << widgets;
         AddRow(loShares, row);

@@ -30,8 +30,9 @@ public:
 
     // "Back": nothing was sent, the plan is gone.
     std::function<void()> OnBack;
-    // A split or merge opened the bill to pay now; `message` says what became of the other bill.
-    std::function<void(const QString& message)> OnBillOpened;
+    // A split or merge opened the bill to pay now in place of `previousId`; `message` says what
+    // became of the other bill.
+    std::function<void(const QString& previousId, const QString& message)> OnBillOpened;
     // A split or merge was made but its bill could not be read back: the open order was cleared.
     std::function<void()> OnBillGone;
     // "Pay" on a share: the payment of `amount` is to be taken.
