@@ -290,6 +290,7 @@ TEST_F(SplitBillTest, AShareOfThreePaidLeavesTheOthersWorkedOutFromWhatRemains)
     Click(Split()->btnByShares);
     Click(Split()->btnShareMore);
     EXPECT_EQ(Split()->edShareCount->text(), "3");
+    ExpectFingerSized(Split()->tiByShares, 8);
     const TShares three = TBillShares::Equal(whole, 3, Order.Money());
     ASSERT_TRUE(three.Ok);
     EXPECT_EQ(ShareAmounts(), three.Amounts);
