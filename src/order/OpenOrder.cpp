@@ -119,6 +119,7 @@ bool TOpenOrder::LoadStored(TRecordSet& header, TRecordSet& lines, QString& erro
     h.Invoice = Text(header, "invoice");
     h.Status = Text(header, "status");
     h.UserID = Text(header, "user_id");
+    h.SplitGroup = Text(header, "split_group");
     h.CreatedText = Text(header, "cdt");
     h.Created = ProcessFormat::TextToDateTime(h.CreatedText);
     h.Changed = ProcessFormat::TextToDateTime(Text(header, "udt"));

@@ -34,6 +34,7 @@ struct TOrderHeader {
     QString TransactionID, Version;
     QString CustomerID, CustomerName, TableID, TableNumber;
     QString OrderType, OrderProgress, Invoice, Status, UserID;
+    QString SplitGroup;  // a stored order split into bills: the id of the bill first split, on each
     QString CreatedText; // "cdt" as the server sent it, for a stored order
     QDateTime Created;
     QDateTime Changed; // a stored order's last change ("udt"): when a paid order was paid
@@ -98,6 +99,8 @@ public:
     double PaidAmount() const;
     double Remaining() const;
     TMoneyUnit Money() const { return Identity().Money; }
+    // The cashier signed in on this till: who splits, merges or takes a payment.
+    QString SignedInUserID() const { return Identity().UserID; }
 
     // One payment on the order as the back-office takes it: a new payment id of this till, the
     // order's version, the cashier now signed in.

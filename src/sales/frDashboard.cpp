@@ -298,6 +298,10 @@ void TFDashboard::BuildPaymentOverlay()
         if (!FTask->IsBusy())
             LoadData(false);
     };
+    FPayment->OnBillReplaced = [this](const QString& previousId) {
+        if (FLoadedID == previousId)
+            FLoadedID = FOrder->Header().TransactionID;
+    };
     connect(loPayment, &TPaymentOverlay::Hidden, this, &TFDashboard::ForgetLoadedOrder);
 }
 

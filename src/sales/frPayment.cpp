@@ -15,6 +15,7 @@
 #include "printing/ReceiptListView.h"
 #include "printing/frSettingPrinter.h"
 #include "sales/OrdersFlow.h"
+#include "sales/frSplitBill.h"
 #include "server/ServerApi.h"
 #include "shell/ActivityIndicator.h"
 #include "shell/BackgroundTask.h"
@@ -79,6 +80,7 @@ TFPayment::TFPayment(QWidget* parent, TOpenOrder* order, const TOrderSender* sen
     BuildWaitingPage();
     BuildReceiptPage();
     BuildAmountPage();
+    BuildSplitPage();
     tiSettingPrinter = new QWidget();
     tiSettingPrinter->setObjectName(QStringLiteral("tiSettingPrinter"));
     auto* printerColumn = new QVBoxLayout(tiSettingPrinter);
@@ -88,7 +90,7 @@ TFPayment::TFPayment(QWidget* parent, TOpenOrder* order, const TOrderSender* sen
     printerColumn->addWidget(loSettingPrinter);
     new QVBoxLayout(loSettingPrinter);
     loSettingPrinter->layout()->setContentsMargins(0, 0, 0, 0);
-    for (QWidget* page : {tiChooseMethod, tiWaitingPayment, tiReceipt, tiSettingPrinter, tiAmount})
+    for (QWidget* page : {tiChooseMethod, tiWaitingPayment, tiReceipt, tiSettingPrinter, tiAmount, tiSplit})
         tcMain->addWidget(page);
     tcMain->setCurrentIndex(PageMethod);
     // The busy state ends with every send, whatever came of it.
@@ -157,9 +159,19 @@ void TFPayment::BuildMethodPage()
     btnPay = HelperWidget::MakeButton(tiChooseMethod, QStringLiteral("btnPay"), tr("Confirm"),
                                       QStringLiteral("btnMain"));
     btnPay->setProperty("hint", QStringLiteral("Paid"));
+    btnSplitBill = HelperWidget::MakeButton(tiChooseMethod, QStringLiteral("btnSplitBill"), tr("Split Bill"),
+                                            QStringLiteral("btnGray"));
     buttons->addWidget(CornerButton1);
+    buttons->addWidget(btnSplitBill);
     buttons->addWidget(btnPay, 1);
     column->addLayout(buttons);
+    connect(btnSplitBill, &QPushButton::clicked, this, [this] {
+        if (IsWait || FSendTask->IsBusy())
+            return;
+        FSharePreset.reset();
+        FSplitBill->Open();
+        tcMain->SlideTo(PageSplit);
+    });
     connect(btnPay, &QPushButton::clicked, this, [this] { btnPayClick(btnPay); });
     connect(CornerButton1, &QPushButton::clicked, this, [this] { btnPayClick(CornerButton1); });
 }
@@ -239,6 +251,7 @@ void TFPayment::ShowAmounts()
     lblSubTotal->setText(HelperFormat::Currency(totals.SubTotal, true));
     lblTax->setText(HelperFormat::Currency(totals.Tax, true));
     lblTotal->setText(HelperFormat::Currency(totals.Total, true));
+    btnSplitBill->setVisible(!FOrder->Cart().Lines().isEmpty() && FOrder->Remaining() > 0);
     const bool partly = FOrder->PaidAmount() > 0;
     lblPaid->setText(HelperFormat::Currency(FOrder->PaidAmount(), true));
     lblRemaining->setText(HelperFormat::Currency(FOrder->Remaining(), true));
@@ -315,6 +328,9 @@ void TFPayment::ShowOrder(bool methodPage, const QString& updateTable)
     // A paid order's receipt shown again (the dashboard's "Print Receipt") is a copy.
     FReceiptIsCopy = !methodPage && FOrder->Header().Status == QLatin1String("Paid");
     SetDefaultValuePaymentMethod();
+    // Opened anew: the shares are worked out again from what remains.
+    FSharePreset.reset();
+    FSplitBill->Reset();
     ShowAmounts();
     GenerateInvoice();
     ShowPage(methodPage ? PageMethod : PageReceipt);
@@ -394,7 +410,7 @@ void TFPayment::btnPayClick(QPushButton* sender)
             return;
         }
         // How much, and for cash how much was handed over, is asked on the amount page first.
-        ShowAmountPage();
+        ShowAmountPage(FSharePreset);
         return;
     }
     IsSkip = true;
@@ -478,7 +494,9 @@ void TFPayment::Send(const QString& status, const std::optional<TTender>& tender
                         TTypeMessage::Information);
                     SetDefaultValuePaymentMethod();
                     ShowAmounts();
-                    tcMain->SlideTo(PageMethod);
+                    // A share paid: the next share is paid from the shares.
+                    tcMain->SlideTo(FSharePreset ? PageSplit : PageMethod);
+                    FSharePreset.reset();
                     return;
                 }
                 if (!skipped) {
@@ -548,17 +566,18 @@ void TFPayment::BuildAmountPage()
     buttons->addWidget(btnAmountBack);
     buttons->addWidget(btnConfirmPayment, 1);
     column->addLayout(buttons);
-    connect(btnAmountBack, &QPushButton::clicked, this, [this] { tcMain->SlideTo(PageMethod); });
+    connect(btnAmountBack, &QPushButton::clicked, this,
+            [this] { tcMain->SlideTo(FSharePreset ? PageSplit : PageMethod); });
     connect(btnConfirmPayment, &QPushButton::clicked, this, &TFPayment::btnConfirmPaymentClick);
 }
 
-void TFPayment::ShowAmountPage()
+void TFPayment::ShowAmountPage(std::optional<double> preset)
 {
     const QString method = GetValuePaymentMethod();
     const bool cash = TPaymentRules::IsCash(method);
     lblAmountTitle->setText(MethodLabel(method));
     lblAmountDue->setText(tr("To pay: %1").arg(HelperFormat::Currency(FOrder->Remaining(), true)));
-    edAmount->setText(HelperFormat::Currency(FOrder->Remaining()));
+    edAmount->setText(HelperFormat::Currency(preset.value_or(FOrder->Remaining())));
     edTendered->clear();
     edTendered->setPlaceholderText(tr("Exact amount"));
     for (QWidget* part :
@@ -624,6 +643,46 @@ void TFPayment::btnConfirmPaymentClick()
     }
     IsSkip = false;
     Send(QStringLiteral("Paid"), tender);
+}
+
+// --- the split page ---
+
+void TFPayment::BuildSplitPage()
+{
+    tiSplit = new QWidget();
+    tiSplit->setObjectName(QStringLiteral("tiSplit"));
+    auto* column = new QVBoxLayout(tiSplit);
+    column->setContentsMargins(0, 0, 0, 0);
+    FSplitBill = new TFSplitBill(tiSplit, FOrder, FSender);
+    column->addWidget(FSplitBill);
+    FSplitBill->OnBack = [this] { tcMain->SlideTo(PageMethod); };
+    FSplitBill->OnBusy = [this](bool busy) { IsWait = busy; };
+    FSplitBill->OnPayShare = [this](double amount) { PayShare(amount); };
+    FSplitBill->OnBillOpened = [this](const QString& previousId, const QString& message) {
+        HelperFunction::ShowToastMessage(message, TTypeMessage::Information);
+        ShowOrder(true, FUpdateTable);
+        if (OnBillReplaced)
+            OnBillReplaced(previousId);
+    };
+    // The bill is on the back-office but not on this till any more: the host closes as after "Skip".
+    FSplitBill->OnBillGone = [this] {
+        if (OnOrderSent)
+            OnOrderSent(true);
+    };
+}
+
+void TFPayment::PayShare(double amount)
+{
+    FSharePreset = amount;
+    if (GetValuePaymentMethod().isEmpty()) {
+        HelperFunction::ShowToastMessage(tr("Choose how this share of %1 is paid, then Confirm.")
+                                             .arg(HelperFormat::Currency(amount, true)),
+                                         TTypeMessage::Information);
+        ShowAmounts();
+        tcMain->SlideTo(PageMethod);
+        return;
+    }
+    ShowAmountPage(amount);
 }
 
 // --- the receipt ---

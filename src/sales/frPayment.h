@@ -23,6 +23,7 @@ class QScrollArea;
 class TActivityIndicator;
 class TBackgroundTask;
 class TFSettingPrinter;
+class TFSplitBill;
 class TOpenOrder;
 class TReceiptDocument;
 class TOrderSender;
@@ -33,7 +34,14 @@ class TFPayment : public QWidget
 {
     Q_OBJECT
 public:
-    enum TPage { PageMethod = 0, PageWaiting = 1, PageReceipt = 2, PageSettingPrinter = 3, PageAmount = 4 };
+    enum TPage {
+        PageMethod = 0,
+        PageWaiting = 1,
+        PageReceipt = 2,
+        PageSettingPrinter = 3,
+        PageAmount = 4,
+        PageSplit = 5
+    };
 
     // `order`: the open order it takes payment for; `sender`: how its sends go (journal or
     // direct); `printer`: the receipt printer object the receipt is drawn for and printed on
@@ -49,6 +57,9 @@ public:
     std::function<void(bool skipped)> OnOrderSent;
     // Called after "Print Receipt" started a print (the order screen closes its overlay).
     std::function<void()> OnPrinted;
+    // Called after a split or merge opened another bill in place of `previousId`: a host that
+    // opened a bill only to be paid forgets the new one as it would have the old.
+    std::function<void(const QString& previousId)> OnBillReplaced;
 
     TOpenOrder& Order() const { return *FOrder; }
     QString GetValuePaymentMethod() const;
@@ -76,6 +87,7 @@ public:
     QListWidget* lbPaymentMethod;
     QPushButton* btnPay;
     QPushButton* CornerButton1;
+    QPushButton* btnSplitBill; // to the split page, for a bill with dishes still to pay
     TActivityIndicator* aniLoad;
     QCheckBox* cbOnlyImage;
     QScrollArea* vsReceipt;
@@ -95,6 +107,9 @@ public:
     QPushButton* btnAmountBack;
     QPushButton* btnConfirmPayment;
     TFSettingPrinter* FSettingPrinter = nullptr;
+    // The split page: the bill split by dishes or shared in payments.
+    QWidget* tiSplit;
+    TFSplitBill* FSplitBill;
 
     // How long the frame waits before it sends (the cashier sees the waiting page). Tests shorten it.
     static inline int SendPauseMs = 1000;
@@ -109,6 +124,8 @@ private:
     // names a saved picture, its method may open the drawer, and it is printed again as a copy.
     TSaleReceipt FReceiptSale;
     bool FReceiptIsCopy = false;
+    // A share is being paid: Confirm presets its amount; Back and a part paid return to the shares.
+    std::optional<double> FSharePreset;
 
     TOrvBluetoothPrint* Printer() const;
     // The receipt shown on the receipt page, and printed from it.
@@ -117,8 +134,12 @@ private:
     void BuildWaitingPage();
     void BuildReceiptPage();
     void BuildAmountPage();
-    // Opens the amount page for the chosen method, the amount set to what remains.
-    void ShowAmountPage();
+    // Opens the amount page for the chosen method, the amount set to `preset` (a share of the bill)
+    // or else to what remains.
+    void ShowAmountPage(std::optional<double> preset = std::nullopt);
+    void BuildSplitPage();
+    // "Pay" on a share: its amount page, once a method is chosen.
+    void PayShare(double amount);
     // The payment as typed, checked; refreshes the change, the quick buttons and the message.
     TTender CurrentTender();
     void RefreshTender();

@@ -164,6 +164,10 @@ void TFTransactionHistory::BuildPaymentOverlay()
     loPayment = new TPaymentOverlay(this, FOrder, FSender, FPrinter);
     FPayment = loPayment->Payment();
     FPayment->OnOrderSent = [this](bool) { ForgetLoadedOrder(); };
+    FPayment->OnBillReplaced = [this](const QString& previousId) {
+        if (FLoadedID == previousId)
+            FLoadedID = FOrder->Header().TransactionID;
+    };
     connect(loPayment, &TPaymentOverlay::Hidden, this, &TFTransactionHistory::ForgetLoadedOrder);
 }
 

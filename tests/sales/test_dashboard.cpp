@@ -18,6 +18,7 @@
 #include "sales/frDashboard.h"
 #include "sales/frOrders.h"
 #include "sales/frPayment.h"
+#include "sales/frSplitBill.h"
 #include "server/ServerApi.h"
 #include "shell/OrvControlFormMessage.h"
 #include "shell/OverlayCard.h"
@@ -178,6 +179,36 @@ TEST_F(DashboardTest, APaidOrderLeavesThePaymentListAndStaysInTheOrderList)
     ASSERT_TRUE(WaitForTasks());
     EXPECT_EQ(frame->CurrentPage(), TFPayment::PageReceipt);
     EXPECT_TRUE(Capture->Errors().isEmpty());
+}
+
+TEST_F(DashboardTest, ABillSplitFromItsPaymentTileStaysOnTheDashboardAndNotOnTheTill)
+{
+    const int waiting = Dashboard->lblNewOrder->text().toInt();
+    QListWidgetItem* payment = TileOf(Dashboard->lbPayment, "lblTPCustomer", "Dewi");
+    ASSERT_NE(payment, nullptr);
+    const QString id = IdOf(Dashboard->lbPayment, payment);
+    QTest::mouseClick(Dashboard->lbPayment->itemWidget(payment)->findChild<QPushButton*>("btnTPPayment"),
+                      Qt::LeftButton);
+    ASSERT_TRUE(WaitForTasks());
+    TFPayment* frame = Dashboard->PaymentForm();
+    QTest::mouseClick(frame->btnSplitBill, Qt::LeftButton);
+    ASSERT_EQ(frame->CurrentPage(), TFPayment::PageSplit);
+    // The martabak goes to a new bill; the teh tarik stays.
+    const int martabak = frame->FSplitBill->Flow().Plan().Entries().front().IndexOrder;
+    auto* move = frame->findChild<QPushButton*>(QStringLiteral("btnSplitMove%1").arg(martabak));
+    ASSERT_NE(move, nullptr);
+    QTest::mouseClick(move, Qt::LeftButton);
+    QTest::mouseClick(frame->FSplitBill->btnConfirmSplit, Qt::LeftButton);
+    ASSERT_TRUE(WaitForTasks());
+    EXPECT_TRUE(Capture->Errors().isEmpty()) << Capture->Errors().front().Text.toStdString();
+    EXPECT_EQ(frame->CurrentPage(), TFPayment::PageMethod);
+    EXPECT_NE(Order.Header().TransactionID, id);
+
+    // Closed without paying: the new bill is not left open on the till, and both bills wait.
+    QTest::mouseClick(Dashboard->loPayment->Veil(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_FALSE(Order.IsBegun());
+    Reload();
+    EXPECT_EQ(Dashboard->lblNewOrder->text().toInt(), waiting + 1);
 }
 
 TEST_F(DashboardTest, ProgressChangesFromTheTileAndCompleteCanFreeTheTable)

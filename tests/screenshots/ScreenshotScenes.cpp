@@ -25,6 +25,7 @@
 #include "sales/frLogin.h"
 #include "sales/frOrders.h"
 #include "sales/frPayment.h"
+#include "sales/frSplitBill.h"
 #include "sales/frTable.h"
 #include "sales/frTransactionHistory.h"
 #include "server/ServerApi.h"
@@ -297,6 +298,35 @@ void AddPayment(QList<TScreenshotScene>& scenes)
              qDeleteAll(stage.Form->findChildren<TOverlayCard*>(QStringLiteral("loPaymentShot")));
          },
          false, true});
+    scenes.append({QStringLiteral("payment-split"),
+                   [](TScreenshotStage& stage) {
+                       // One of the two nasi goreng and the sate go to a new bill.
+                       TFPayment* frame = OpenPayment(stage);
+                       frame->btnSplitBill->click();
+                       for (const char* name : {"btnSplitMore0", "btnSplitMove2"})
+                           if (auto* button = frame->findChild<QPushButton*>(QLatin1String(name)))
+                               button->click();
+                       stage.Wait(300);
+                       stage.Save();
+                       qDeleteAll(stage.Form->findChildren<TOverlayCard*>(QStringLiteral("loPaymentShot")));
+                   },
+                   false, true});
+    scenes.append({QStringLiteral("payment-split-shares"),
+                   [](TScreenshotStage& stage) {
+                       // The bill shared by three guests, the first share typed.
+                       TFPayment* frame = OpenPayment(stage);
+                       frame->btnSplitBill->click();
+                       frame->FSplitBill->btnByShares->click();
+                       frame->FSplitBill->btnShareMore->click();
+                       if (auto* first = frame->findChild<QLineEdit*>(QStringLiteral("edShareAmount1"))) {
+                           first->selectAll();
+                           QTest::keyClicks(first, QStringLiteral("60000"));
+                       }
+                       stage.Wait(300);
+                       stage.Save();
+                       qDeleteAll(stage.Form->findChildren<TOverlayCard*>(QStringLiteral("loPaymentShot")));
+                   },
+                   false, true});
     scenes.append({QStringLiteral("payment-receipt"),
                    [](TScreenshotStage& stage) {
                        TFPayment* frame = OpenPayment(stage, PaidInTwo, QStringLiteral("Paid"));

@@ -1,0 +1,37 @@
+#pragma once
+
+// What the back-office holds of some bills, read through the client's own calls: a bill's header,
+// and how many of each dish the bills hold together (a split or merge loses and doubles none).
+
+#include "foundation/OrvHelperMemoryTable.h"
+#include "foundation/RecordSet.h"
+#include "server/ServerApi.h"
+
+#include <QMap>
+#include <QStringList>
+
+#include <nlohmann/json.hpp>
+
+// The bill's header as Transaction/GetTransactionDetail gives it; null when there is none.
+inline nlohmann::json StoredHeader(const ServerApi& api, const QString& transactionId)
+{
+    TRecordSet detail;
+    if (!api.TransactionGetTransactionDetail(detail, transactionId) || detail.RecordCount() == 0)
+        return {};
+    return nlohmann::json::parse(detail.FieldByName("transaction").AsString().toStdString());
+}
+
+// The quantity of every item over the bills, by item id.
+inline QMap<QString, int> StoredQuantities(const ServerApi& api, const QStringList& transactionIds)
+{
+    QMap<QString, int> quantities;
+    for (const QString& id : transactionIds) {
+        TRecordSet detail, lines;
+        if (!api.TransactionGetTransactionDetail(detail, id) || detail.RecordCount() == 0)
+            continue;
+        LoadFromJSON(lines, detail.FieldByName("transaction_detail").AsString(), true);
+        for (lines.First(); !lines.Eof(); lines.Next())
+            quantities[lines.FieldByName("item_id").AsString()] += lines.FieldByName("quantity").AsInteger();
+    }
+    return quantities;
+}
