@@ -549,8 +549,9 @@ QFrame* ColorBar(QWidget* tile, const QString& name)
     return bar;
 }
 
-// The line of a partly paid order: its mark and what remains ("lo" + kind + "Part", with
-// "lbl" + kind + "PartlyPaid" and "lbl" + kind + "Remaining"); hidden for any other order.
+// The line of a partly paid order under the whole tile, so that the amount has room: its mark and
+// what remains ("lo" + kind + "Part", with "lbl" + kind + "PartlyPaid" and "lbl" + kind +
+// "Remaining"); hidden for any other order.
 QWidget* PartLine(QWidget* tile, const QString& kind)
 {
     auto* line = new QWidget(tile);
@@ -563,7 +564,7 @@ QWidget* PartLine(QWidget* tile, const QString& kind)
     mark->setFixedHeight(18);
     StyleBook::SetStyleLookup(mark, QStringLiteral("partlyPaidMark"));
     row->addWidget(mark);
-    QLabel* remaining = MakeLabel(line, QStringLiteral("lbl%1Remaining").arg(kind), QString(), 12, true);
+    QLabel* remaining = MakeLabel(line, QStringLiteral("lbl%1Remaining").arg(kind), QString(), 12, false);
     remaining->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(remaining, 1);
     line->hide();
@@ -591,14 +592,14 @@ void TFDashboard::FillOrderList()
             row->addWidget(ColorBar(tile, QStringLiteral("reTOColor")));
             auto* grid = new QGridLayout();
             grid->setVerticalSpacing(2);
-            grid->addWidget(MakeLabel(tile, QStringLiteral("lblTOTable"), QString(), 18, true), 0, 0, 3, 1);
+            grid->addWidget(MakeLabel(tile, QStringLiteral("lblTOTable"), QString(), 18, true), 0, 0, 2, 1);
             grid->addWidget(MakeLabel(tile, QStringLiteral("lblTOCustomer"), QString(), 15, true), 0, 1);
             grid->addWidget(MakeLabel(tile, QStringLiteral("lblTOTotalItem"), QString(), 13, false), 1, 1);
             grid->addWidget(MakeLabel(tile, QStringLiteral("lblTOStatus"), QString(), 14, true), 0, 2,
                             Qt::AlignRight);
             grid->addWidget(MakeLabel(tile, QStringLiteral("lblTODescription"), QString(), 13, false), 1, 2,
                             Qt::AlignRight);
-            grid->addWidget(PartLine(tile, QStringLiteral("TO")), 2, 1, 1, 2);
+            grid->addWidget(PartLine(tile, QStringLiteral("TO")), 2, 0, 1, 3);
             grid->setColumnMinimumWidth(0, 56);
             grid->setColumnStretch(1, 1);
             row->addLayout(grid, 1);
@@ -655,7 +656,7 @@ void TFDashboard::FillPaymentList()
                 label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
                 return label;
             };
-            grid->addWidget(MakeLabel(tile, QStringLiteral("lblTPTable"), QString(), 18, true), 0, 0, 3, 1);
+            grid->addWidget(MakeLabel(tile, QStringLiteral("lblTPTable"), QString(), 18, true), 0, 0, 2, 1);
             grid->addWidget(shrinking(MakeLabel(tile, QStringLiteral("lblTPCustomer"), QString(), 15, true)),
                             0, 1);
             grid->addWidget(MakeLabel(tile, QStringLiteral("lblTPDescription"), QString(), 13, true), 0, 2,
@@ -668,7 +669,7 @@ void TFDashboard::FillPaymentList()
             const QString id = state.TransactionID;
             connect(pay, &QPushButton::clicked, this, [this, id] { btnTPPaymentClick(id); });
             grid->addWidget(pay, 1, 2);
-            grid->addWidget(PartLine(tile, QStringLiteral("TP")), 2, 1, 1, 2);
+            grid->addWidget(PartLine(tile, QStringLiteral("TP")), 2, 0, 1, 3);
             grid->setColumnMinimumWidth(0, 56);
             grid->setColumnStretch(1, 1);
             row->addLayout(grid, 1);

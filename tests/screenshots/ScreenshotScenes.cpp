@@ -485,7 +485,7 @@ TOrderBody KeptOrderBody(const QString& invoice, int quantity, double total)
     return TOrderBody{header, lines};
 }
 
-// Pays 100,000 in cash on the first order still to be paid, through its tile's "Payment".
+// Pays part of the first order still to be paid in cash, through its tile's "Payment".
 void PayPartOfFirstOpenOrder(TScreenshotStage& stage, TFDashboard* dashboard)
 {
     QListWidget* list = dashboard->lbPayment;
@@ -503,7 +503,9 @@ void PayPartOfFirstOpenOrder(TScreenshotStage& stage, TFDashboard* dashboard)
     QTest::mouseClick(frame->lbPaymentMethod->viewport(), Qt::LeftButton, {},
                       frame->lbPaymentMethod->visualItemRect(cash.front()).center());
     QTest::mouseClick(frame->btnPay, Qt::LeftButton);
-    frame->edAmount->setText(QStringLiteral("100,000"));
+    // The amount page offers all that remains; a little over half of it is paid.
+    const double remaining = QString(frame->edAmount->text()).remove(QLatin1Char(',')).toDouble();
+    frame->edAmount->setText(QString::number(qRound(remaining * 0.6 / 1000) * 1000));
     QTest::mouseClick(frame->btnConfirmPayment, Qt::LeftButton);
     stage.WaitFor([frame] { return !frame->IsWait && frame->CurrentPage() == TFPayment::PageMethod; });
     stage.Wait(300);
@@ -546,6 +548,7 @@ void AddDashboard(QList<TScreenshotScene>& scenes)
                    [](TScreenshotStage& stage) {
                        TFDashboard* dashboard = OpenDashboard(stage);
                        PayPartOfFirstOpenOrder(stage, dashboard);
+                       stage.Reset(); // the payment's toast
                        dashboard->tiLoadTimer();
                        stage.WaitFor([dashboard] { return !dashboard->Task()->IsBusy(); });
                        stage.Wait(300);
