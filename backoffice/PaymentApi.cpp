@@ -128,7 +128,13 @@ nlohmann::ordered_json PaymentApi::InsertData(ApiContext& ctx, const RequestBody
         .Prepare("UPDATE transactions SET version = version + 1, udt = ? WHERE transaction_id = ?")
         .BindAll(now, sent.TransactionId)
         .Run();
-    OrderBill::Refresh(ctx, sent.TransactionId, money.Decimals);
+    const OrderHeader after = OrderBill::Refresh(ctx, sent.TransactionId, money.Decimals);
+    // A bill of a split table served before it was paid may hold the table for its group (handed
+    // over when another bill was done): settling it hands the table on, or frees it when it was the
+    // last open bill there.
+    if (after.Status == "Paid" && !after.SplitGroup.empty() &&
+        (after.OrderProgress == "Complete" || after.OrderProgress == "Cancelled"))
+        OrderRows::FreeTableOf(ctx, after, after.TableId);
     tx.Commit();
     return Answer(ctx, sent.PaymentId);
 }

@@ -67,6 +67,12 @@ public:
     QString LongDateTime = QStringLiteral("dddd, dd mmmm yyyy hh:nn");
     QString CustomDate = QStringLiteral("ddd, mmm dd yyyy hh:nn");
     bool PricePlusVAT = false;
+    // How the restaurant counts money, as its back-office says at sign-in: the decimals of the
+    // currency's smallest unit and the cash step. A back-office that does not say leaves these.
+    int CurrencyDecimals = 2;
+    double CashRounding = 0;
+    // This till's own id (kept in the settings file), read once per run.
+    QString TillID;
 
     TRecordSet& User() { return *FUser; }
     TConfigServer& Server() { return *FServer; }

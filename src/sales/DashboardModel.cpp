@@ -26,7 +26,7 @@ bool Section(TRecordSet& reply, const char* name, TRecordSet& rows)
 }
 
 // Sets `target` to `value`; true when that changed it.
-bool Assign(QString& target, const QString& value)
+template <class T> bool Assign(T& target, const T& value)
 {
     if (target == value)
         return false;
@@ -151,6 +151,7 @@ void TDashboardModel::ApplyOrders(TRecordSet& rows, const QDateTime& now, TChang
         changed |= Assign(tile.TotalItems, Text(rows, "total_item") + QStringLiteral(" Items"));
         changed |= Assign(tile.Progress, Text(rows, "order_progress"));
         changed |= Assign(tile.Description, type.trimmed().isEmpty() ? QStringLiteral("Not define") : type);
+        changed |= Assign(tile.Part, TPartPayment::OfRow(rows));
         const quint32 color = TableColor(tile.Table);
         if (tile.Color != color) {
             tile.Color = color;
@@ -202,6 +203,7 @@ void TDashboardModel::ApplyPayments(TRecordSet& rows, const QDateTime& now, TCha
         changed |= Assign(tile.Customer, name);
         changed |= Assign(tile.Invoice, Text(rows, "invoice"));
         changed |= Assign(tile.Description, tile.Status);
+        changed |= Assign(tile.Part, TPartPayment::OfRow(rows));
         const quint32 color = TableColor(tile.Table);
         if (tile.Color != color) {
             tile.Color = color;

@@ -6,6 +6,7 @@
 // updated, never removed; each tile counts its revisions so that the view redraws only the tiles
 // that changed, and the lists say when their order changed.
 
+#include "sales/PartPayment.h"
 #include "shell/OrvColor.h"
 
 #include <QDateTime>
@@ -21,6 +22,7 @@ struct TOrderTileState {
     QString TransactionID, Created, SearchText, Status;
     QDateTime CreatedAt; // Created read once
     QString Table, Customer, TotalItems, Progress, Description;
+    TPartPayment Part; // what remains of a partly paid order
     quint32 Color = 0;
     bool Visible = true; // among the first 75
     int Revision = 0;    // moves on whenever something shown changes
@@ -31,6 +33,7 @@ struct TPaymentTileState {
     QString TransactionID, Created, SearchText, Status;
     QDateTime CreatedAt;
     QString Table, Customer, Invoice, Description;
+    TPartPayment Part;
     quint32 Color = 0;
     bool Visible = true; // listed open by the last reply, among the first 75 such
     int Revision = 0;

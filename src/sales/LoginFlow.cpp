@@ -2,6 +2,7 @@
 
 #include "foundation/HelperFunction.h"
 #include "foundation/OrvGlobalVariable.h"
+#include "foundation/ProcessFormat.h"
 #include "foundation/RecordSet.h"
 #include "server/OrvControlRest.h"
 #include "shell/BackgroundTask.h"
@@ -12,6 +13,8 @@
 
 #include <QCoreApplication>
 #include <QUrl>
+
+#include <cmath>
 
 namespace
 {
@@ -82,6 +85,8 @@ TLoginResult TLoginFlow::SignIn(const ServerApi& api, const QString& username, c
     if (!user.Active() || user.IsEmpty())
         throw ETaskError(NoScreens());
 
+    result.Money = RestaurantMoney(api);
+
     if (status)
         status(Tr("check file assets"));
     static const char* const iconFields[] = {"image_default", "image_selected"};
@@ -107,6 +112,29 @@ TLoginResult TLoginFlow::SignIn(const ServerApi& api, const QString& username, c
     return result;
 }
 
+TMoneyUnit TLoginFlow::RestaurantMoney(const ServerApi& api)
+{
+    TMoneyUnit money;
+    TRecordSet data;
+    const QString decimalsField = QStringLiteral("currency_decimals");
+    const QString roundingField = QStringLiteral("cash_rounding");
+    if (!api.RestaurantGetData(data) || !data.Active() || data.IsEmpty() || !data.HasField(decimalsField))
+        return money;
+    data.First();
+    double decimals = -1;
+    if (ProcessFormat::TextToFloat(data.FieldByName(decimalsField).AsString(), decimals) && decimals >= 0 &&
+        decimals <= TPaymentRules::MaxDecimals && decimals == int(decimals))
+        money.Decimals = int(decimals);
+    else
+        return {};
+    double rounding = 0;
+    if (data.HasField(roundingField) &&
+        ProcessFormat::TextToFloat(data.FieldByName(roundingField).AsString(), rounding) && rounding >= 0 &&
+        std::isfinite(rounding))
+        money.CashRounding = rounding;
+    return money;
+}
+
 void TLoginFlow::Enter(const TLoginResult& result)
 {
     TFListMenu* sidebar = Globals::Sidebar;
@@ -116,6 +144,8 @@ void TLoginFlow::Enter(const TLoginResult& result)
         // The user's rows are shared, not copied: the configuration gets its own cursor over them.
         Globals::ConfigApp->User().CloneCursor(*result.User);
         Globals::ConfigApp->User().First();
+        Globals::ConfigApp->CurrencyDecimals = result.Money.Decimals;
+        Globals::ConfigApp->CashRounding = result.Money.CashRounding;
     }
     if (Globals::Frame)
         Globals::Frame->SetSignedIn(true);

@@ -5,6 +5,7 @@
 // sign-in screen shows what this decides; tests drive it directly.
 
 #include "foundation/OrvHelperMemoryTable.h"
+#include "order/PaymentRules.h"
 #include "server/ServerApi.h"
 #include "shell/ListMenuModel.h"
 
@@ -18,6 +19,7 @@ class TRecordSet;
 struct TLoginResult {
     std::shared_ptr<TRecordSet> User; // the user's rows, one per menu entry
     TListMenuModel Menu;              // the sidebar built from them
+    TMoneyUnit Money;                 // how the restaurant counts money
 };
 
 class TLoginFlow
@@ -41,7 +43,12 @@ public:
     static TLoginResult SignIn(const ServerApi& api, const QString& username, const QString& password,
                                const std::function<void(const QString&)>& status = {});
 
-    // UI thread: the signed-in user becomes the program's user, the menu the sidebar's; then the
+    // Runs in a background task. The restaurant's money unit from its back-office; the defaults
+    // (2 decimals, no cash step) when it does not say (an older back-office) or says nonsense.
+    static TMoneyUnit RestaurantMoney(const ServerApi& api);
+
+    // UI thread: the signed-in user becomes the program's user, the menu the sidebar's, the money
+    // unit the configuration's; then the
     // dashboard opens with the menu pinned beside it. Raises EListMenuError when the sidebar
     // cannot take the menu (nothing has changed then).
     static void Enter(const TLoginResult& result);

@@ -19,17 +19,31 @@ QString TOrdersFlow::InvoiceNumber(const QDateTime& now, const QString& terminal
     return terminal.isEmpty() ? invoice : invoice + QLatin1Char('.') + terminal;
 }
 
-QString TOrdersFlow::TerminalCode()
+namespace
 {
-    static const QRegularExpression valid(QStringLiteral("^[0-9A-F]{6}$"));
+// The settings entry `name` when it matches `valid`, else `length` new hex digits kept there.
+QString KeptCode(const QString& name, const QRegularExpression& valid, int length)
+{
     const QString section = QStringLiteral("config");
-    const QString name = QStringLiteral("terminal_code");
     QString code = GlobalFunction::LoadSettingString(section, name, QString());
     if (valid.match(code).hasMatch())
         return code;
-    code = GlobalFunction::GenerateGUID().remove(QLatin1Char('-')).left(6);
+    code = GlobalFunction::GenerateGUID().remove(QLatin1Char('-')).left(length);
     GlobalFunction::SaveSettingString(section, name, code);
     return code;
+}
+} // namespace
+
+QString TOrdersFlow::TerminalCode()
+{
+    static const QRegularExpression valid(QStringLiteral("^[0-9A-F]{6}$"));
+    return KeptCode(QStringLiteral("terminal_code"), valid, 6);
+}
+
+QString TOrdersFlow::TillID()
+{
+    static const QRegularExpression valid(QStringLiteral("^[0-9A-F]{32}$"));
+    return KeptCode(QStringLiteral("till_id"), valid, 32);
 }
 
 QString TOrdersFlow::CategoryPageName(const QString& categoryId)
@@ -65,6 +79,12 @@ TTillIdentity TOrdersFlow::ConfiguredIdentity()
     if (TConfigApp* config = Globals::ConfigApp) {
         identity.RestoID = config->Server().RestoID;
         identity.TaxPercent = config->Tax;
+        identity.Money.Decimals = config->CurrencyDecimals;
+        identity.Money.CashRounding = config->CashRounding;
+        // Read once: the settings file is not read again at every total.
+        if (config->TillID.isEmpty())
+            config->TillID = TillID();
+        identity.TillID = config->TillID;
         TRecordSet& user = config->User();
         if (user.Active() && user.HasField(QStringLiteral("user_id")))
             identity.UserID = user.FieldByName(QStringLiteral("user_id")).AsString();

@@ -53,6 +53,7 @@ constexpr int PositionRole = Qt::UserRole + 10;
 constexpr int KeyRole = Qt::UserRole + 11;
 constexpr int OrderTileHeight = 76;
 constexpr int PaymentTileHeight = 88;
+constexpr int PartLineHeight = 22; // a partly paid order's payment tile is this much taller
 constexpr int DishTileHeight = 56;
 constexpr int WaitingRowHeight = 56;
 
@@ -307,8 +308,13 @@ void TFDashboard::BuildPaymentOverlay()
 
 void TFDashboard::ForgetLoadedOrder()
 {
+    // A part of the bill paid here shows on the tiles at once, not at the next tick.
+    const bool paidHere = !FLoadedID.isEmpty() && FOrder->Header().TransactionID == FLoadedID &&
+                          FOrder->Payments().size() != FLoadedPayments;
     FOrder->ClearIfUnchanged(FLoadedID);
     FLoadedID.clear();
+    if (paidHere && !FTask->IsBusy())
+        LoadData(false);
 }
 
 void TFDashboard::Show()
@@ -546,6 +552,35 @@ QFrame* ColorBar(QWidget* tile, const QString& name)
     bar->setFixedWidth(6);
     return bar;
 }
+
+// The line of a partly paid order under the whole tile, so that the amount has room: its mark and
+// what remains ("lo" + kind + "Part", with "lbl" + kind + "PartlyPaid" and "lbl" + kind +
+// "Remaining"); hidden for any other order.
+QWidget* PartLine(QWidget* tile, const QString& kind)
+{
+    auto* line = new QWidget(tile);
+    line->setObjectName(QStringLiteral("lo%1Part").arg(kind));
+    auto* row = new QHBoxLayout(line);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    QLabel* mark =
+        MakeLabel(line, QStringLiteral("lbl%1PartlyPaid").arg(kind), TPartPayment::MarkText(), 12, true);
+    mark->setFixedHeight(18);
+    StyleBook::SetStyleLookup(mark, QStringLiteral("partlyPaidMark"));
+    row->addWidget(mark);
+    QLabel* remaining = MakeLabel(line, QStringLiteral("lbl%1Remaining").arg(kind), QString(), 12, false);
+    remaining->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    row->addWidget(remaining, 1);
+    line->hide();
+    return line;
+}
+
+void ShowPart(QWidget* tile, const QString& kind, const TPartPayment& part)
+{
+    SetText(tile, QStringLiteral("lbl%1Remaining").arg(kind), part.RemainingText());
+    if (auto* line = tile ? tile->findChild<QWidget*>(QStringLiteral("lo%1Part").arg(kind)) : nullptr)
+        line->setVisible(part.PartlyPaid);
+}
 } // namespace
 
 void TFDashboard::FillOrderList()
@@ -560,6 +595,7 @@ void TFDashboard::FillOrderList()
             row->setContentsMargins(8, 8, 12, 8);
             row->addWidget(ColorBar(tile, QStringLiteral("reTOColor")));
             auto* grid = new QGridLayout();
+            grid->setVerticalSpacing(2);
             grid->addWidget(MakeLabel(tile, QStringLiteral("lblTOTable"), QString(), 18, true), 0, 0, 2, 1);
             grid->addWidget(MakeLabel(tile, QStringLiteral("lblTOCustomer"), QString(), 15, true), 0, 1);
             grid->addWidget(MakeLabel(tile, QStringLiteral("lblTOTotalItem"), QString(), 13, false), 1, 1);
@@ -567,6 +603,7 @@ void TFDashboard::FillOrderList()
                             Qt::AlignRight);
             grid->addWidget(MakeLabel(tile, QStringLiteral("lblTODescription"), QString(), 13, false), 1, 2,
                             Qt::AlignRight);
+            grid->addWidget(PartLine(tile, QStringLiteral("TO")), 2, 0, 1, 3);
             grid->setColumnMinimumWidth(0, 56);
             grid->setColumnStretch(1, 1);
             row->addLayout(grid, 1);
@@ -593,6 +630,7 @@ void TFDashboard::FillOrderList()
             SetText(tile, QStringLiteral("lblTOTotalItem"), state.TotalItems);
             SetText(tile, QStringLiteral("lblTOStatus"), state.Progress);
             SetText(tile, QStringLiteral("lblTODescription"), state.Description);
+            ShowPart(tile, QStringLiteral("TO"), state.Part);
             SetBarColor(tile, QStringLiteral("reTOColor"), state.Color);
             item->setData(Qt::UserRole, state.Status);
             FDrawn.insert(state.Key, state.Revision);
@@ -635,6 +673,7 @@ void TFDashboard::FillPaymentList()
             const QString id = state.TransactionID;
             connect(pay, &QPushButton::clicked, this, [this, id] { btnTPPaymentClick(id); });
             grid->addWidget(pay, 1, 2);
+            grid->addWidget(PartLine(tile, QStringLiteral("TP")), 2, 0, 1, 3);
             grid->setColumnMinimumWidth(0, 56);
             grid->setColumnStretch(1, 1);
             row->addLayout(grid, 1);
@@ -650,6 +689,10 @@ void TFDashboard::FillPaymentList()
             SetText(tile, QStringLiteral("lblTPCustomer"), state.Customer);
             SetText(tile, QStringLiteral("lblTPInvoice"), state.Invoice);
             SetText(tile, QStringLiteral("lblTPDescription"), state.Description);
+            ShowPart(tile, QStringLiteral("TP"), state.Part);
+            const int height = PaymentTileHeight + 8 + (state.Part.PartlyPaid ? PartLineHeight : 0);
+            if (item->sizeHint().height() != height)
+                item->setSizeHint(QSize(item->sizeHint().width(), height));
             SetBarColor(tile, QStringLiteral("reTPColor"), state.Color);
             FDrawn.insert(state.Key, state.Revision);
         }
@@ -928,6 +971,7 @@ void TFDashboard::LoadDetail(const QString& transactionId, bool moveOrder)
                                 MoveOrderToOrderScreen();
                             } else {
                                 FLoadedID = FOrder->Header().TransactionID;
+                                FLoadedPayments = FOrder->Payments().size();
                                 ShowOrderForPayment();
                             }
                         };

@@ -140,8 +140,9 @@ private:
     TOrvBluetoothPrint* FPrinter; // the receipt printer the payment prints on
     // The stored order this screen put into the open order (cleared again when left unchanged).
     QString FLoadedID;
-    TBackgroundTask* FTask;      // reloads
-    TBackgroundTask* FOrderTask; // an order's detail
+    qsizetype FLoadedPayments = 0; // how many payments it had then
+    TBackgroundTask* FTask;        // reloads
+    TBackgroundTask* FOrderTask;   // an order's detail
     TBackgroundTask* FPictureTask;
     QListWidgetItem* FOpenTile = nullptr;
     // An "Update" pressed while a reload ran: it goes when the reload is over.

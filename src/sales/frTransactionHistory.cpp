@@ -10,6 +10,7 @@
 #include "sales/OpenOrderGuard.h"
 #include "sales/OrderTiles.h"
 #include "sales/OrdersFlow.h"
+#include "sales/PartPayment.h"
 #include "sales/PaymentOverlay.h"
 #include "sales/frPayment.h"
 #include "server/ServerApi.h"
@@ -39,6 +40,7 @@ using namespace OrderTiles;
 namespace
 {
 constexpr int RowHeight = 64;
+constexpr int PartlyPaidRowHeight = 84; // one line more: what remains
 constexpr int ViewWidth = 830;
 
 struct TBadge {
@@ -173,8 +175,13 @@ void TFTransactionHistory::BuildPaymentOverlay()
 
 void TFTransactionHistory::ForgetLoadedOrder()
 {
+    // A payment taken here shows on the list at once, without closing the receipt.
+    const bool paidHere = !FLoadedID.isEmpty() && FOrder->Header().TransactionID == FLoadedID &&
+                          FOrder->Payments().size() != FLoadedPayments;
     FOrder->ClearIfUnchanged(FLoadedID);
     FLoadedID.clear();
+    if (paidHere && !FTask->IsBusy())
+        LoadData(false);
 }
 
 void TFTransactionHistory::SetDates(const QDate& start, const QDate& end)
@@ -235,13 +242,13 @@ void TFTransactionHistory::btnReloadDataClick()
     Show();
 }
 
-void TFTransactionHistory::LoadData()
+void TFTransactionHistory::LoadData(bool showLoading)
 {
     const ServerApi api = ServerApi::Configured();
     const QDate start = FStart;
     const QDate end = FEnd;
     const QString keyword = edSearch->text();
-    FTask->Run({tr("Load Transaction"), true,
+    FTask->Run({tr("Load Transaction"), showLoading,
                 [this](const QString& error) {
                     FTransactions = std::make_shared<TRecordSet>();
                     HelperFunction::ShowToastMessage(error, TTypeMessage::Error);
@@ -278,8 +285,10 @@ void TFTransactionHistory::AddTransactionRow()
 {
     TRecordSet& data = *FTransactions;
     const auto text = [&data](const char* field) { return TOrdersFlow::FieldText(data, field); };
+    const TPartPayment part = TPartPayment::OfRow(data);
+    const int height = part.PartlyPaid ? PartlyPaidRowHeight : RowHeight;
     QFrame* row = MakeTile(QStringLiteral("loTempHistory"));
-    row->setFixedHeight(RowHeight);
+    row->setFixedHeight(height);
     auto* grid = new QGridLayout(row);
     grid->setContentsMargins(8, 4, 8, 4);
     double amount = 0;
@@ -313,12 +322,27 @@ void TFTransactionHistory::AddTransactionRow()
                               ? ProcessFormat::FormatDateTime(QStringLiteral("dddd, dd mmm yyyy"), created)
                               : text("cdt"));
     createdLabel->setWordWrap(true);
+    // A partly paid order says what remains on a line of its own, under the columns, so that they
+    // stay in line with the header.
+    if (part.PartlyPaid) {
+        auto* line = new QHBoxLayout();
+        line->setSpacing(8);
+        QLabel* mark =
+            MakeLabel(row, QStringLiteral("lblTempPartlyPaid"), TPartPayment::MarkText(), 12, true);
+        mark->setAlignment(Qt::AlignCenter);
+        mark->setFixedHeight(22);
+        StyleBook::SetStyleLookup(mark, QStringLiteral("partlyPaidMark"));
+        line->addWidget(mark);
+        line->addWidget(MakeLabel(row, QStringLiteral("lblTempRemaining"), part.RemainingText(), 13, true),
+                        1);
+        grid->addLayout(line, 1, 0, 1, 5);
+    }
     SetColumnStretches(grid);
 
     auto* item = new QListWidgetItem(lbData);
     item->setData(RowRole, data.RecNo());
     item->setFlags(Qt::ItemIsEnabled);
-    item->setSizeHint(QSize(lbData->viewport()->width(), RowHeight));
+    item->setSizeHint(QSize(lbData->viewport()->width(), height));
     lbData->setItemWidget(item, row);
 }
 
@@ -349,27 +373,32 @@ void TFTransactionHistory::LoadDetail(int row)
     OpenOrderGuard::Replace(this, *FOrder, [self, api, transactionId] {
         if (!self)
             return;
-        self->FTask->Run(
-            {tr("Load Transaction")}, [self, api, transactionId](TTaskContext&) -> TBackgroundTask::TUiStep {
-                auto reply = std::make_shared<TRecordSet>();
-                if (!api.TransactionGetTransactionDetail(*reply, transactionId))
-                    throw ETaskError(TOrdersFlow::ReplyMessage(*reply));
-                return [self, reply] {
-                    if (!self)
-                        return;
-                    QString error;
-                    if (!self->FOrder->LoadDetailReply(*reply, error)) {
-                        HelperFunction::ShowToastMessage(error, TTypeMessage::Error);
-                        return;
-                    }
-                    self->FLoadedID = self->FOrder->Header().TransactionID;
-                    // Only an unpaid transaction is paid from here; any other shows its receipt. A
-                    // payment from here never seats the order at its table again.
-                    self->FPayment->ShowOrder(self->FOrder->Header().Status == QLatin1String("Unpaid"),
-                                              QStringLiteral("0"));
-                    self->loPayment->show();
-                    self->loPayment->raise();
-                };
-            });
+        self->FTask->Run({tr("Load Transaction")},
+                         [self, api, transactionId](TTaskContext&) -> TBackgroundTask::TUiStep {
+                             auto reply = std::make_shared<TRecordSet>();
+                             if (!api.TransactionGetTransactionDetail(*reply, transactionId))
+                                 throw ETaskError(TOrdersFlow::ReplyMessage(*reply));
+                             return [self, reply] {
+                                 if (!self)
+                                     return;
+                                 QString error;
+                                 if (!self->FOrder->LoadDetailReply(*reply, error)) {
+                                     HelperFunction::ShowToastMessage(error, TTypeMessage::Error);
+                                     return;
+                                 }
+                                 TOpenOrder& order = *self->FOrder;
+                                 self->FLoadedID = order.Header().TransactionID;
+                                 self->FLoadedPayments = order.Payments().size();
+                                 // An unpaid transaction, or one partly paid, is paid on from here; any other
+                                 // shows its receipt. A payment from here never seats the order at its table
+                                 // again.
+                                 self->FPayment->ShowOrder(
+                                     TPartPayment::PaysOnFromHistory(order.Header().Status,
+                                                                     order.PaidAmount(), order.Remaining()),
+                                     QStringLiteral("0"));
+                                 self->loPayment->show();
+                                 self->loPayment->raise();
+                             };
+                         });
     });
 }

@@ -63,7 +63,7 @@ public slots:
 
 private:
     void BuildPaymentOverlay();
-    void LoadData();
+    void LoadData(bool showLoading = true);
     void FillData(int total);
     void AddTransactionRow();
     void LoadDetail(int row);
@@ -75,8 +75,9 @@ private:
     std::unique_ptr<TOrderSender> FOwnSender;
     TOpenOrder* FOrder;
     const TOrderSender* FSender;
-    TOrvBluetoothPrint* FPrinter; // the receipt printer the payment prints on
-    QString FLoadedID;            // the stored order this screen put into the open order
+    TOrvBluetoothPrint* FPrinter;  // the receipt printer the payment prints on
+    QString FLoadedID;             // the stored order this screen put into the open order
+    qsizetype FLoadedPayments = 0; // how many payments it had then
     TFPayment* FPayment;
     TBackgroundTask* FTask;
     QDate FStart = QDate::currentDate();

@@ -83,6 +83,9 @@ inline constexpr TNamedColor Colors[] = {
     {"BadgePaidText", 0xFF2E6E4B},
     {"BadgePending", 0xFFBCBFC2},
     {"BadgePendingText", 0xFF1F2A44},
+    // An order with payments that is not paid yet (dashboard tiles, history rows)
+    {"BadgePartly", 0xFFE3ECFC},
+    {"BadgePartlyText", 0xFF1F4E8C},
 
     // Sign-in backdrop
     {"LoginGlowWarm", 0xFFFFF3DA},
@@ -191,6 +194,7 @@ inline constexpr TContrastPair ContrastPairs[] = {
     {"BadgeUnpaidText", "BadgeUnpaid", {}, false, -1, "history: Unpaid badge"},
     {"BadgePaidText", "BadgePaid", {}, false, -1, "history: Paid badge"},
     {"BadgePendingText", "BadgePending", {}, false, -1, "history: Pending badge"},
+    {"BadgePartlyText", "BadgePartly", {}, false, -1, "dashboard and history: Partly paid mark"},
 };
 
 } // namespace StylePalette

@@ -284,3 +284,44 @@ TEST_F(SplitApiTest, TheTableIsFreeOnlyWhenEveryBillOnItIsSettled)
     EXPECT_EQ(Table().at("status"), "Available");
     EXPECT_EQ(Table().at("invoice"), "");
 }
+
+// Dishes are often served (Complete) before the bills are paid: whatever comes first, the table
+// stays taken while a bill on it is open and is free once the last one is settled and served.
+TEST_F(SplitApiTest, TheLastBillSettledFreesTheTableWhateverCameFirst)
+{
+    const struct {
+        const char* Name;
+        std::vector<std::string> Steps;  // "pay" or "done" + the bill, 1 or 2
+        std::vector<std::string> Status; // the table's after each step
+    } cases[] = {
+        {"both served, then both paid",
+         {"done1", "done2", "pay1", "pay2"},
+         {"Occupied", "Occupied", "Occupied", "Available"}},
+        {"served and paid crosswise",
+         {"done1", "pay2", "done2", "pay1"},
+         {"Occupied", "Occupied", "Occupied", "Available"}},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string suffix = std::to_string(++round);
+        // Each case on its own bill: the one before left the table free.
+        const std::string ids[] = {"ord-first-" + suffix, "ord-second-" + suffix};
+        TableBill(ids[0]);
+        ASSERT_EQ(Table().at("status"), "Occupied");
+        Ok("Transaction/SplitOrder", Split(ids[0], ids[1], Moves({{1, 2}})));
+        for (size_t step = 0; step < c.Steps.size(); ++step) {
+            const std::string& id = ids[c.Steps[step].back() - '1'];
+            if (c.Steps[step].starts_with("pay")) {
+                const double remaining = Detail(id).at("transaction").at("remaining_amount").get<double>();
+                EXPECT_EQ(Pay(id, "pay-" + id, remaining).at("status"), "Paid");
+            } else {
+                Ok("Transaction/UpdateOrderProgress", {{"resto_id", Resto},
+                                                       {"transaction_id", id},
+                                                       {"order_progress", "Complete"},
+                                                       {"update_table", "1"}});
+            }
+            EXPECT_EQ(Table().at("status"), c.Status[step]) << "after " << c.Steps[step];
+        }
+    }
+}

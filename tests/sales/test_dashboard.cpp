@@ -5,6 +5,7 @@
 
 #include "../order/OrderBodySupport.h"
 #include "SalesScreenTest.h"
+#include "foundation/HelperFormat.h"
 #include "foundation/OrvGlobalFunc.h"
 #include "foundation/OrvGlobalVariable.h"
 #include "foundation/RecordSet.h"
@@ -120,6 +121,42 @@ protected:
         ASSERT_TRUE(Order.Cart().Commit(TCartProduct::FromRecord(items), {}, "1", "").Ok);
     }
 
+    // The tile of `list` of order `transactionId`.
+    static QListWidgetItem* TileOfOrder(QListWidget* list, const QString& transactionId)
+    {
+        for (int i = 0; i < list->count(); ++i)
+            if (const QWidget* tile = list->itemWidget(list->item(i));
+                tile && tile->property("tag").toString() == transactionId)
+                return list->item(i);
+        return nullptr;
+    }
+    // What the tile's partly-paid line says ("lo" + kind + "Part"); empty when it is hidden.
+    static QString PartLineOf(QListWidget* list, QListWidgetItem* item, const QString& kind)
+    {
+        const QWidget* tile = list->itemWidget(item);
+        const auto* line = tile->findChild<QWidget*>("lo" + kind + "Part");
+        if (!line || !line->isVisibleTo(tile))
+            return {};
+        return line->findChild<QLabel*>("lbl" + kind + "PartlyPaid")->text() + " | " +
+               line->findChild<QLabel*>("lbl" + kind + "Remaining")->text();
+    }
+    // Pays `amount` (blank: all that remains) in cash, exactly tendered, on the frame shown.
+    void PayCash(TFPayment* frame, const QString& amount)
+    {
+        ASSERT_EQ(frame->CurrentPage(), TFPayment::PageMethod);
+        const auto cash = frame->lbPaymentMethod->findItems("Cash", Qt::MatchExactly);
+        ASSERT_EQ(cash.size(), 1);
+        Tap(frame->lbPaymentMethod, cash.front());
+        QTest::mouseClick(frame->btnPay, Qt::LeftButton);
+        ASSERT_EQ(frame->CurrentPage(), TFPayment::PageAmount);
+        if (!amount.isEmpty()) {
+            frame->edAmount->clear();
+            QTest::keyClicks(frame->edAmount, amount);
+        }
+        QTest::mouseClick(frame->btnConfirmPayment, Qt::LeftButton);
+        ASSERT_TRUE(WaitForTasks());
+        ASSERT_TRUE(Capture->Errors().isEmpty()) << Capture->Errors().front().Text.toStdString();
+    }
     TOpenOrder Order;
     std::unique_ptr<TOrderJournal> Journal;
     std::unique_ptr<TOrderSender> Sender;
@@ -489,6 +526,173 @@ TEST_F(DashboardTest, AnOrderKeptMoreThanOnceWaitsAsOneRowShowingItsLastState)
     EXPECT_EQ(Stored("dash-twice").value("status", ""), "Paid");
     EXPECT_TRUE(journal.Entries().isEmpty());
     EXPECT_TRUE(Dashboard->loWaiting->isHidden());
+}
+
+// A bill of 161,280 paid 100,000 in cash on the order screen, then paid on from the dashboard: both
+// of its tiles say what remains, the payment frame starts from there, and the rest makes it Paid.
+TEST_F(DashboardTest, APartlyPaidOrderShowsWhatRemainsAndIsPaidOnFromItsTile)
+{
+    auto* orders = Screen<TFOrders>(QStringLiteral("ORDERS"));
+    orders->BeginNewOrder({QStringLiteral("Sari"), false, {}, {}});
+    Go(QStringLiteral("ORDERS"));
+    ASSERT_TRUE(WaitForTasks());
+    TRecordSet items;
+    ASSERT_TRUE(ServerApi::Configured().ItemGetData(items, ""));
+    items.First();
+    TCartProduct dish = TCartProduct::FromRecord(items);
+    dish.Price = 144000; // 161,280 with the tax
+    ASSERT_TRUE(Order.Cart().Commit(dish, {}, "1", "").Ok);
+    ASSERT_DOUBLE_EQ(Order.Totals().Total, 161280);
+    const QString id = Order.Header().TransactionID;
+    QTest::mouseClick(orders->btnPay, Qt::LeftButton);
+    ASSERT_TRUE(WaitForTasks());
+    ASSERT_TRUE(orders->loPayment->isVisible());
+    PayCash(orders->PaymentForm(), QStringLiteral("100,000"));
+    EXPECT_EQ(Stored(id).at("status"), "Pending");
+    EXPECT_DOUBLE_EQ(Stored(id).at("remaining_amount").get<double>(), 61280);
+    ASSERT_TRUE(orders->loPayment->Close());
+
+    Go(QStringLiteral("DASHBOARD"));
+    Reload();
+    const QString part = "Partly paid | Remaining " + HelperFormat::Currency(61280.0, true);
+    QListWidgetItem* order = TileOfOrder(Dashboard->lbOrderList, id);
+    QListWidgetItem* payment = TileOfOrder(Dashboard->lbPayment, id);
+    ASSERT_NE(order, nullptr);
+    ASSERT_NE(payment, nullptr);
+    EXPECT_EQ(PartLineOf(Dashboard->lbOrderList, order, "TO"), part);
+    EXPECT_EQ(PartLineOf(Dashboard->lbPayment, payment, "TP"), part);
+    EXPECT_FALSE(payment->isHidden());
+    // Another order of the day, with nothing paid, shows no such line.
+    QListWidgetItem* other = TileOf(Dashboard->lbPayment, "lblTPCustomer", "Dewi");
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(PartLineOf(Dashboard->lbPayment, other, "TP"), "");
+    SavePicture(Dashboard, QStringLiteral("dashboard-partly-paid.png"));
+
+    // "Payment" opens the order with its payment: paid so far and what remains.
+    QTest::mouseClick(Dashboard->lbPayment->itemWidget(payment)->findChild<QPushButton*>("btnTPPayment"),
+                      Qt::LeftButton);
+    ASSERT_TRUE(WaitForTasks());
+    ASSERT_TRUE(Dashboard->loPayment->isVisible());
+    TFPayment* frame = Dashboard->PaymentForm();
+    ASSERT_EQ(Order.Header().TransactionID, id);
+    EXPECT_DOUBLE_EQ(Order.Remaining(), 61280);
+    EXPECT_TRUE(frame->lblRemaining->isVisible());
+    EXPECT_EQ(frame->lblPaid->text(), HelperFormat::Currency(100000.0, true));
+    EXPECT_EQ(frame->lblRemaining->text(), HelperFormat::Currency(61280.0, true));
+    PayCash(frame, QString());
+    EXPECT_EQ(frame->CurrentPage(), TFPayment::PageReceipt);
+    EXPECT_EQ(Stored(id).at("status"), "Paid");
+
+    // The lists follow at once: no payment tile, no partly-paid line.
+    EXPECT_TRUE(payment->isHidden());
+    EXPECT_EQ(PartLineOf(Dashboard->lbOrderList, order, "TO"), "");
+    ExpectFingerSized(Dashboard, 3);
+}
+
+// A part paid on another till shows here at the next reload, and once a payment is taken in the
+// overlay the tiles follow when it closes, without waiting for the timer.
+TEST_F(DashboardTest, APaymentTakenHereOrElsewhereShowsOnTheTiles)
+{
+    QListWidgetItem* payment = TileOf(Dashboard->lbPayment, "lblTPCustomer", "Dewi");
+    ASSERT_NE(payment, nullptr);
+    const QString id = IdOf(Dashboard->lbPayment, payment);
+    const double grand = Stored(id).at("grand_amount").get<double>();
+    ASSERT_GT(grand, 3000);
+    PayElsewhere(id, 1000);
+    Reload();
+    EXPECT_EQ(PartLineOf(Dashboard->lbPayment, payment, "TP"),
+              "Partly paid | Remaining " + HelperFormat::Currency(grand - 1000, true));
+
+    QTest::mouseClick(Dashboard->lbPayment->itemWidget(payment)->findChild<QPushButton*>("btnTPPayment"),
+                      Qt::LeftButton);
+    ASSERT_TRUE(WaitForTasks());
+    PayCash(Dashboard->PaymentForm(), QStringLiteral("1,000"));
+    EXPECT_EQ(Dashboard->PaymentForm()->CurrentPage(), TFPayment::PageMethod);
+    ASSERT_TRUE(Dashboard->loPayment->Close());
+    ASSERT_TRUE(WaitForTasks());
+    EXPECT_EQ(PartLineOf(Dashboard->lbPayment, payment, "TP"),
+              "Partly paid | Remaining " + HelperFormat::Currency(grand - 2000, true));
+}
+
+// Two bills of one table (a split): each is its own tile with its own remaining, and the table stays
+// taken, on the back-office and in the dashboard's table picker, until the last bill is settled.
+TEST_F(DashboardTest, TheBillsOfASplitTableShowTheirOwnRemainingAndKeepTheTableTaken)
+{
+    TRecordSet tables;
+    ASSERT_TRUE(ServerApi::Configured().TableGetData(tables));
+    QString tableId, tableNumber;
+    for (tables.First(); !tables.Eof() && tableId.isEmpty(); tables.Next())
+        if (tables.FieldByName("status").AsString() == "Available") {
+            tableId = tables.FieldByName("table_id").AsString();
+            tableNumber = tables.FieldByName("table_number").AsString();
+        }
+    ASSERT_FALSE(tableId.isEmpty());
+
+    // Two dishes at 20,000 with 10 % tax, seated at the table, then the second dish split off.
+    const QString first = GlobalFunction::GenerateGUID();
+    TOrderBody body =
+        TakeAwayOrderBody(Globals::ConfigApp->Server().RestoID, first, "INV.SPLIT.1", "Pending", 1);
+    body.Header.OrderType = QStringLiteral("Dine In");
+    body.Header.TableID = tableId;
+    body.Header.TableNumber = tableNumber;
+    body.Header.CustomerName = QStringLiteral("Wulan");
+    body.Header.UpdateTable = QStringLiteral("1");
+    TCartLine drink = body.Lines.front();
+    drink.ItemID = drink.ParentItemID = QStringLiteral("drink-1");
+    drink.ItemName = QStringLiteral("Es Teh");
+    drink.IndexOrder = 1;
+    body.Lines << drink;
+    body.Header.TotalAmount = 40000;
+    body.Header.TaxAmount = 4000;
+    body.Header.GrandAmount = 44000;
+    TRecordSet result;
+    ASSERT_TRUE(ServerApi::Configured().TransactionInsertJSON(result, body.ToJSON()))
+        << TOrdersFlow::ReplyMessage(result).toStdString();
+    ASSERT_EQ(TableStatus(tableNumber), "Occupied");
+    const QString second = GlobalFunction::GenerateGUID();
+    const QString version = QString::fromStdString(Stored(first).at("version").dump()).remove('"');
+    ASSERT_TRUE(ServerApi::Configured().TransactionSplitOrder(result, first, version, second, "INV.SPLIT.2",
+                                                              R"([{"index_order":1,"quantity":1}])", ""))
+        << TOrdersFlow::ReplyMessage(result).toStdString();
+    PayElsewhere(first, 2000);
+    PayElsewhere(second, 5000);
+    Reload();
+
+    for (const auto& [id, remaining] :
+         {std::pair{first, 22000.0 - 2000}, std::pair{second, 22000.0 - 5000}}) {
+        QListWidgetItem* tile = TileOfOrder(Dashboard->lbOrderList, id);
+        ASSERT_NE(tile, nullptr);
+        EXPECT_EQ(Dashboard->lbOrderList->itemWidget(tile)->findChild<QLabel*>("lblTOTable")->text(),
+                  tableNumber);
+        EXPECT_EQ(PartLineOf(Dashboard->lbOrderList, tile, "TO"),
+                  "Partly paid | Remaining " + HelperFormat::Currency(remaining, true));
+    }
+
+    const auto pickerStatus = [&] {
+        QTest::mouseClick(Dashboard->btnAddOrder, Qt::LeftButton);
+        TNewOrderDialog* dialog = Dashboard->loViewNewOrder;
+        QTest::mouseClick(dialog->btnChooseTable, Qt::LeftButton);
+        EXPECT_TRUE(WaitForTasks());
+        QString status;
+        for (int i = 0; i < dialog->lbData->count(); ++i)
+            if (dialog->lbData->item(i)->text().startsWith(" " + tableNumber + " "))
+                status = dialog->lbData->item(i)->text().mid(tableNumber.size() + 2);
+        Dashboard->Back();
+        Dashboard->Back();
+        return status;
+    };
+    EXPECT_EQ(pickerStatus(), "Occupied");
+
+    // The first bill settled and its dishes served: the table passes to the second bill.
+    PayElsewhere(first, 20000);
+    ASSERT_TRUE(ServerApi::Configured().TransactionUpdateOrderProgress(result, first, "Complete", true));
+    EXPECT_EQ(TableStatus(tableNumber), "Occupied");
+    EXPECT_EQ(pickerStatus(), "Occupied");
+    // The second bill too: the table is free.
+    PayElsewhere(second, 17000);
+    ASSERT_TRUE(ServerApi::Configured().TransactionUpdateOrderProgress(result, second, "Complete", true));
+    EXPECT_EQ(TableStatus(tableNumber), "Available");
+    EXPECT_EQ(pickerStatus(), "Available");
 }
 
 } // namespace

@@ -3,9 +3,11 @@
 // nothing redrawing nothing.
 
 #include "QtTestPrint.h"
+#include "foundation/HelperFormat.h"
 #include "foundation/OrvHelperMemoryTable.h"
 #include "foundation/RecordSet.h"
 #include "sales/DashboardModel.h"
+#include "sales/PartPayment.h"
 
 #include <QStringList>
 
@@ -213,6 +215,95 @@ TEST(DashboardModel, AnOrderPaidWhileManyWaitLeavesThePaymentListAsTheServerSays
         EXPECT_NE(tile.TransactionID, "long-paid") << "a paid order never shown gets no tile";
     }
     EXPECT_EQ(shown, TDashboardModel::MaxOrders);
+}
+
+// What a list row says of its payments, with the amounts as the back-office writes them (numbers,
+// or texts from an older one) and rows of a back-office that lists no payments at all.
+TEST(PartPayment, AnOrderWithPaymentsThatIsNotPaidIsPartlyPaid)
+{
+    const struct {
+        const char* Status;
+        const char* Paid;
+        const char* Remaining;
+        bool PartlyPaid;
+    } cases[] = {
+        {"Pending", "100000", "61280", true}, {"Unpaid", "0.5", "0.5", true},
+        {"Pending", "0", "161280", false}, // nothing paid yet
+        {"Pending", "161280", "0", false}, // covered; the status follows at the next reply
+        {"Paid", "161280", "0", false},       {"Cancelled", "100000", "61280", false},
+        {"Pending", "", "", false}, // a back-office without the fields
+        {"Pending", "100000", "", false},     {"Pending", "abc", "61280", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Status) + " " + c.Paid + " " + c.Remaining);
+        const TPartPayment part = TPartPayment::Of(c.Status, c.Paid, c.Remaining);
+        EXPECT_EQ(part.PartlyPaid, c.PartlyPaid);
+        if (c.PartlyPaid)
+            EXPECT_EQ(part.RemainingText(),
+                      "Remaining " + HelperFormat::Currency(QString(c.Remaining), true));
+        else
+            EXPECT_TRUE(part.RemainingText().isEmpty());
+    }
+}
+
+TEST(PartPayment, TheHistoryPaysOnAnUnpaidOrPartlyPaidOrderOnly)
+{
+    const struct {
+        const char* Status;
+        double Paid, Remaining;
+        bool PaysOn;
+    } cases[] = {
+        {"Unpaid", 0, 12000, true},   {"Pending", 5000, 7000, true}, {"Unpaid", 5000, 7000, true},
+        {"Pending", 0, 12000, false}, {"Paid", 12000, 0, false},     {"Cancelled", 5000, 7000, false},
+        {"Refund", 0, 0, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TPartPayment::PaysOnFromHistory(c.Status, c.Paid, c.Remaining), c.PaysOn)
+            << c.Status << " " << c.Paid << " " << c.Remaining;
+}
+
+// The tiles of both lists follow the payments: a payment taken redraws them with what remains, the
+// last one takes the mark away, and a reply that repeats itself redraws nothing.
+TEST(DashboardModel, TilesShowWhatRemainsOfAPartlyPaidOrder)
+{
+    TDashboardModel model;
+    Reply reply;
+    json order = Order("t1", "2026-12-16 11:00:00", "Pending");
+    order["grand_amount"] = 161280;
+    order["paid_amount"] = 0;
+    order["remaining_amount"] = 161280;
+    reply.Orders = json::array({order});
+    Apply(model, reply);
+    ASSERT_EQ(model.Orders().size(), 1);
+    ASSERT_EQ(model.Payments().size(), 1);
+    EXPECT_FALSE(model.Orders()[0].Part.PartlyPaid);
+    const int orderRevision = model.Orders()[0].Revision;
+    const int paymentRevision = model.Payments()[0].Revision;
+
+    reply.Orders[0]["paid_amount"] = 100000;
+    reply.Orders[0]["remaining_amount"] = 61280;
+    TDashboardModel::TChanges changes = Apply(model, reply);
+    EXPECT_TRUE(changes.Orders);
+    EXPECT_TRUE(changes.Payments);
+    for (const TPartPayment& part : {model.Orders()[0].Part, model.Payments()[0].Part}) {
+        EXPECT_TRUE(part.PartlyPaid);
+        EXPECT_DOUBLE_EQ(part.Paid, 100000);
+        EXPECT_DOUBLE_EQ(part.Remaining, 61280);
+    }
+    EXPECT_GT(model.Orders()[0].Revision, orderRevision);
+    EXPECT_GT(model.Payments()[0].Revision, paymentRevision);
+    EXPECT_TRUE(model.Payments()[0].Visible);
+
+    changes = Apply(model, reply);
+    EXPECT_FALSE(changes.Orders);
+    EXPECT_FALSE(changes.Payments);
+
+    reply.Orders[0]["status"] = "Paid";
+    reply.Orders[0]["paid_amount"] = 161280;
+    reply.Orders[0]["remaining_amount"] = 0;
+    Apply(model, reply);
+    EXPECT_FALSE(model.Orders()[0].Part.PartlyPaid);
+    EXPECT_FALSE(model.Payments()[0].Visible);
 }
 
 } // namespace

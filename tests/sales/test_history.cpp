@@ -3,6 +3,7 @@
 // a paid one's receipt shown again.
 
 #include "SalesScreenTest.h"
+#include "foundation/HelperFormat.h"
 #include "foundation/OrvGlobalFunc.h"
 #include "foundation/OrvGlobalVariable.h"
 #include "foundation/RecordSet.h"
@@ -47,8 +48,8 @@ protected:
         ASSERT_TRUE(WaitForTasks());
         ASSERT_TRUE(Capture->Errors().isEmpty()) << Capture->Errors().front().Text.toStdString();
     }
-    // One more unpaid order today for `customer`.
-    void AddOrder(const QString& customer)
+    // One more order today for `customer`, unpaid unless `status` says otherwise; its id.
+    QString AddOrder(const QString& customer, const QString& status = QStringLiteral("Unpaid"))
     {
         TCartModel cart;
         TCartLine line;
@@ -58,20 +59,21 @@ protected:
         line.Price = 12000;
         line.ItemType = QStringLiteral("MAIN");
         line.Quantity = 1;
-        ASSERT_TRUE(cart.AppendCartLine(line).isEmpty());
+        EXPECT_TRUE(cart.AppendCartLine(line).isEmpty());
         TDetailOrder header;
         header.RestoID = line.RestoID;
         header.TransactionID = GlobalFunction::GenerateGUID();
         header.Invoice = QStringLiteral("INV.TEST.") + customer;
         header.CustomerName = customer;
         header.TransactionType = QStringLiteral("Order");
-        header.Status = QStringLiteral("Unpaid");
+        header.Status = status;
         header.OrderType = QStringLiteral("Take Away");
         header.OrderProgress = QStringLiteral("Queue");
         header.TotalAmount = header.GrandAmount = 12000;
         TRecordSet result;
-        ASSERT_TRUE(
+        EXPECT_TRUE(
             ServerApi::Configured().TransactionInsertJSON(result, TOrderBody{header, cart.Lines()}.ToJSON()));
+        return header.TransactionID;
     }
     // The row whose invoice reads `invoice`.
     QListWidgetItem* Row(const QString& invoice) const
@@ -156,6 +158,55 @@ TEST_F(HistoryTest, AnUnpaidRowIsPaidHereAndAPaidRowShowsItsReceipt)
     Tap(unpaid);
     EXPECT_EQ(frame->CurrentPage(), TFPayment::PageReceipt);
     ExpectFingerSized(History, 5);
+}
+
+// A Pending order partly paid on another till: its row says what remains, it opens on the methods
+// with paid so far, and the rest paid here shows it Paid on the list at once, without "Load".
+TEST_F(HistoryTest, APartlyPaidRowShowsWhatRemainsAndIsPaidOnHere)
+{
+    const QString id = AddOrder("Rina", "Pending");
+    AddOrder("Yoga", "Pending");
+    PayElsewhere(id, 5000);
+    Open();
+    QListWidgetItem* row = Row("INV.TEST.Rina");
+    ASSERT_NE(row, nullptr);
+    const QWidget* widget = History->lbData->itemWidget(row);
+    EXPECT_EQ(widget->findChild<QLabel*>("lblTempStatus")->text(), "Pending");
+    ASSERT_NE(widget->findChild<QLabel*>("lblTempPartlyPaid"), nullptr);
+    EXPECT_EQ(widget->findChild<QLabel*>("lblTempPartlyPaid")->text(), "Partly paid");
+    EXPECT_EQ(widget->findChild<QLabel*>("lblTempRemaining")->text(),
+              "Remaining " + HelperFormat::Currency(7000.0, true));
+    // A Pending order with nothing paid has neither, and opens on its receipt as before.
+    QListWidgetItem* pending = Row("INV.TEST.Yoga");
+    ASSERT_NE(pending, nullptr);
+    EXPECT_EQ(History->lbData->itemWidget(pending)->findChild<QLabel*>("lblTempRemaining"), nullptr);
+    SavePicture(History, QStringLiteral("history-partly-paid.png"));
+    Tap(pending);
+    EXPECT_EQ(History->PaymentForm()->CurrentPage(), TFPayment::PageReceipt);
+    History->Back();
+
+    Tap(row);
+    ASSERT_TRUE(History->loPayment->isVisible());
+    TFPayment* frame = History->PaymentForm();
+    ASSERT_EQ(frame->CurrentPage(), TFPayment::PageMethod);
+    EXPECT_EQ(frame->lblPaid->text(), HelperFormat::Currency(5000.0, true));
+    EXPECT_EQ(frame->lblRemaining->text(), HelperFormat::Currency(7000.0, true));
+    const auto cash = frame->lbPaymentMethod->findItems("Cash", Qt::MatchExactly);
+    ASSERT_EQ(cash.size(), 1);
+    QTest::mouseClick(frame->lbPaymentMethod->viewport(), Qt::LeftButton, {},
+                      frame->lbPaymentMethod->visualItemRect(cash.front()).center());
+    QTest::mouseClick(frame->btnPay, Qt::LeftButton);
+    QTest::mouseClick(frame->btnConfirmPayment, Qt::LeftButton); // all that remains
+    ASSERT_TRUE(WaitForTasks());
+    EXPECT_TRUE(Capture->Errors().isEmpty());
+    EXPECT_EQ(frame->CurrentPage(), TFPayment::PageReceipt);
+    EXPECT_TRUE(History->loPayment->isVisible()); // the receipt stays for printing
+
+    row = Row("INV.TEST.Rina");
+    ASSERT_NE(row, nullptr);
+    widget = History->lbData->itemWidget(row);
+    EXPECT_EQ(widget->findChild<QLabel*>("lblTempStatus")->text(), "Paid");
+    EXPECT_EQ(widget->findChild<QLabel*>("lblTempRemaining"), nullptr);
 }
 
 } // namespace

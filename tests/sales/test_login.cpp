@@ -9,6 +9,9 @@
 #include "app/frMain.h"
 #include "foundation/OrvGlobalFunc.h"
 #include "foundation/OrvGlobalVariable.h"
+#include "foundation/RecordSet.h"
+#include "order/OpenOrder.h"
+#include "sales/OrdersFlow.h"
 #include "sales/frLogin.h"
 #include "server/OrvControlRest.h"
 #include "shell/HelperEditText.h"
@@ -146,6 +149,31 @@ TEST_F(LoginTest, GoodLoginOpensTheDashboardWithTheUsersMenuPinned)
             steps << (m.What == CapturedMessage::LoadingOff ? QStringLiteral("off") : m.Text);
     EXPECT_EQ(steps, (QStringList{QStringLiteral("Login user"), QStringLiteral("check file assets"),
                                   QStringLiteral("DASHBOARD"), QStringLiteral("off")}));
+}
+
+// After the sign-in the till counts in the restaurant's unit (rupiah: no decimals) and names itself
+// on its payments.
+TEST_F(LoginTest, TheSignedInTillCountsInTheRestaurantsUnit)
+{
+    StartServer();
+    const TServerConnection connection{Server->RestoID(), Server->Host(), Server->KeyName(),
+                                       Server->KeyValue()};
+    TRecordSet updated;
+    ASSERT_TRUE(HelperRest::RequestAPI(
+        updated, connection, Server->Host() + QStringLiteral("Restaurant/UpdateData"),
+        QStringLiteral(R"({"resto_id":"%1","currency_decimals":"0","cash_rounding":"100"})")
+            .arg(Server->RestoID())));
+    EXPECT_EQ(TOrdersFlow::ConfiguredIdentity().Money.Decimals, 2); // before: the defaults
+    OpenLogin();
+
+    SignIn(QStringLiteral("cashier"), Server->DemoPassword());
+
+    EXPECT_TRUE(Capture->Errors().isEmpty());
+    const TTillIdentity identity = TOrdersFlow::ConfiguredIdentity();
+    EXPECT_EQ(identity.Money.Decimals, 0);
+    EXPECT_DOUBLE_EQ(identity.Money.CashRounding, 100);
+    EXPECT_EQ(identity.TillID.size(), 32);
+    EXPECT_EQ(TOrdersFlow::ConfiguredIdentity().TillID, identity.TillID);
 }
 
 TEST_F(LoginTest, RefusedOrUnreachableLoginToastsTheReasonAndStays)

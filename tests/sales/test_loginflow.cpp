@@ -1,10 +1,12 @@
 // The sign-in rules without widgets, against the seeded back-office.
 
+#include "StubHttpServer.h"
 #include "TestSupport.h"
 
 #include "foundation/OrvGlobalFunc.h"
 #include "foundation/RecordSet.h"
 #include "sales/LoginFlow.h"
+#include "server/OrvControlRest.h"
 #include "shell/BackgroundTask.h"
 
 #include <QFileInfo>
@@ -47,6 +49,54 @@ TEST_F(LoginFlowTest, ARefusalRaisesTheServersReason)
         FAIL() << "signed in with a wrong password";
     } catch (const ETaskError& e) {
         EXPECT_EQ(e.Message(), QStringLiteral("Invalid username or password"));
+    }
+}
+
+// The restaurant's money unit comes with the sign-in.
+TEST_F(LoginFlowTest, TheRestaurantsMoneyUnitComesWithTheSignIn)
+{
+    const TServerConnection connection{Server.RestoID(), Server.Host(), Server.KeyName(), Server.KeyValue()};
+    TRecordSet updated;
+    ASSERT_TRUE(HelperRest::RequestAPI(
+        updated, connection, Server.Host() + QStringLiteral("Restaurant/UpdateData"),
+        QStringLiteral(R"({"resto_id":"%1","currency_decimals":"0","cash_rounding":"500"})")
+            .arg(Server.RestoID())));
+    const TLoginResult result = TLoginFlow::SignIn(Api(), QStringLiteral("cashier"), Server.DemoPassword());
+    EXPECT_EQ(result.Money.Decimals, 0);
+    EXPECT_DOUBLE_EQ(result.Money.CashRounding, 500);
+}
+
+// A back-office that does not say (an older one), or says what no till can count in, leaves the
+// defaults; a step it does not say is no step.
+TEST(LoginFlowRules, AMoneyUnitNotSaidOrNotSensibleLeavesTheDefaults)
+{
+    StubHttpServer stub;
+    const ServerApi api(
+        {QStringLiteral("R1"), stub.Host(), QStringLiteral("x-api-key"), QStringLiteral("k")});
+    const struct {
+        int Status;
+        const char* Data;
+        int Decimals;
+        double Rounding;
+    } cases[] = {
+        {404, "[]", 2, 0},
+        {200, R"([{"resto_id":"R1"}])", 2, 0},
+        {200, R"([{"currency_decimals":7,"cash_rounding":100}])", 2, 0},
+        {200, R"([{"currency_decimals":-1,"cash_rounding":100}])", 2, 0},
+        {200, R"([{"currency_decimals":2.5,"cash_rounding":100}])", 2, 0},
+        {200, R"([{"currency_decimals":"abc","cash_rounding":100}])", 2, 0},
+        {200, R"([{"currency_decimals":3,"cash_rounding":"x"}])", 3, 0},
+        {200, R"([{"currency_decimals":3,"cash_rounding":-5}])", 3, 0},
+        {200, R"([{"currency_decimals":0}])", 0, 0},
+        {200, R"([{"currency_decimals":"0","cash_rounding":"100"}])", 0, 100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Data);
+        stub.SetReply(c.Status, QByteArray(R"({"status":)") + QByteArray::number(c.Status) +
+                                    R"(,"messages":"x","data":)" + c.Data + "}");
+        const TMoneyUnit money = TLoginFlow::RestaurantMoney(api);
+        EXPECT_EQ(money.Decimals, c.Decimals);
+        EXPECT_DOUBLE_EQ(money.CashRounding, c.Rounding);
     }
 }
 

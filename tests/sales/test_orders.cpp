@@ -31,6 +31,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -70,6 +71,41 @@ TEST_F(OrdersFlow, InvoiceNumberTakesTheFirstDigitOfTheMillisecondsWrittenWithTw
     EXPECT_EQ(TOrdersFlow::TerminalCode(), code);
     EXPECT_EQ(TOrdersFlow::InvoiceNumber(QDateTime(QDate(2025, 3, 3), QTime(14, 5, 9, 450)), code),
               "INV.20250303.140509.4." + code);
+}
+
+// The till's id on its payments: kept in the settings file from one start to the next (the
+// configuration read again), made anew when the file is broken, and another till's own.
+TEST_F(OrdersFlow, TheTillIdIsKeptAcrossStartsAndDiffersBetweenTills)
+{
+    const QRegularExpression form("^[0-9A-F]{32}$");
+    const auto identityOfANewStart = [] {
+        TConfigApp config;
+        TConfigApp* before = std::exchange(Globals::ConfigApp, &config);
+        const TTillIdentity identity = TOrdersFlow::ConfiguredIdentity();
+        Globals::ConfigApp = before;
+        return identity;
+    };
+    const QString id = identityOfANewStart().TillID;
+    EXPECT_TRUE(form.match(id).hasMatch()) << id.toStdString();
+    EXPECT_EQ(identityOfANewStart().TillID, id);
+    EXPECT_EQ(TOrdersFlow::TillID(), id);
+
+    // A settings file broken into bytes that are no INI: a new id, then that one stays.
+    {
+        QFile file(GlobalFunction::SettingsFilePath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray("\x00\xff[config\ntill_id=not-an-id\n=\n", 30));
+    }
+    const QString renewed = identityOfANewStart().TillID;
+    EXPECT_TRUE(form.match(renewed).hasMatch()) << renewed.toStdString();
+    EXPECT_EQ(identityOfANewStart().TillID, renewed);
+
+    // Another till: its own settings folder, its own id.
+    WorkDir.reset();
+    WorkDir = std::make_unique<ScopedWorkDir>();
+    const QString other = identityOfANewStart().TillID;
+    EXPECT_TRUE(form.match(other).hasMatch());
+    EXPECT_NE(other, renewed);
 }
 
 TEST_F(OrdersFlow, GridColumnsCountWholeTilesWithTheirGap)

@@ -546,6 +546,33 @@ TOrderBody KeptOrderBody(const QString& invoice, int quantity, double total)
     return TOrderBody{header, lines};
 }
 
+// Pays part of the first order still to be paid in cash, through its tile's "Payment".
+void PayPartOfFirstOpenOrder(TScreenshotStage& stage, TFDashboard* dashboard)
+{
+    QListWidget* list = dashboard->lbPayment;
+    for (int i = 0; i < list->count(); ++i) {
+        if (list->item(i)->isHidden())
+            continue;
+        dashboard->btnTPPaymentClick(list->itemWidget(list->item(i))->property("tag").toString());
+        break;
+    }
+    TFPayment* frame = dashboard->PaymentForm();
+    stage.WaitFor([dashboard, frame] { return dashboard->loPayment->isVisible() && !frame->IsWait; });
+    const auto cash = frame->lbPaymentMethod->findItems(QStringLiteral("Cash"), Qt::MatchExactly);
+    if (cash.isEmpty())
+        return;
+    QTest::mouseClick(frame->lbPaymentMethod->viewport(), Qt::LeftButton, {},
+                      frame->lbPaymentMethod->visualItemRect(cash.front()).center());
+    QTest::mouseClick(frame->btnPay, Qt::LeftButton);
+    // The amount page offers all that remains; a little over half of it is paid.
+    const double remaining = QString(frame->edAmount->text()).remove(QLatin1Char(',')).toDouble();
+    frame->edAmount->setText(QString::number(qRound(remaining * 0.6 / 1000) * 1000));
+    QTest::mouseClick(frame->btnConfirmPayment, Qt::LeftButton);
+    stage.WaitFor([frame] { return !frame->IsWait && frame->CurrentPage() == TFPayment::PageMethod; });
+    stage.Wait(300);
+    dashboard->loPayment->Close();
+}
+
 void AddDashboard(QList<TScreenshotScene>& scenes)
 {
     scenes.append({QStringLiteral("dashboard"),
@@ -575,6 +602,17 @@ void AddDashboard(QList<TScreenshotScene>& scenes)
                        stage.Save();
                        dashboard->Rectangle9Click();
                        dashboard->lbOrderListItemClick(dashboard->OpenTile());
+                   },
+                   false, true});
+    // An order of which a part was paid: both of its tiles say what remains.
+    scenes.append({QStringLiteral("dashboard-partly-paid"),
+                   [](TScreenshotStage& stage) {
+                       TFDashboard* dashboard = OpenDashboard(stage);
+                       PayPartOfFirstOpenOrder(stage, dashboard);
+                       stage.Reset(); // the payment's toast
+                       dashboard->tiLoadTimer();
+                       stage.WaitFor([dashboard] { return !dashboard->Task()->IsBusy(); });
+                       stage.Wait(300);
                    },
                    false, true});
     // Two orders kept while the server was away: one it later refused, one still waiting.
