@@ -294,8 +294,8 @@ void TFPayment::ShowPayments()
         if (payment.Kept)
             caption = tr("%1 (kept on this till)").arg(caption);
         line->addWidget(MakeLabel(row, QStringLiteral("lblPaymentMethod"), caption, 14, false), 0, 0);
-        QLabel* amount =
-            MakeLabel(row, QStringLiteral("lblPaymentAmount"), HelperFormat::Currency(payment.Amount, true), 14, false);
+        QLabel* amount = MakeLabel(row, QStringLiteral("lblPaymentAmount"),
+                                   HelperFormat::Currency(payment.Amount, true), 14, false);
         amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         line->addWidget(amount, 0, 1);
         if (payment.Tendered > 0 && TPaymentRules::IsCash(payment.Method)) {
@@ -304,8 +304,8 @@ void TFPayment::ShowPayments()
                                                         {tr("Change"), payment.Change}};
             int under = 1;
             for (const auto& [caption, value] : cash) {
-                const QString name = under == 1 ? QStringLiteral("lblPaymentTendered")
-                                                : QStringLiteral("lblPaymentChange");
+                const QString name =
+                    under == 1 ? QStringLiteral("lblPaymentTendered") : QStringLiteral("lblPaymentChange");
                 QLabel* what = MakeLabel(row, name + QStringLiteral("Caption"), caption, 14, false);
                 what->setIndent(14);
                 line->addWidget(what, under, 0);

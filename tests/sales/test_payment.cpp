@@ -5,7 +5,9 @@
 #include "LoopbackPrinter.h"
 #include "PrintCheck.h"
 #include "QtTestPrint.h"
+#include "ReceiptRows.h"
 #include "ScreenHarness.h"
+#include "StoredBills.h"
 #include "StubHttpServer.h"
 #include "foundation/HelperFormat.h"
 #include "foundation/OrvGlobalFunc.h"
@@ -143,20 +145,7 @@ protected:
         QTest::mouseClick(Frame->btnConfirmPayment, Qt::LeftButton);
     }
     // The caption and value rows of the receipt shown, from its total down.
-    QStringList ReceiptRowsFromTotal() const
-    {
-        QStringList rows;
-        const TReceiptDocument& receipt = TReceiptListView::Of(Frame->lbReceipt)->Document();
-        for (int i = 0; i < receipt.LineCount(); ++i) {
-            const TReceiptLine& line = receipt.Line(i);
-            if (line.Hidden || line.Kind != TReceiptLine::TKind::Totals)
-                continue;
-            for (int l = 0; l + 1 < line.Labels.size(); l += 2)
-                if (!rows.isEmpty() || line.Labels[l + 1].Name == "Total")
-                    rows << line.Labels[l].Text + " | " + line.Labels[l + 1].Text;
-        }
-        return rows;
-    }
+    QStringList ReceiptRowsFromTotal() const { return ::ReceiptRowsFromTotal(Frame->lbReceipt); }
     // The order as the back-office holds it: header and lines; empty when it holds none.
     std::pair<nlohmann::json, nlohmann::json> Stored()
     {
@@ -382,17 +371,8 @@ TEST_F(PaymentTest, ABillIsPaidInPartsAndCashGivesChange)
     EXPECT_EQ(tendered.front()->text(), HelperFormat::Currency(50000.0, true));
     EXPECT_EQ(change.front()->text(), HelperFormat::Currency(8400.0, true));
 
-    TRecordSet payments;
-    ASSERT_TRUE(ServerApi::Configured().PaymentGetData(payments, TransactionID));
-    ASSERT_EQ(payments.RecordCount(), 2);
-    QStringList rows;
-    for (payments.First(); !payments.Eof(); payments.Next())
-        rows << QString("%1 %2 %3 %4")
-                    .arg(payments.FieldByName("payment_method").AsString())
-                    .arg(payments.FieldByName("amount").AsFloat())
-                    .arg(payments.FieldByName("tendered_amount").AsFloat())
-                    .arg(payments.FieldByName("change_amount").AsFloat());
-    EXPECT_EQ(rows, QStringList({"Credit 20000 0 0", "Cash 41600 50000 8400"}));
+    EXPECT_EQ(StoredPayments(ServerApi::Configured(), TransactionID),
+              QStringList({"Credit 20000 0 0", "Cash 41600 50000 8400"}));
 
     // The receipt lists both payments, the cash with what was handed over and the change; the
     // bill is settled, so nothing remains.

@@ -1,8 +1,10 @@
 // The split-bill page of the payment frame against the seeded back-office on the offscreen
 // platform: a table's bill split by its dishes into two bills that add up, the page opened and left
 // with nothing sent, a split refused because another till split the bill first (its words shown,
-// the plan kept), a part merged back, and a share of three paid through the amount page.
+// the plan kept), a part merged back, a share of three paid through the amount page, and the whole
+// road of a table of four that pays separately.
 
+#include "ReceiptRows.h"
 #include "ScreenHarness.h"
 #include "StoredBills.h"
 #include "foundation/HelperFormat.h"
@@ -13,6 +15,7 @@
 #include "order/OpenOrder.h"
 #include "order/OrderSender.h"
 #include "order/SplitFlow.h"
+#include "printing/OrvHelperPrint.h"
 #include "sales/frPayment.h"
 #include "sales/frSplitBill.h"
 #include "server/ServerApi.h"
@@ -72,7 +75,7 @@ protected:
                     .Commit(Dish(QString::fromLatin1(id), price), {}, QString::fromLatin1(quantity), {})
                     .Ok);
         Original = Order.Header().TransactionID;
-        Frame = std::make_unique<TFPayment>(nullptr, &Order, &Sender, nullptr);
+        Frame = std::make_unique<TFPayment>(nullptr, &Order, &Sender, &Printer);
         Frame->resize(380, 640);
         Frame->show();
         Frame->OnOrderSent = [this](bool skipped) { Sent << skipped; };
@@ -143,9 +146,41 @@ protected:
         return amounts;
     }
 
+    // The bill as the back-office has it now, opened in the frame on its methods page.
+    void OpenStored(const QString& id)
+    {
+        TRecordSet detail;
+        QString error;
+        ASSERT_TRUE(ServerApi::Configured().TransactionGetTransactionDetail(detail, id));
+        ASSERT_TRUE(Order.LoadDetailReply(detail, error)) << error.toStdString();
+        Frame->ShowOrder(true, QStringLiteral("1"));
+    }
+    // Moves these dishes (all of each) to a new bill; the frame then shows the new bill.
+    void SplitOff(const QStringList& itemIds)
+    {
+        Click(Frame->btnSplitBill);
+        for (const QString& id : itemIds)
+            for (int i = 0; i < Dishes.value(id); ++i)
+                Click(Child<QPushButton>("btnSplitMore" + Entry(id)));
+        Click(Split()->btnConfirmSplit);
+        ASSERT_TRUE(WaitForTasks());
+        ASSERT_TRUE(Capture->Errors().isEmpty()) << Capture->Errors().front().Text.toStdString();
+        ASSERT_EQ(Frame->CurrentPage(), TFPayment::PageMethod);
+    }
+    QString TableStatus()
+    {
+        TRecordSet tables;
+        ServerApi::Configured().TableGetData(tables);
+        for (tables.First(); !tables.Eof(); tables.Next())
+            if (tables.FieldByName("table_id").AsString() == TableID)
+                return tables.FieldByName("status").AsString();
+        return {};
+    }
+
     std::unique_ptr<BackofficeServer> Server;
     TOpenOrder Order;
     TOrderSender Sender;
+    TOrvBluetoothPrint Printer; // draws the receipts; nothing is printed
     std::unique_ptr<TFPayment> Frame;
     QString TableID, TableNumber, Original;
     QList<bool> Sent;
@@ -353,4 +388,89 @@ TEST_F(SplitBillTest, ATypedShareThatCannotBeIsSaidInWords)
     QTest::keyClick(first, Qt::Key_Backspace);
     EXPECT_TRUE(Split()->lblShareError->text().isEmpty());
     EXPECT_TRUE(Child<QPushButton>("btnSharePay2")->isEnabled());
+}
+
+TEST_F(SplitBillTest, ATableOfFourPaysSeparatelyAndTheReceiptsAgreeWithThePaymentsStored)
+{
+    // The waiter sends the table's order; at the end of the meal the guests pay separately.
+    Store();
+    Frame->ShowOrder(true, QStringLiteral("1"));
+
+    // The first guest had the two nasi goreng and pays by card.
+    SplitOff({"nasi"});
+    const QString card = Order.Header().TransactionID;
+    ChooseMethod("Credit");
+    Click(Frame->btnPay);
+    ASSERT_EQ(Frame->CurrentPage(), TFPayment::PageAmount);
+    Click(Frame->btnConfirmPayment);
+    ASSERT_TRUE(WaitForTasks());
+    ASSERT_EQ(Frame->CurrentPage(), TFPayment::PageReceipt);
+    EXPECT_EQ(ReceiptRowsFromTotal(Frame->lbReceipt), QStringList({"Total | 71,680", "Credit | 71,680"}));
+
+    // Two guests shared the sate: their bill is paid in two shares, by card and in cash.
+    OpenStored(Original);
+    // A new bill's invoice is named to the tenth of a second: no cashier splits faster than that.
+    QTest::qWait(150);
+    SplitOff({"sate"});
+    const QString shared = Order.Header().TransactionID;
+    Click(Frame->btnSplitBill);
+    Click(Split()->btnByShares);
+    EXPECT_EQ(Split()->edShareCount->text(), "2");
+    EXPECT_EQ(ShareAmounts(), QList<double>({58800, 58800}));
+    Click(Child<QPushButton>("btnSharePay1"));
+    ChooseMethod("Master Card");
+    Click(Frame->btnPay);
+    EXPECT_EQ(Frame->edAmount->text(), HelperFormat::Currency(58800.0));
+    Click(Frame->btnConfirmPayment);
+    ASSERT_TRUE(WaitForTasks());
+    ASSERT_EQ(Frame->CurrentPage(), TFPayment::PageSplit);
+    Click(Child<QPushButton>("btnSharePay2"));
+    ChooseMethod("Cash");
+    Click(Frame->btnPay);
+    EXPECT_EQ(Frame->edAmount->text(), HelperFormat::Currency(58800.0));
+    Click(Frame->loQuickTenders->findChild<QPushButton*>("btnTender1")); // a 100,000 note
+    EXPECT_EQ(Frame->lblChange->text(), "Change " + HelperFormat::Currency(41200.0, true));
+    Click(Frame->btnConfirmPayment);
+    ASSERT_TRUE(WaitForTasks());
+    ASSERT_EQ(Frame->CurrentPage(), TFPayment::PageReceipt);
+    EXPECT_EQ(ReceiptRowsFromTotal(Frame->lbReceipt),
+              QStringList({"Total | 117,600", "Master Card | 58,800", "Cash | 58,800", "Cash | 100,000",
+                           "Change | 41,200"}));
+    // Two bills settled, one still open: the table stays taken.
+    EXPECT_EQ(TableStatus(), "Occupied");
+
+    // The last guest pays the rest of the first bill in cash, with change.
+    OpenStored(Original);
+    EXPECT_EQ(Frame->lblTotal->text(), HelperFormat::Currency(35840.0, true));
+    ChooseMethod("Cash");
+    Click(Frame->btnPay);
+    QTest::keyClicks(Frame->edTendered, "50,000");
+    EXPECT_EQ(Frame->lblChange->text(), "Change " + HelperFormat::Currency(14160.0, true));
+    Click(Frame->btnConfirmPayment);
+    ASSERT_TRUE(WaitForTasks());
+    ASSERT_EQ(Frame->CurrentPage(), TFPayment::PageReceipt);
+    EXPECT_EQ(ReceiptRowsFromTotal(Frame->lbReceipt),
+              QStringList({"Total | 35,840", "Cash | 35,840", "Cash | 50,000", "Change | 14,160"}));
+    EXPECT_TRUE(Capture->Errors().isEmpty()) << Capture->Errors().front().Text.toStdString();
+
+    // What the back-office stored agrees with the receipts; every dish is on one bill, none twice.
+    EXPECT_EQ(StoredPayments(ServerApi::Configured(), card), QStringList({"Credit 71680 0 0"}));
+    EXPECT_EQ(StoredPayments(ServerApi::Configured(), shared),
+              QStringList({"MasterCard 58800 0 0", "Cash 58800 100000 41200"}));
+    EXPECT_EQ(StoredPayments(ServerApi::Configured(), Original), QStringList({"Cash 35840 50000 14160"}));
+    for (const QString& id : {card, shared, Original}) {
+        SCOPED_TRACE(id.toStdString());
+        EXPECT_EQ(Header(id).at("status"), "Paid");
+        EXPECT_EQ(Header(id).at("remaining_amount").get<double>(), 0.0);
+    }
+    EXPECT_EQ(Quantities({Original, card, shared}), Dishes);
+    EXPECT_EQ(Cents(71680 + 117600 + 35840),
+              Cents(Dishes.value("nasi") * 32000 * 1.12 + Dishes.value("sate") * 35000 * 1.12 +
+                    (8000 + 2 * 12000) * 1.12));
+
+    // Once every bill is served the table is free.
+    TRecordSet result;
+    for (const QString& id : {card, shared, Original})
+        ASSERT_TRUE(ServerApi::Configured().TransactionUpdateOrderProgress(result, id, "Complete", true));
+    EXPECT_EQ(TableStatus(), "Available");
 }

@@ -1,7 +1,8 @@
 #pragma once
 
 // What the back-office holds of some bills, read through the client's own calls: a bill's header,
-// and how many of each dish the bills hold together (a split or merge loses and doubles none).
+// how many of each dish the bills hold together (a split or merge loses and doubles none), and a
+// bill's payments.
 
 #include "foundation/OrvHelperMemoryTable.h"
 #include "foundation/RecordSet.h"
@@ -34,4 +35,20 @@ inline QMap<QString, int> StoredQuantities(const ServerApi& api, const QStringLi
             quantities[lines.FieldByName("item_id").AsString()] += lines.FieldByName("quantity").AsInteger();
     }
     return quantities;
+}
+
+// A bill's payments, oldest first, as "method amount tendered change".
+inline QStringList StoredPayments(const ServerApi& api, const QString& transactionId)
+{
+    TRecordSet payments;
+    QStringList rows;
+    if (!api.PaymentGetData(payments, transactionId))
+        return {QStringLiteral("(Payment/GetData failed)")};
+    for (payments.First(); !payments.Eof(); payments.Next())
+        rows << QStringLiteral("%1 %2 %3 %4")
+                    .arg(payments.FieldByName(QStringLiteral("payment_method")).AsString())
+                    .arg(payments.FieldByName(QStringLiteral("amount")).AsFloat())
+                    .arg(payments.FieldByName(QStringLiteral("tendered_amount")).AsFloat())
+                    .arg(payments.FieldByName(QStringLiteral("change_amount")).AsFloat());
+    return rows;
 }
