@@ -221,8 +221,19 @@ void TFPayment::BuildReceiptPage()
     buttons->addWidget(btnSave);
     buttons->addWidget(btnPrint, 1);
     column->addLayout(buttons);
+    // After a part of the bill is paid: its guest's receipt first, then the next payment.
+    btnNextPayment = HelperWidget::MakeButton(tiReceipt, QStringLiteral("btnNextPayment"), tr("Next Payment"),
+                                              QStringLiteral("btnGray"));
+    btnNextPayment->hide();
+    column->addWidget(btnNextPayment);
     connect(btnPrint, &QPushButton::clicked, this, &TFPayment::btnPrintClick);
     connect(btnSave, &QPushButton::clicked, this, &TFPayment::btnSaveClick);
+    connect(btnNextPayment, &QPushButton::clicked, this, [this] {
+        btnNextPayment->hide();
+        SetDefaultValuePaymentMethod();
+        ShowAmounts();
+        tcMain->SlideTo(FNextPage);
+    });
 }
 
 TOrvBluetoothPrint* TFPayment::Printer() const
@@ -327,6 +338,7 @@ void TFPayment::ShowOrder(bool methodPage, const QString& updateTable)
     FUpdateTable = updateTable;
     // A paid order's receipt shown again (the dashboard's "Print Receipt") is a copy.
     FReceiptIsCopy = !methodPage && FOrder->Header().Status == QLatin1String("Paid");
+    btnNextPayment->hide();
     SetDefaultValuePaymentMethod();
     // Opened anew: the shares are worked out again from what remains.
     FSharePreset.reset();
@@ -492,16 +504,20 @@ void TFPayment::Send(const QString& status, const std::optional<TTender>& tender
                             .arg(HelperFormat::Currency(paid ? paid->Amount : 0.0, true),
                                  HelperFormat::Currency(FOrder->Remaining(), true)),
                         TTypeMessage::Information);
-                    SetDefaultValuePaymentMethod();
-                    ShowAmounts();
-                    // A share paid: the next share is paid from the shares.
-                    tcMain->SlideTo(FSharePreset ? PageSplit : PageMethod);
+                    // The guest who paid gets a receipt that says what remains; "Next Payment"
+                    // goes on, a share paid to the shares.
+                    FNextPage = FSharePreset ? PageSplit : PageMethod;
                     FSharePreset.reset();
+                    FReceiptIsCopy = false;
+                    GenerateInvoice();
+                    btnNextPayment->show();
+                    tcMain->SlideTo(PageReceipt);
                     return;
                 }
                 if (!skipped) {
                     FReceiptIsCopy = false;
                     GenerateInvoice();
+                    btnNextPayment->hide();
                     tcMain->SlideTo(PageReceipt);
                 }
                 if (OnOrderSent)
@@ -760,7 +776,8 @@ void TFPayment::btnPrintClick()
                 sale.Copy = true;
                 printer->ComposeSale(self->ReceiptDocument(), sale);
             }
-            if (self->OnPrinted)
+            // A part's receipt leaves the frame open for the next payment.
+            if (self->OnPrinted && sale.Remaining <= 0)
                 self->OnPrinted();
         });
 }

@@ -94,6 +94,7 @@ public:
     QListWidget* lbReceipt;
     QPushButton* btnPrint;
     QPushButton* btnSave;
+    QPushButton* btnNextPayment; // on a part's receipt: back to what remains
     QWidget* loSettingPrinter;
     // The amount page: what this payment pays, cash received, the change.
     QWidget* tiAmount;
@@ -126,6 +127,7 @@ private:
     bool FReceiptIsCopy = false;
     // A share is being paid: Confirm presets its amount; Back and a part paid return to the shares.
     std::optional<double> FSharePreset;
+    TPage FNextPage = PageMethod; // where "Next Payment" goes
 
     TOrvBluetoothPrint* Printer() const;
     // The receipt shown on the receipt page, and printed from it.

@@ -607,7 +607,9 @@ TEST_F(DashboardTest, APaymentTakenHereOrElsewhereShowsOnTheTiles)
                       Qt::LeftButton);
     ASSERT_TRUE(WaitForTasks());
     PayCash(Dashboard->PaymentForm(), QStringLiteral("1,000"));
-    EXPECT_EQ(Dashboard->PaymentForm()->CurrentPage(), TFPayment::PageMethod);
+    // The part's receipt, with the way on to the next payment.
+    EXPECT_EQ(Dashboard->PaymentForm()->CurrentPage(), TFPayment::PageReceipt);
+    EXPECT_TRUE(Dashboard->PaymentForm()->btnNextPayment->isVisible());
     ASSERT_TRUE(Dashboard->loPayment->Close());
     ASSERT_TRUE(WaitForTasks());
     EXPECT_EQ(PartLineOf(Dashboard->lbPayment, payment, "TP"),

@@ -325,6 +325,12 @@ TEST_F(PaymentTest, ABillIsPaidInPartsAndCashGivesChange)
     ASSERT_TRUE(WaitForTasks());
     EXPECT_TRUE(Capture->Errors().isEmpty()) << Capture->Errors().front().Text.toStdString();
     EXPECT_TRUE(Sent.isEmpty()); // not paid yet
+    // The guest who paid the part gets a receipt that says what remains; then the next payment.
+    ASSERT_EQ(Frame->CurrentPage(), TFPayment::PageReceipt);
+    EXPECT_EQ(ReceiptRowsFromTotal(), QStringList({"Total | 61,600", "Credit | 20,000",
+                                                   "Paid so far | 20,000", "Remaining | 41,600"}));
+    ASSERT_TRUE(Frame->btnNextPayment->isVisible());
+    QTest::mouseClick(Frame->btnNextPayment, Qt::LeftButton);
     ASSERT_EQ(Frame->CurrentPage(), TFPayment::PageMethod);
     EXPECT_TRUE(Frame->lblRemaining->isVisible());
     EXPECT_EQ(Frame->lblPaid->text(), HelperFormat::Currency(20000.0, true));

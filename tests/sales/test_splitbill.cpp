@@ -342,7 +342,10 @@ TEST_F(SplitBillTest, AShareOfThreePaidLeavesTheOthersWorkedOutFromWhatRemains)
     ASSERT_TRUE(WaitForTasks());
     EXPECT_TRUE(Capture->Errors().isEmpty()) << Capture->Errors().front().Text.toStdString();
 
-    // Back to the shares: the first is paid, the other two share what the back-office says remains.
+    // The share's receipt, then back to the shares: the first is paid, the other two share what
+    // the back-office says remains.
+    ASSERT_EQ(Frame->CurrentPage(), TFPayment::PageReceipt);
+    Click(Frame->btnNextPayment);
     EXPECT_EQ(Frame->CurrentPage(), TFPayment::PageSplit);
     const double remaining = Header(Original).at("remaining_amount").get<double>();
     EXPECT_EQ(Cents(remaining), Cents(whole - three.Amounts[0]));
@@ -423,6 +426,12 @@ TEST_F(SplitBillTest, ATableOfFourPaysSeparatelyAndTheReceiptsAgreeWithThePaymen
     EXPECT_EQ(Frame->edAmount->text(), HelperFormat::Currency(58800.0));
     Click(Frame->btnConfirmPayment);
     ASSERT_TRUE(WaitForTasks());
+    // The first guest's receipt says what remains of their bill.
+    ASSERT_EQ(Frame->CurrentPage(), TFPayment::PageReceipt);
+    EXPECT_EQ(ReceiptRowsFromTotal(Frame->lbReceipt),
+              QStringList(
+                  {"Total | 117,600", "Master Card | 58,800", "Paid so far | 58,800", "Remaining | 58,800"}));
+    Click(Frame->btnNextPayment);
     ASSERT_EQ(Frame->CurrentPage(), TFPayment::PageSplit);
     Click(Child<QPushButton>("btnSharePay2"));
     ChooseMethod("Cash");
