@@ -13,8 +13,10 @@
 #include "RequestBody.h"
 #include "RestaurantApi.h"
 #include "SplitApi.h"
+#include "StationApi.h"
 #include "Storage.h"
 #include "TableApi.h"
+#include "TicketApi.h"
 #include "TransactionApi.h"
 #include "UserApi.h"
 
@@ -64,6 +66,17 @@ const std::map<std::string, Handler>& Endpoints()
         {"Payment/GetData", PaymentApi::GetData},
         {"Restaurant/GetData", RestaurantApi::GetData},
         {"Restaurant/UpdateData", RestaurantApi::UpdateData},
+        {"Station/GetData", StationApi::GetData},
+        {"Station/InsertData", StationApi::InsertData},
+        {"Station/UpdateData", StationApi::UpdateData},
+        {"Ticket/GetUnprinted", TicketApi::GetUnprinted},
+        {"Ticket/Reprint", TicketApi::Reprint},
+        {"Ticket/Divert", TicketApi::Divert},
+        {"Ticket/Claim", TicketApi::Claim},
+        {"Ticket/Ack", TicketApi::Ack},
+        {"Kitchen/GetTickets", TicketApi::KitchenTickets},
+        {"Kitchen/Bump", TicketApi::Bump},
+        {"Kitchen/Recall", TicketApi::Recall},
     };
     return endpoints;
 }

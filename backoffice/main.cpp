@@ -6,6 +6,8 @@
 #include "DatabaseCopy.h"
 #include "DemoSeed.h"
 #include "HttpService.h"
+#include "PrintWorker.h"
+#include "StationApi.h"
 #include "Storage.h"
 
 #include <csignal>
@@ -97,6 +99,13 @@ int main(int argc, char** argv)
             PrintLine("key: " + options.KeyName + "=" + *key.Value);
         }
 
+        for (const std::string& station : options.Stations)
+            StationApi::Configure(store, station);
+        // The back-office prints the tickets of the stations it owns; several processes on one
+        // database each run one, and the database's claims keep every ticket to one of them.
+        PrintWorker printing(store);
+        printing.Start();
+
         HttpServiceOptions serviceOptions;
         serviceOptions.KeyName = options.KeyName;
         serviceOptions.KeySha256 = key.Sha256;
@@ -122,6 +131,7 @@ int main(int argc, char** argv)
                 break;
         }
         service.Stop();
+        printing.Stop();
     } catch (const std::exception& e) {
         std::cerr << "karvel-backoffice: " << e.what() << "\n";
         return 1;
