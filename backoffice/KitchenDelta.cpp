@@ -3,7 +3,7 @@
 #include "ApiError.h"
 
 #include <algorithm>
-#include <tuple>
+#include <utility>
 
 namespace backoffice
 {
@@ -86,15 +86,26 @@ KitchenChange KitchenDelta::Compute(const std::vector<KitchenDish>& dishes, cons
                                     const std::vector<StationRoute>& stations, const std::string& sendReason)
 {
     std::map<SentKey, const SentDish*> before;
-    for (const SentDish& s : sent)
+    // index_order and product -> the stations told of it
+    std::map<std::pair<std::int64_t, std::string>, std::vector<std::string>> told;
+    for (const SentDish& s : sent) {
         before[{s.IndexOrder, s.StationId}] = &s;
+        told[{s.IndexOrder, s.ItemId}].push_back(s.StationId);
+    }
+    std::map<std::int64_t, std::string> ownReason;
+    for (const KitchenDish& d : dishes)
+        ownReason[d.IndexOrder] = d.VoidReason;
 
     KitchenChange change;
     auto put = [&](const std::string& station, TicketLine line) {
         change.Tickets[station].push_back(std::move(line));
     };
-    for (const KitchenDish& d : dishes)
-        for (const std::string& station : StationsFor(d.CategoryId, stations)) {
+    for (const KitchenDish& d : dishes) {
+        // A dish stays with the stations that were told of it: routing changed since then must
+        // neither make another station cook it again nor call for a void.
+        const auto toldOf = told.find({d.IndexOrder, d.ItemId});
+        for (const std::string& station :
+             toldOf != told.end() ? toldOf->second : StationsFor(d.CategoryId, stations)) {
             change.Sent.push_back(
                 {d.IndexOrder, station, d.ItemId, d.ItemName, d.Modifiers, d.Note, d.Quantity});
             const auto found = before.find({d.IndexOrder, station});
@@ -124,9 +135,12 @@ KitchenChange KitchenDelta::Compute(const std::vector<KitchenDish>& dishes, cons
                               d.Note,
                               {}});
         }
-    // Dishes no longer on the order (or no longer for that station): all of it taken back.
+    }
+    // Dishes no longer on the order, or another product now under their number: all of it taken
+    // back (the line's own reason stands for the product it replaced).
     for (const auto& [key, s] : before)
-        put(key.second, Void(*s, s->Quantity, Reason(s->ItemName, s->Quantity, {}, sendReason)));
+        put(key.second,
+            Void(*s, s->Quantity, Reason(s->ItemName, s->Quantity, ownReason[key.first], sendReason)));
     // Cancellations first: the kitchen stops before it starts.
     for (auto& [station, lines] : change.Tickets)
         std::stable_sort(lines.begin(), lines.end(), [](const TicketLine& a, const TicketLine& b) {

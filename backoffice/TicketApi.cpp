@@ -252,10 +252,17 @@ nlohmann::ordered_json TicketApi::Bump(ApiContext& ctx, const RequestBody& body)
     const TicketState ticket = OwnTicket(ctx, restoId, ticketId);
     const std::int64_t now = PrintJobs::NowMs();
     if (!lineText.empty()) {
+        const std::int64_t lineNo = RequestBody::ParseInteger("line_no", lineText);
+        auto line =
+            ctx.Db().Prepare("SELECT 1 FROM kitchen_ticket_lines WHERE ticket_id = ? AND line_no = ?");
+        line.BindAll(ticketId, lineNo);
+        if (!line.Step())
+            throw ApiError::BadRequest("Unknown line_no");
+        line.Reset();
         ctx.Db()
             .Prepare("UPDATE kitchen_ticket_lines SET done_ms = ? WHERE ticket_id = ? AND line_no = ? AND "
                      "done_ms = 0")
-            .BindAll(now, ticketId, RequestBody::ParseInteger("line_no", lineText))
+            .BindAll(now, ticketId, lineNo)
             .Run();
         auto open =
             ctx.Db().Prepare("SELECT COUNT(*) FROM kitchen_ticket_lines WHERE ticket_id = ? AND done_ms = 0");

@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
+#include <random>
 #include <regex>
 #include <set>
 #include <thread>
@@ -239,6 +241,186 @@ TEST_F(KitchenTest, EachSendTellsEveryStationWhatChangedSinceTheLast)
     }
 }
 
+// What a station was told of stays its own when the routing changes or another product takes the
+// dish's place.
+TEST_F(KitchenTest, ADishStaysWithTheStationsThatWereToldOfIt)
+{
+    const std::string drinks = CategoryNamed("Drinks").at("category_id");
+    Ok("Transaction/InsertData",
+       Body("ord-routing", {{Dish{0, "Es Teh Manis", 1}, Dish{1, "Nasi Goreng", 1}}}));
+    // The kitchen now makes drinks as well: the tea already at the bar stays there.
+    Ok("Station/UpdateData", {{"resto_id", Resto}, {"station_id", KitchenId}, {"category_ids", drinks}});
+    long long before = LastTicket();
+    Ok("Transaction/InsertData",
+       Body("ord-routing", {{Dish{0, "Es Teh Manis", 2}, Dish{1, "Nasi Goreng", 1}}}));
+    EXPECT_EQ(TicketLines("ord-routing", before), std::vector<std::string>{"Bar add 1 Es Teh Manis"});
+
+    // Another product under the rice's number: the kitchen stops the rice, and the new dish goes
+    // where its category goes now.
+    Ok("Station/UpdateData", {{"resto_id", Resto}, {"station_id", KitchenId}, {"category_ids", ""}});
+    before = LastTicket();
+    Ok("Transaction/InsertData", Body("ord-routing", {{Dish{0, "Es Teh Manis", 2},
+                                                       Dish{1, "Es Jeruk", 1, {}, {}, "wrong dish keyed"}}}));
+    EXPECT_EQ(TicketLines("ord-routing", before),
+              (std::vector<std::string>{"Kitchen void 1 Nasi Goreng reason:wrong dish keyed",
+                                        "Bar add 1 Es Jeruk"}));
+}
+
+// Random sends, splits, merges and cancellations of a few bills: after every step, what the tickets
+// told each station of each product, added up over a bill's split group, is what the group's open
+// bills hold. No dish is cooked twice and none is forgotten.
+TEST_F(KitchenTest, WhateverHappensToTheBillsEveryDishIsToldOnce)
+{
+    const char* const seedText = std::getenv("KARVEL_PROPERTY_SEED");
+    const unsigned seed = seedText ? unsigned(std::stoul(seedText)) : 20261218u;
+    SCOPED_TRACE("KARVEL_PROPERTY_SEED=" + std::to_string(seed));
+    std::mt19937 rng(seed);
+    const auto chance = [&](int percent) { return std::uniform_int_distribution<int>(0, 99)(rng) < percent; };
+    const auto pick = [&](std::size_t size) {
+        return std::uniform_int_distribution<std::size_t>(0, size - 1)(rng);
+    };
+    const std::vector<std::string> menu = {"Nasi Goreng", "Sate Ayam", "Es Teh Manis", "Lumpia", "Es Jeruk"};
+    std::map<std::string, json> item;
+    for (const std::string& name : menu)
+        item[name] = ItemNamed(name);
+    const std::set<std::string> drinks = {"Es Teh Manis", "Es Jeruk"};
+    int made = 0;
+
+    const auto orders = [&](const std::string& where) {
+        auto lease = Store->Connect();
+        auto st = lease.Db().Prepare("SELECT transaction_id, split_group, version FROM transactions WHERE "
+                                     "transaction_id LIKE 'ord-prop-%' AND " +
+                                     where + " ORDER BY rowid");
+        std::vector<std::array<std::string, 3>> out;
+        while (st.Step())
+            out.push_back({st.Text(0), st.Text(1), st.Text(2)});
+        return out;
+    };
+    const auto lines = [&](const std::string& id) {
+        return Ok("Transaction/GetTransactionDetail", {{"resto_id", Resto}, {"transaction_id", id}})[0].at(
+            "transaction_detail");
+    };
+    const auto send = [&](const std::string& id, json data, const std::string& status,
+                          const std::string& version) {
+        json body = Body(id, {});
+        double total = 0;
+        for (auto& line : data) {
+            total += line.at("price").get<double>() * std::stod(line.at("quantity").dump());
+            line["quantity"] = line.at("quantity").dump();
+        }
+        body["invoice"] = ScalarText("SELECT invoice FROM transactions WHERE transaction_id = ?", id);
+        if (body["invoice"] == "")
+            body["invoice"] = "INV." + id;
+        body["data"] = data.dump();
+        body["total_amount"] = body["grand_amount"] = AmountText(total);
+        body["status"] = status;
+        body["void_reason"] = "changed";
+        if (!version.empty())
+            body["version"] = version;
+        const Reply r = Post("Transaction/InsertData", body);
+        EXPECT_EQ(r.Status(), 200) << r.Messages();
+    };
+    const auto newLine = [&](const std::string& name, int quantity, std::int64_t index) {
+        return json{{"item_id", item[name].at("item_id")},
+                    {"resto_id", Resto},
+                    {"item_name", name},
+                    {"price", item[name].at("price")},
+                    {"item_type", "MAIN"},
+                    {"parent_item_id", item[name].at("item_id")},
+                    {"quantity", quantity},
+                    {"index_order", index}};
+    };
+
+    for (int step = 0; step < 60; ++step) {
+        const auto open = orders("status = 'Pending'");
+        const int action = open.empty() ? 0 : std::uniform_int_distribution<int>(0, 9)(rng);
+        if (action <= 2) { // a new bill
+            json data = json::array();
+            for (int n = 0, count = 1 + int(pick(3)); n < count; ++n)
+                data.push_back(newLine(menu[pick(menu.size())], 1 + int(pick(3)), n));
+            send("ord-prop-" + std::to_string(++made), data, "Pending", "");
+        } else if (action <= 6) { // dishes added, more, fewer or removed
+            const auto& order = open[pick(open.size())];
+            json data = json::array();
+            std::int64_t next = 0;
+            for (json line : lines(order[0])) {
+                next = std::max(next, line.at("index_order").get<std::int64_t>() + 1);
+                const int quantity = line.at("quantity").get<int>();
+                if (chance(15) && data.size() + 1 < 4)
+                    continue; // removed
+                line["quantity"] = chance(30)                   ? quantity + 1
+                                   : chance(30) && quantity > 1 ? quantity - 1
+                                                                : quantity;
+                data.push_back(line);
+            }
+            if (data.empty() || chance(40))
+                data.push_back(newLine(menu[pick(menu.size())], 1 + int(pick(2)), next));
+            send(order[0], data, "Pending", order[2]);
+        } else if (action == 7) { // a dish, or part of it, onto a new bill
+            const auto& order = open[pick(open.size())];
+            const json stored = lines(order[0]);
+            if (stored.size() < 2)
+                continue;
+            const json& line = stored[pick(stored.size())];
+            const int quantity = line.at("quantity").get<int>();
+            const std::string id = "ord-prop-" + std::to_string(++made);
+            const Reply r =
+                Post("Transaction/SplitOrder",
+                     {{"resto_id", Resto},
+                      {"transaction_id", order[0]},
+                      {"version", order[2]},
+                      {"new_transaction_id", id},
+                      {"invoice", "INV." + id},
+                      {"moves", json::array({{{"index_order", line.at("index_order").dump()},
+                                              {"quantity", std::to_string(1 + pick(quantity))}}})}});
+            EXPECT_EQ(r.Status(), 200) << r.Messages();
+        } else if (action == 8) { // a part back into another bill of its group
+            for (const auto& part : open) {
+                const auto into = std::find_if(open.begin(), open.end(), [&](const auto& o) {
+                    return o[0] != part[0] && !part[1].empty() && o[1] == part[1];
+                });
+                if (into == open.end())
+                    continue;
+                Ok("Transaction/MergeOrder", {{"resto_id", Resto},
+                                              {"transaction_id", part[0]},
+                                              {"version", part[2]},
+                                              {"into_transaction_id", (*into)[0]},
+                                              {"into_version", (*into)[2]}});
+                break;
+            }
+        } else { // cancelled
+            const auto& order = open[pick(open.size())];
+            send(order[0], lines(order[0]), "Cancelled", order[2]);
+        }
+
+        // Per split group, station and product: told (added less voided) == held by open bills.
+        std::map<std::string, std::string> groupOf;
+        for (const auto& o : orders("1 = 1"))
+            groupOf[o[0]] = o[1].empty() ? o[0] : o[1];
+        std::map<std::string, long long> told, held;
+        {
+            auto lease = Store->Connect();
+            auto tickets = lease.Db().Prepare(R"SQL(
+                SELECT t.transaction_id, s.station_name, l.item_name,
+                       CASE l.kind WHEN 'add' THEN l.quantity WHEN 'void' THEN -l.quantity ELSE 0 END
+                FROM kitchen_tickets t JOIN kitchen_ticket_lines l ON l.ticket_id = t.ticket_id
+                JOIN stations s ON s.station_id = t.station_id)SQL");
+            while (tickets.Step())
+                told[groupOf[tickets.Text(0)] + " " + tickets.Text(1) + " " + tickets.Text(2)] +=
+                    tickets.Integer(3);
+            auto dishes = lease.Db().Prepare(R"SQL(
+                SELECT l.transaction_id, l.item_name, l.quantity FROM transaction_lines l
+                JOIN transactions t ON t.transaction_id = l.transaction_id
+                WHERE t.transaction_id LIKE 'ord-prop-%' AND t.status <> 'Cancelled')SQL");
+            while (dishes.Step())
+                held[groupOf[dishes.Text(0)] + (drinks.count(dishes.Text(1)) ? " Bar " : " Kitchen ") +
+                     dishes.Text(1)] += dishes.Integer(2);
+        }
+        std::erase_if(told, [](const auto& entry) { return entry.second == 0; });
+        ASSERT_EQ(told, held) << "after step " << step << " (action " << action << ")";
+    }
+}
+
 TEST_F(KitchenTest, ADoubleTapMakesOneTicket)
 {
     const json body = Body("ord-double-tap", {{Dish{0, "Nasi Goreng", 1}}});
@@ -360,6 +542,8 @@ TEST_F(KitchenTest, APrinterThatRefusesAndThenAcceptsPrintsTheTicketOnce)
         KitchenPrinter.SetMode(PrinterListener::Mode::Print);
         EXPECT_EQ(PrintRound(), 1);
         EXPECT_EQ(PrintRound(), 0);
+        // The printer files a job when the connection closes, a moment after the worker let go.
+        EXPECT_TRUE(KitchenPrinter.WaitJobs(printedBefore + 1, std::chrono::seconds(5)));
         EXPECT_EQ(KitchenPrinter.Jobs().size(), printedBefore + 1);
         EXPECT_EQ(Printed(KitchenPrinter).back(), "#" + std::to_string(n));
         EXPECT_EQ(Unprinted().size(), 0u);
@@ -381,9 +565,10 @@ TEST_F(KitchenTest, APrinterDownPastTheDivertTimeSendsItsTicketsToTheFallback)
         lease.Db().ExecuteScript("UPDATE print_jobs SET created_ms = created_ms - 61000");
     }
     EXPECT_EQ(PrintRound(), 1);
+    ASSERT_TRUE(BarPrinter.WaitJobs(1, std::chrono::seconds(5)));
     ASSERT_EQ(BarPrinter.Jobs().size(), 1u);
     EXPECT_EQ(Contains(BarPrinter.Jobs()[0], "DIVERTED FROM KITCHEN"), "");
-    EXPECT_EQ(Contains(BarPrinter.Jobs()[0], "KITCHEN"), "");
+    EXPECT_EQ(Contains(BarPrinter.Jobs()[0], "1 x Nasi Goreng"), "");
     EXPECT_EQ(Count("SELECT COUNT(*) FROM print_jobs WHERE state = 'diverted'"), 1);
     EXPECT_EQ(Unprinted().size(), 0u);
     EXPECT_EQ(KitchenPrinter.Jobs().size(), 0u);
@@ -417,6 +602,7 @@ TEST_F(KitchenTest, TheDashboardListsUnprintedTicketsAndReprintsAndDivertsThem)
         EXPECT_EQ(job.at("printer_station_id"), BarId);
         EXPECT_EQ(PrintRound(), 1);
     }
+    EXPECT_TRUE(BarPrinter.WaitJobs(3, std::chrono::seconds(5)));
     EXPECT_EQ(Printed(BarPrinter), (std::vector<std::string>{"#1 diverted", "#1 COPY 1", "#1 COPY 2"}));
 
     const struct {
@@ -501,6 +687,11 @@ TEST_F(KitchenTest, TheKitchenScreenBumpsAndRecallsAndTheOrderIsReadyWhenAllIsDo
                   std::size_t(s.OpenBar));
         EXPECT_EQ(progress(), s.Progress);
     }
+    EXPECT_EQ(Post("Kitchen/Bump",
+                   {{"resto_id", Resto}, {"ticket_id", kitchen[0].at("ticket_id")}, {"line_no", "9"}})
+                  .Status(),
+              400);
+    EXPECT_EQ(Post("Kitchen/Bump", {{"resto_id", Resto}, {"ticket_id", "tkt-nope"}}).Status(), 400);
     // Both bumped tickets can be brought back; the recall of a station with none bumped is refused.
     EXPECT_EQ(
         Ok("Kitchen/GetTickets", {{"resto_id", Resto}, {"station_id", KitchenId}, {"bumped", "1"}}).size(),
