@@ -9,6 +9,7 @@
 #include "TicketEncoder.h"
 
 #include <cstdio>
+#include <optional>
 
 namespace backoffice
 {
@@ -77,35 +78,41 @@ int PrintWorker::RunOnce()
         due = PrintJobs::DueForBackoffice(db, now, 20);
     }
     int printed = 0;
+    // A printer that failed once this round is not tried again until the next: one switched off
+    // must not hold up the tickets of every other station behind its time-outs.
+    std::set<std::string> failed;
     for (const std::string& jobId : due) {
         {
             std::lock_guard<std::mutex> lock(FMutex);
             if (FStop)
                 break;
         }
-        printed += PrintOne(jobId) ? 1 : 0;
+        printed += PrintOne(jobId, failed) ? 1 : 0;
     }
     return printed;
 }
 
-bool PrintWorker::PrintOne(const std::string& jobId)
+bool PrintWorker::PrintOne(const std::string& jobId, std::set<std::string>& failedPrinters)
 {
-    std::string bytes, host;
+    std::string bytes, host, printer;
     int port = 0;
     bool checkStatus = true;
     std::int64_t attempts = 0;
     {
         auto lease = FStore.Connect();
         Database& db = lease.Db();
-        if (!PrintJobs::Claim(db, jobId, FOwner, PrintJobs::NowMs(), FOptions.Claim.count()))
-            return false; // another process has it
         const std::optional<PrintJob> job = PrintJobs::Load(db, jobId);
         const std::optional<StationRow> station = job ? StationApi::Load(db, job->StationId) : std::nullopt;
+        if (station && failedPrinters.count(station->Printer))
+            return false;
+        if (!PrintJobs::Claim(db, jobId, FOwner, PrintJobs::NowMs(), FOptions.Claim.count()))
+            return false; // another process has it
         if (!station || !TcpPrinter::ParseAddress(station->Printer, host, port)) {
             PrintJobs::Failed(db, jobId, FOwner, "the station has no network printer",
                               PrintJobs::NowMs() + FOptions.MaxRetry.count());
             return false;
         }
+        printer = station->Printer;
         attempts = job->Attempts;
         checkStatus = station->CheckStatus;
         bytes = TicketEncoder::Encode(PrintJobs::Document(db, jobId));
@@ -116,6 +123,7 @@ bool PrintWorker::PrintOne(const std::string& jobId)
     const std::int64_t now = PrintJobs::NowMs();
     if (outcome.Printed)
         return PrintJobs::Printed(lease.Db(), jobId, FOwner, now);
+    failedPrinters.insert(printer);
     PrintJobs::Failed(
         lease.Db(), jobId, FOwner, outcome.Error,
         now + PrintJobs::Backoff(attempts + 1, FOptions.FirstRetry.count(), FOptions.MaxRetry.count()));

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -41,7 +42,7 @@ public:
 
 private:
     void Loop();
-    bool PrintOne(const std::string& jobId);
+    bool PrintOne(const std::string& jobId, std::set<std::string>& failedPrinters);
 
     Storage& FStore;
     PrintWorkerOptions FOptions;

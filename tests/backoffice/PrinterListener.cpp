@@ -59,6 +59,7 @@ void PrinterListener::Serve()
         const int fd = ::accept4(FListen, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0)
             continue;
+        ++FConnections;
         if (FMode != Mode::Hangup)
             Handle(fd);
         ::close(fd);

@@ -32,6 +32,8 @@ public:
     void SetMode(Mode mode) { FMode = mode; }
     // The bytes of each connection that carried more than status requests, in arrival order.
     std::vector<std::string> Jobs() const;
+    // Connections taken so far, whatever came of them.
+    int Connections() const { return FConnections; }
     // Waits until at least `count` jobs arrived; false when `timeout` passed first.
     bool WaitJobs(std::size_t count, std::chrono::milliseconds timeout) const;
 
@@ -43,6 +45,7 @@ private:
     int FPort = 0;
     std::atomic<Mode> FMode{Mode::Print};
     std::atomic<bool> FStop{false};
+    std::atomic<int> FConnections{0};
     mutable std::mutex FMutex;
     std::vector<std::string> FJobs;
     std::thread FThread;

@@ -550,6 +550,19 @@ TEST_F(KitchenTest, APrinterThatRefusesAndThenAcceptsPrintsTheTicketOnce)
     }
 }
 
+// A printer that fails is tried once a round: the others' tickets do not wait behind its time-outs.
+TEST_F(KitchenTest, APrinterDownHoldsUpNoOtherStation)
+{
+    KitchenPrinter.SetMode(PrinterListener::Mode::Hangup);
+    for (const char* id : {"ord-down-1", "ord-down-2"})
+        Ok("Transaction/InsertData", Body(id, {{Dish{0, "Nasi Goreng", 1}}}));
+    Ok("Transaction/InsertData", Body("ord-down-3", {{Dish{0, "Es Teh Manis", 1}}}));
+    EXPECT_EQ(PrintRound(), 1);
+    EXPECT_EQ(KitchenPrinter.Connections(), 1);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM print_jobs WHERE state = 'pending'"), 2);
+    EXPECT_EQ(Count("SELECT SUM(attempts) FROM print_jobs WHERE state = 'pending'"), 1);
+}
+
 TEST_F(KitchenTest, APrinterDownPastTheDivertTimeSendsItsTicketsToTheFallback)
 {
     Ok("Station/UpdateData", {{"resto_id", Resto},
