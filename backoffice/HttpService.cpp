@@ -90,6 +90,12 @@ std::string EnvelopeText(int status, const std::string& messages, ApiData data)
 }
 
 const char* const JsonType = "application/json; charset=utf-8";
+
+bool WritesPrintJobs(const std::string& endpoint)
+{
+    return endpoint == "Transaction/InsertData" || endpoint == "Ticket/Reprint" ||
+           endpoint == "Ticket/Divert";
+}
 } // namespace
 
 struct HttpService::Impl {
@@ -133,6 +139,8 @@ struct HttpService::Impl {
                 ApiContext ctx{Store, Assets, lease, clientAddress, &Logins, restaurants};
                 data = it->second(ctx, body);
             }
+            if (Options.PrintJobsWritten && WritesPrintJobs(endpoint))
+                Options.PrintJobsWritten();
             // Serialised after the database is free for the next request.
             return {200, EnvelopeText(200, "Success", std::move(data))};
         } catch (const ApiError& e) {

@@ -154,6 +154,14 @@ bool PrintJobs::Failed(Database& db, const std::string& jobId, const std::string
     return db.Changes() == 1;
 }
 
+void PrintJobs::Release(Database& db, const std::string& jobId, const std::string& owner)
+{
+    db.Prepare("UPDATE print_jobs SET claim_until_ms = 0 WHERE job_id = ? AND state = 'pending' AND "
+               "claimed_by = ?")
+        .BindAll(jobId, owner)
+        .Run();
+}
+
 std::int64_t PrintJobs::Backoff(std::int64_t attempts, std::int64_t firstMs, std::int64_t maxMs)
 {
     std::int64_t wait = firstMs;

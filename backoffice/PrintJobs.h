@@ -47,6 +47,8 @@ public:
     static bool Printed(Database& db, const std::string& jobId, const std::string& owner, std::int64_t nowMs);
     static bool Failed(Database& db, const std::string& jobId, const std::string& owner,
                        const std::string& error, std::int64_t nextMs);
+    // Gives a claimed job back untried, due at once.
+    static void Release(Database& db, const std::string& jobId, const std::string& owner);
     // The wait before the next try after `attempts` failed ones: doubling from `firstMs` up to `maxMs`.
     static std::int64_t Backoff(std::int64_t attempts, std::int64_t firstMs, std::int64_t maxMs);
 

@@ -10,6 +10,8 @@
 
 #include <cstdio>
 #include <optional>
+#include <set>
+#include <vector>
 
 namespace backoffice
 {
@@ -43,6 +45,15 @@ void PrintWorker::Stop()
         FThread.join();
 }
 
+void PrintWorker::Wake()
+{
+    {
+        std::lock_guard<std::mutex> lock(FMutex);
+        FWoken = true;
+    }
+    FWake.notify_all();
+}
+
 void PrintWorker::Loop()
 {
     std::unique_lock<std::mutex> lock(FMutex);
@@ -55,13 +66,29 @@ void PrintWorker::Loop()
             std::fprintf(stderr, "printing: %s\n", e.what());
         }
         lock.lock();
-        FWake.wait_for(lock, FOptions.Poll, [this] { return FStop; });
+        FWake.wait_for(lock, FOptions.Poll, [this] { return FStop || FWoken; });
+        FWoken = false;
     }
 }
 
+namespace
+{
+struct ClaimedJob {
+    std::string JobId, Printer, Host, Bytes;
+    int Port = 0;
+    bool CheckStatus = true;
+    std::int64_t Attempts = 0;
+    // After printing: printed, or why not; skipped when not tried this round.
+    PrintOutcome Outcome;
+    bool Skipped = true;
+};
+} // namespace
+
 int PrintWorker::RunOnce()
 {
-    std::vector<std::string> due;
+    // The database is used twice a round, before and after printing, and never while a printer
+    // is slow or away: on SQLite the tills' sends share its one connection.
+    std::vector<ClaimedJob> claimed;
     {
         auto lease = FStore.Connect();
         Database& db = lease.Db();
@@ -75,59 +102,56 @@ int PrintWorker::RunOnce()
                 // Printed or claimed meanwhile, or the fallback has no printer: it stays listed.
             }
         }
-        due = PrintJobs::DueForBackoffice(db, now, 20);
+        for (const std::string& jobId : PrintJobs::DueForBackoffice(db, now, 20)) {
+            if (!PrintJobs::Claim(db, jobId, FOwner, now, FOptions.Claim.count()))
+                continue; // another process has it
+            const std::optional<PrintJob> job = PrintJobs::Load(db, jobId);
+            const std::optional<StationRow> station =
+                job ? StationApi::Load(db, job->StationId) : std::nullopt;
+            ClaimedJob c;
+            if (!station || !TcpPrinter::ParseAddress(station->Printer, c.Host, c.Port)) {
+                PrintJobs::Failed(db, jobId, FOwner, "the station has no network printer",
+                                  now + FOptions.MaxRetry.count());
+                continue;
+            }
+            c.JobId = jobId;
+            c.Printer = station->Printer;
+            c.CheckStatus = station->CheckStatus;
+            c.Attempts = job->Attempts;
+            c.Bytes = TicketEncoder::Encode(PrintJobs::Document(db, jobId));
+            claimed.push_back(std::move(c));
+        }
     }
-    int printed = 0;
     // A printer that failed once this round is not tried again until the next: one switched off
     // must not hold up the tickets of every other station behind its time-outs.
     std::set<std::string> failed;
-    for (const std::string& jobId : due) {
+    for (ClaimedJob& c : claimed) {
         {
             std::lock_guard<std::mutex> lock(FMutex);
             if (FStop)
                 break;
         }
-        printed += PrintOne(jobId, failed) ? 1 : 0;
+        if (failed.count(c.Printer))
+            continue;
+        c.Skipped = false;
+        c.Outcome = TcpPrinter::Print(c.Host, c.Port, c.Bytes, c.CheckStatus, FOptions.PrinterTimeout);
+        if (!c.Outcome.Printed)
+            failed.insert(c.Printer);
     }
-    return printed;
-}
-
-bool PrintWorker::PrintOne(const std::string& jobId, std::set<std::string>& failedPrinters)
-{
-    std::string bytes, host, printer;
-    int port = 0;
-    bool checkStatus = true;
-    std::int64_t attempts = 0;
-    {
-        auto lease = FStore.Connect();
-        Database& db = lease.Db();
-        const std::optional<PrintJob> job = PrintJobs::Load(db, jobId);
-        const std::optional<StationRow> station = job ? StationApi::Load(db, job->StationId) : std::nullopt;
-        if (station && failedPrinters.count(station->Printer))
-            return false;
-        if (!PrintJobs::Claim(db, jobId, FOwner, PrintJobs::NowMs(), FOptions.Claim.count()))
-            return false; // another process has it
-        if (!station || !TcpPrinter::ParseAddress(station->Printer, host, port)) {
-            PrintJobs::Failed(db, jobId, FOwner, "the station has no network printer",
-                              PrintJobs::NowMs() + FOptions.MaxRetry.count());
-            return false;
-        }
-        printer = station->Printer;
-        attempts = job->Attempts;
-        checkStatus = station->CheckStatus;
-        bytes = TicketEncoder::Encode(PrintJobs::Document(db, jobId));
-    }
-    // No connection is held while the printer is slow or away.
-    const PrintOutcome outcome = TcpPrinter::Print(host, port, bytes, checkStatus, FOptions.PrinterTimeout);
+    int printed = 0;
     auto lease = FStore.Connect();
     const std::int64_t now = PrintJobs::NowMs();
-    if (outcome.Printed)
-        return PrintJobs::Printed(lease.Db(), jobId, FOwner, now);
-    failedPrinters.insert(printer);
-    PrintJobs::Failed(
-        lease.Db(), jobId, FOwner, outcome.Error,
-        now + PrintJobs::Backoff(attempts + 1, FOptions.FirstRetry.count(), FOptions.MaxRetry.count()));
-    return false;
+    for (const ClaimedJob& c : claimed) {
+        if (c.Skipped)
+            PrintJobs::Release(lease.Db(), c.JobId, FOwner);
+        else if (c.Outcome.Printed)
+            printed += PrintJobs::Printed(lease.Db(), c.JobId, FOwner, now) ? 1 : 0;
+        else
+            PrintJobs::Failed(lease.Db(), c.JobId, FOwner, c.Outcome.Error,
+                              now + PrintJobs::Backoff(c.Attempts + 1, FOptions.FirstRetry.count(),
+                                                       FOptions.MaxRetry.count()));
+    }
+    return printed;
 }
 
 } // namespace backoffice

@@ -7,7 +7,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <set>
 #include <string>
 #include <thread>
 
@@ -35,6 +34,9 @@ public:
 
     void Start();
     void Stop();
+    // A ticket was written in this process: print now rather than at the next poll (which is
+    // what tickets written by another process on the database wait for).
+    void Wake();
     // One round: diversions, then every ticket due. Returns the tickets printed.
     int RunOnce();
     // This process's name in the claims it takes.
@@ -42,7 +44,6 @@ public:
 
 private:
     void Loop();
-    bool PrintOne(const std::string& jobId, std::set<std::string>& failedPrinters);
 
     Storage& FStore;
     PrintWorkerOptions FOptions;
@@ -51,6 +52,7 @@ private:
     std::mutex FMutex;
     std::condition_variable FWake;
     bool FStop = false;
+    bool FWoken = false;
 };
 
 } // namespace backoffice

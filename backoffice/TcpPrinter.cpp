@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -73,6 +75,12 @@ int Connect(const std::string& host, int port, std::chrono::milliseconds timeout
         }
     }
     ::freeaddrinfo(found);
+    if (fd >= 0) {
+        // The status requests are three bytes each, sent right after the job: without this each
+        // would wait for the printer's delayed acknowledgement of the one before.
+        int yes = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+    }
     return fd;
 }
 

@@ -115,6 +115,7 @@ int main(int argc, char** argv)
         serviceOptions.TlsCertFile = options.TlsCertFile;
         serviceOptions.TlsKeyFile = options.TlsKeyFile;
         serviceOptions.TrustedProxies = options.TrustedProxies;
+        serviceOptions.PrintJobsWritten = [&printing] { printing.Wake(); };
         HttpService service(store, serviceOptions);
         const int port = service.StartInBackground(options.Host, options.Port);
         if (port < 0) {

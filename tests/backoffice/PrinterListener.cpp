@@ -39,6 +39,12 @@ std::vector<std::string> PrinterListener::Jobs() const
     return FJobs;
 }
 
+std::vector<std::chrono::steady_clock::time_point> PrinterListener::JobTimes() const
+{
+    std::lock_guard<std::mutex> lock(FMutex);
+    return FJobTimes;
+}
+
 bool PrinterListener::WaitJobs(std::size_t count, std::chrono::milliseconds timeout) const
 {
     const auto until = std::chrono::steady_clock::now() + timeout;
@@ -70,6 +76,7 @@ void PrinterListener::Handle(int fd)
 {
     std::string raw, content;
     std::size_t scanned = 0;
+    auto lastByte = std::chrono::steady_clock::now();
     bool open = true;
     while (open && !FStop) {
         pollfd p{fd, POLLIN, 0};
@@ -93,12 +100,14 @@ void PrinterListener::Handle(int fd)
                 scanned += 3;
             } else {
                 content += raw[scanned++];
+                lastByte = std::chrono::steady_clock::now();
             }
         }
     }
     if (!content.empty()) {
         std::lock_guard<std::mutex> lock(FMutex);
         FJobs.push_back(content);
+        FJobTimes.push_back(lastByte);
     }
 }
 

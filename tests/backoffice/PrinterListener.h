@@ -32,6 +32,8 @@ public:
     void SetMode(Mode mode) { FMode = mode; }
     // The bytes of each connection that carried more than status requests, in arrival order.
     std::vector<std::string> Jobs() const;
+    // When the last byte of each job arrived, in the order of Jobs().
+    std::vector<std::chrono::steady_clock::time_point> JobTimes() const;
     // Connections taken so far, whatever came of them.
     int Connections() const { return FConnections; }
     // Waits until at least `count` jobs arrived; false when `timeout` passed first.
@@ -48,6 +50,7 @@ private:
     std::atomic<int> FConnections{0};
     mutable std::mutex FMutex;
     std::vector<std::string> FJobs;
+    std::vector<std::chrono::steady_clock::time_point> FJobTimes;
     std::thread FThread;
 };
 
