@@ -101,6 +101,13 @@ BackofficeOptions BackofficeOptions::Parse(const std::vector<std::string>& args)
                     o.TrustedProxies.push_back(address);
             if (o.TrustedProxies.empty())
                 throw std::invalid_argument("--trusted-proxy needs the load balancer's address");
+        } else if (flag == "--station") {
+            const std::string station = value();
+            const std::size_t eq = station.find('=');
+            if (eq == 0 || eq == std::string::npos || eq > 40 || station.compare(eq + 1, 6, "tcp://") != 0)
+                throw std::invalid_argument("--station needs NAME=tcp://HOST:PORT (a name of at most 40 "
+                                            "characters)");
+            o.Stations.push_back(station);
         } else if (flag == "--demo-password") {
             o.DemoPassword = value();
             if (o.DemoPassword.empty())
@@ -125,7 +132,8 @@ std::string BackofficeOptions::Usage()
            "                         [--migrate-from FILE.db [--migrate-assets DIR]]\n"
            "                         [--seed demo] [--key-name x-api-key] [--key-file FILE]\n"
            "                         [--tls-cert CERT.pem --tls-key KEY.pem] [--demo-password PASSWORD]\n"
-           "                         [--trusted-proxy ADDRESS[,ADDRESS...]]\n"
+           "                         [--trusted-proxy ADDRESS[,ADDRESS...]] [--station "
+           "NAME=tcp://HOST:PORT]\n"
            "  --port 0 picks a free port. The key comes from the first line of --key-file, else the "
            "variable\n"
            "  KARVEL_API_KEY, else a random key made at the first start.\n"
@@ -135,7 +143,9 @@ std::string BackofficeOptions::Usage()
            "  --db and --assets, then stops; a second run copies only what is new.\n"
            "  A key file holds one key per line; \"KEY ID1,ID2\" reaches only those restaurants.\n"
            "  Behind a load balancer, --trusted-proxy names it: sign-ins are then counted by the\n"
-           "  address it gives in X-Forwarded-For.\n";
+           "  address it gives in X-Forwarded-For.\n"
+           "  --station (repeatable) gives the restaurant's kitchen or bar station of that name its network\n"
+           "  printer, making the station (it then takes every dish) when there is none of that name.\n";
 }
 
 void BackofficeOptions::ReadKeyFile()

@@ -36,6 +36,7 @@ struct BackofficeOptions {
     std::string TlsKeyFile;
     std::string DemoPassword = "karvel";
     std::vector<std::string> TrustedProxies; // --trusted-proxy, each address once
+    std::vector<std::string> Stations;       // --station NAME=tcp://HOST:PORT, as given
     bool ShowHelp = false;
 
     // Throws std::invalid_argument with a message for the user.

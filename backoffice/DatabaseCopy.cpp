@@ -27,7 +27,12 @@ constexpr const char* Tables[] = {"restaurants",
                                   "transactions",
                                   "transaction_lines",
                                   "payments",
-                                  "order_splits"};
+                                  "order_splits",
+                                  "stations",
+                                  "kitchen_sent",
+                                  "kitchen_tickets",
+                                  "kitchen_ticket_lines",
+                                  "print_jobs"};
 
 // Stops before anything is written when the source would mix with another restaurant's rows.
 void CheckNoClash(Database& source, Database& target)

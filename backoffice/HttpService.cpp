@@ -13,8 +13,10 @@
 #include "RequestBody.h"
 #include "RestaurantApi.h"
 #include "SplitApi.h"
+#include "StationApi.h"
 #include "Storage.h"
 #include "TableApi.h"
+#include "TicketApi.h"
 #include "TransactionApi.h"
 #include "UserApi.h"
 
@@ -64,6 +66,17 @@ const std::map<std::string, Handler>& Endpoints()
         {"Payment/GetData", PaymentApi::GetData},
         {"Restaurant/GetData", RestaurantApi::GetData},
         {"Restaurant/UpdateData", RestaurantApi::UpdateData},
+        {"Station/GetData", StationApi::GetData},
+        {"Station/InsertData", StationApi::InsertData},
+        {"Station/UpdateData", StationApi::UpdateData},
+        {"Ticket/GetUnprinted", TicketApi::GetUnprinted},
+        {"Ticket/Reprint", TicketApi::Reprint},
+        {"Ticket/Divert", TicketApi::Divert},
+        {"Ticket/Claim", TicketApi::Claim},
+        {"Ticket/Ack", TicketApi::Ack},
+        {"Kitchen/GetTickets", TicketApi::KitchenTickets},
+        {"Kitchen/Bump", TicketApi::Bump},
+        {"Kitchen/Recall", TicketApi::Recall},
     };
     return endpoints;
 }
@@ -77,6 +90,12 @@ std::string EnvelopeText(int status, const std::string& messages, ApiData data)
 }
 
 const char* const JsonType = "application/json; charset=utf-8";
+
+bool WritesPrintJobs(const std::string& endpoint)
+{
+    return endpoint == "Transaction/InsertData" || endpoint == "Ticket/Reprint" ||
+           endpoint == "Ticket/Divert";
+}
 } // namespace
 
 struct HttpService::Impl {
@@ -120,6 +139,8 @@ struct HttpService::Impl {
                 ApiContext ctx{Store, Assets, lease, clientAddress, &Logins, restaurants};
                 data = it->second(ctx, body);
             }
+            if (Options.PrintJobsWritten && WritesPrintJobs(endpoint))
+                Options.PrintJobsWritten();
             // Serialised after the database is free for the next request.
             return {200, EnvelopeText(200, "Success", std::move(data))};
         } catch (const ApiError& e) {

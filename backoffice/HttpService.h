@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -39,6 +40,8 @@ struct HttpServiceOptions {
     // address it names last in X-Forwarded-For (what the sign-in throttle counts by). The header
     // is ignored from anyone else, who could otherwise name any address.
     std::vector<std::string> TrustedProxies;
+    // Called after a request that may have written print jobs (a send, a reprint, a diversion).
+    std::function<void()> PrintJobsWritten;
 };
 
 class HttpService

@@ -65,6 +65,11 @@ std::vector<OrderLine> OrderLines::Parse(const std::string& dataText)
                         structured[f] = nested;
                         break;
                     }
+                if (member.key() == "void_reason") {
+                    if (nested)
+                        throw ApiError::BadRequest("Member void_reason must be a text");
+                    line.VoidReason = std::move(text);
+                }
             }
             for (std::size_t f = 0; f < LineFields.size(); ++f) {
                 const auto& field = LineFields[f];
@@ -76,6 +81,7 @@ std::vector<OrderLine> OrderLines::Parse(const std::string& dataText)
                 if (field.MaxChars)
                     RequestBody::CheckLength(field.Name, line.Texts[f], field.MaxChars);
             }
+            RequestBody::CheckLength("void_reason", line.VoidReason, MaxVoidReason);
             RequestBody::CheckNotEmpty("item_id", line.Texts[0]);
             if (line.Texts[7] != "MAIN" && line.Texts[7] != "MODIFIER")
                 throw ApiError::BadRequest("item_type must be MAIN or MODIFIER");

@@ -19,6 +19,8 @@ struct OrderLine {
     double Price = 0;
     std::int64_t Quantity = 0;
     std::int64_t IndexOrder = 0;
+    // Why the kitchen is to stop some of this dish ("void_reason"); not stored with the line.
+    std::string VoidReason;
 };
 
 class OrderLines
@@ -26,6 +28,7 @@ class OrderLines
 public:
     // The most of one line a till takes; more is a slip of the finger, not an order.
     static constexpr std::int64_t MaxQuantity = 9999;
+    static constexpr std::size_t MaxVoidReason = 200;
     // Throws ApiError 400 naming the line and what is wrong with it.
     static std::vector<OrderLine> Parse(const std::string& dataText);
 };

@@ -154,7 +154,8 @@ SplitLines OrderSplit::Split(const std::vector<OrderLine>& lines, const std::vec
 }
 
 std::vector<OrderLine> OrderSplit::Merge(const std::vector<OrderLine>& into,
-                                         const std::vector<OrderLine>& part)
+                                         const std::vector<OrderLine>& part,
+                                         std::map<std::int64_t, std::int64_t>* numbers)
 {
     std::vector<OrderLine> merged = into;
     const auto intoEntries = Entries(into);
@@ -173,12 +174,16 @@ std::vector<OrderLine> OrderSplit::Merge(const std::vector<OrderLine>& into,
             into[same->second.front()].Quantity + added <= OrderLines::MaxQuantity) {
             for (std::size_t n : same->second)
                 SetQuantity(merged[n], merged[n].Quantity + added);
+            if (numbers)
+                (*numbers)[indexOrder] = indexOrder;
             continue;
         }
         // A number the order does not use stays (a dish coming back where it was split off).
         const std::int64_t number = used.count(indexOrder) ? next++ : indexOrder;
         used.insert(number);
         next = std::max(next, number + 1);
+        if (numbers)
+            (*numbers)[indexOrder] = number;
         for (std::size_t n : positions) {
             merged.push_back(part[n]);
             SetIndexOrder(merged.back(), number);

@@ -7,6 +7,7 @@
 #include "OrderLines.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -36,9 +37,11 @@ public:
     static SplitLines Split(const std::vector<OrderLine>& lines, const std::vector<LineMove>& moves);
     // The lines of `part` joined to `into`: an entry equal to one of `into` with the same number (the
     // other half of a divided dish) adds its quantity there; any other keeps its number while the
-    // order has no such entry, else takes the next free one.
+    // order has no such entry, else takes the next free one. `numbers`, when given, receives each
+    // of the part's entry numbers and the number it has in the result.
     static std::vector<OrderLine> Merge(const std::vector<OrderLine>& into,
-                                        const std::vector<OrderLine>& part);
+                                        const std::vector<OrderLine>& part,
+                                        std::map<std::int64_t, std::int64_t>* numbers = nullptr);
 
     // The sum of price × quantity.
     static double Total(const std::vector<OrderLine>& lines);

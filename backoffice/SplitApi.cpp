@@ -3,6 +3,7 @@
 #include "ApiError.h"
 #include "BackofficeCrypto.h"
 #include "BillRules.h"
+#include "KitchenOutbox.h"
 #include "OrderBill.h"
 #include "OrderRows.h"
 #include "OrderRules.h"
@@ -125,6 +126,7 @@ nlohmann::ordered_json SplitApi::SplitOrder(ApiContext& ctx, const RequestBody& 
     OrderRows::WriteLines(ctx, sourceId, split.Kept);
     OrderRows::InsertHeader(ctx, part, now);
     OrderRows::WriteLines(ctx, newId, split.Moved);
+    KitchenOutbox::CarrySplit(ctx.Db(), sourceId, newId, lines, moves);
     OrderBill::Refresh(ctx, sourceId, money.Decimals);
     OrderBill::Refresh(ctx, newId, money.Decimals);
     Log(ctx, restoId, "split", sourceId, newId, movesText, part.UserId, now);
@@ -160,8 +162,9 @@ nlohmann::ordered_json SplitApi::MergeOrder(ApiContext& ctx, const RequestBody& 
     if (OrderBill::PaidSum(ctx, partId, money.Decimals) > 0)
         throw ApiError(409, "Order " + part.Invoice + " has payments and cannot be merged");
 
+    std::map<std::int64_t, std::int64_t> numbers;
     const std::vector<OrderLine> lines =
-        OrderSplit::Merge(OrderRows::Lines(ctx, intoId), OrderRows::Lines(ctx, partId));
+        OrderSplit::Merge(OrderRows::Lines(ctx, intoId), OrderRows::Lines(ctx, partId), &numbers);
     into.Total += part.Total;
     into.Tax += part.Tax;
     into.Discount += part.Discount;
@@ -177,6 +180,7 @@ nlohmann::ordered_json SplitApi::MergeOrder(ApiContext& ctx, const RequestBody& 
     OrderRows::WriteLines(ctx, intoId, lines);
     OrderRows::UpdateHeader(ctx, part, now);
     OrderRows::WriteLines(ctx, partId, {});
+    KitchenOutbox::CarryMerge(ctx.Db(), partId, intoId, numbers);
     OrderBill::Refresh(ctx, intoId, money.Decimals);
     OrderBill::Refresh(ctx, partId, money.Decimals);
     // The part's table goes with its lines.

@@ -201,6 +201,88 @@ CREATE TABLE IF NOT EXISTS order_splits (
 );
 CREATE INDEX IF NOT EXISTS order_splits_by_target ON order_splits(to_transaction_id);
 CREATE INDEX IF NOT EXISTS transactions_by_split_group ON transactions(split_group);
+-- Kitchen and bar stations: where each category's dishes are cooked and whose printer tells them.
+-- category_ids: comma-separated; none takes every dish no other station names by category.
+CREATE TABLE IF NOT EXISTS stations (
+    {ROWID}
+    station_id TEXT PRIMARY KEY,
+    resto_id TEXT NOT NULL REFERENCES restaurants(resto_id),
+    station_name TEXT NOT NULL CHECK (length(station_name) BETWEEN 1 AND 40),
+    printer TEXT NOT NULL DEFAULT '',
+    category_ids TEXT NOT NULL DEFAULT '',
+    fallback_station_id TEXT NOT NULL DEFAULT '',
+    print_owner TEXT NOT NULL DEFAULT 'backoffice',
+    buzzer TEXT NOT NULL DEFAULT 'none',
+    check_status INTEGER NOT NULL DEFAULT 1,
+    divert_seconds INTEGER NOT NULL DEFAULT 120,
+    active INTEGER NOT NULL DEFAULT 1,
+    cdt TEXT NOT NULL,
+    UNIQUE (resto_id, station_name)
+);
+-- What each station was last told of each dish of an order: a send prints only the difference.
+CREATE TABLE IF NOT EXISTS kitchen_sent (
+    transaction_id TEXT NOT NULL REFERENCES transactions(transaction_id),
+    index_order INTEGER NOT NULL,
+    station_id TEXT NOT NULL,
+    item_id TEXT NOT NULL,
+    item_name TEXT NOT NULL DEFAULT '',
+    quantity INTEGER NOT NULL,
+    modifiers TEXT NOT NULL DEFAULT '',
+    note TEXT NOT NULL DEFAULT '',
+    PRIMARY KEY (transaction_id, index_order, station_id)
+);
+-- The outbox: numbered tickets per station, their lines, and each print of them. Times in
+-- milliseconds since the epoch, so that retries and claims compare as numbers on both engines.
+CREATE TABLE IF NOT EXISTS kitchen_tickets (
+    {ROWID}
+    ticket_id TEXT PRIMARY KEY,
+    resto_id TEXT NOT NULL REFERENCES restaurants(resto_id),
+    station_id TEXT NOT NULL REFERENCES stations(station_id),
+    ticket_no INTEGER NOT NULL,
+    transaction_id TEXT NOT NULL REFERENCES transactions(transaction_id),
+    invoice TEXT NOT NULL DEFAULT '',
+    table_number TEXT NOT NULL DEFAULT '',
+    order_type TEXT NOT NULL DEFAULT '',
+    customer_name TEXT NOT NULL DEFAULT '',
+    waiter TEXT NOT NULL DEFAULT '',
+    cdt TEXT NOT NULL,
+    created_ms INTEGER NOT NULL,
+    done_ms INTEGER NOT NULL DEFAULT 0,
+    UNIQUE (station_id, ticket_no)
+);
+CREATE INDEX IF NOT EXISTS kitchen_tickets_by_order ON kitchen_tickets(transaction_id);
+CREATE TABLE IF NOT EXISTS kitchen_ticket_lines (
+    ticket_id TEXT NOT NULL REFERENCES kitchen_tickets(ticket_id),
+    line_no INTEGER NOT NULL,
+    kind TEXT NOT NULL CHECK (kind IN ('add', 'void', 'note')),
+    index_order INTEGER NOT NULL,
+    item_name TEXT NOT NULL DEFAULT '',
+    quantity INTEGER NOT NULL,
+    modifiers TEXT NOT NULL DEFAULT '',
+    note TEXT NOT NULL DEFAULT '',
+    reason TEXT NOT NULL DEFAULT '',
+    done_ms INTEGER NOT NULL DEFAULT 0,
+    PRIMARY KEY (ticket_id, line_no)
+);
+CREATE TABLE IF NOT EXISTS print_jobs (
+    {ROWID}
+    job_id TEXT PRIMARY KEY,
+    resto_id TEXT NOT NULL REFERENCES restaurants(resto_id),
+    ticket_id TEXT NOT NULL REFERENCES kitchen_tickets(ticket_id),
+    station_id TEXT NOT NULL REFERENCES stations(station_id),
+    heading TEXT NOT NULL DEFAULT '',
+    state TEXT NOT NULL CHECK (state IN ('pending', 'printed', 'diverted')),
+    attempts INTEGER NOT NULL DEFAULT 0,
+    created_ms INTEGER NOT NULL,
+    next_ms INTEGER NOT NULL DEFAULT 0,
+    claimed_by TEXT NOT NULL DEFAULT '',
+    claim_until_ms INTEGER NOT NULL DEFAULT 0,
+    printed_ms INTEGER NOT NULL DEFAULT 0,
+    last_error TEXT NOT NULL DEFAULT '',
+    cdt TEXT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS print_jobs_by_state ON print_jobs(state, next_ms);
+CREATE INDEX IF NOT EXISTS print_jobs_by_ticket ON print_jobs(ticket_id);
 )SQL";
 
 // What brings a database made by an older program up to a version. A new database gets the whole
@@ -232,6 +314,9 @@ constexpr Migration Migrations[] = {
      "FROM transactions WHERE status = 'Paid' AND grand_amount > 0 ORDER BY rowid;"
      "UPDATE transactions SET paid_amount = CASE WHEN status = 'Paid' THEN grand_amount ELSE 0 END, "
      "remaining_amount = CASE WHEN status IN ('Pending', 'Unpaid') THEN grand_amount ELSE 0 END;"},
+    // Kitchen stations, what each was sent of an order's dishes, and the ticket outbox: new tables
+    // only. Orders stored before count as never sent: their next send prints them whole.
+    {5, nullptr},
 };
 } // namespace
 
@@ -356,7 +441,7 @@ void Storage::CreateSchema(Database& db)
     // Migrations first: the schema script only creates what is missing and never changes a table.
     if (stored)
         for (const Migration& m : Migrations)
-            if (m.ToVersion > *stored)
+            if (m.ToVersion > *stored && m.Sql)
                 db.ExecuteScript(SchemaFor(db.Dialect(), m.Sql));
     db.ExecuteScript(SchemaFor(db.Dialect(), SchemaSql));
     if (stored)

@@ -3,6 +3,7 @@
 #include "ApiError.h"
 #include "BackofficeCrypto.h"
 #include "BillRules.h"
+#include "KitchenOutbox.h"
 #include "OrderBill.h"
 #include "OrderLines.h"
 #include "OrderRows.h"
@@ -199,6 +200,8 @@ nlohmann::ordered_json TransactionApi::InsertData(ApiContext& ctx, const Request
     if (!IsOrderType(sent.OrderType))
         throw ApiError::BadRequest("order_type must be Dine In or Take Away");
     const std::vector<OrderLine> lines = OrderLines::Parse(body.JsonText("data"));
+    const std::string voidReason = body.TextOr("void_reason");
+    RequestBody::CheckLength("void_reason", voidReason, OrderLines::MaxVoidReason);
     OrderRules::CheckAmounts({sent.Total, sent.Discount, sent.Tax, sent.Grand}, Priced(lines));
     const std::string versionText = body.TextOr("version");
     const std::optional<std::int64_t> sentVersion =
@@ -311,6 +314,9 @@ nlohmann::ordered_json TransactionApi::InsertData(ApiContext& ctx, const Request
     else
         OrderRows::InsertHeader(ctx, h, now);
     OrderRows::WriteLines(ctx, h.TransactionId, lines);
+    // The kitchen hears what this send changed, in the same transaction: a send that fails writes
+    // no ticket, and one sent again finds nothing left to tell.
+    KitchenOutbox::RecordSend(ctx.Db(), h, lines, voidReason);
     // "Paid" with one method, as a till sends it: one payment of what is still to pay.
     if (h.Status == "Paid") {
         PaymentRow payment;

@@ -6,6 +6,8 @@
 #include "DatabaseCopy.h"
 #include "DemoSeed.h"
 #include "HttpService.h"
+#include "PrintWorker.h"
+#include "StationApi.h"
 #include "Storage.h"
 
 #include <csignal>
@@ -97,6 +99,13 @@ int main(int argc, char** argv)
             PrintLine("key: " + options.KeyName + "=" + *key.Value);
         }
 
+        for (const std::string& station : options.Stations)
+            StationApi::Configure(store, station);
+        // The back-office prints the tickets of the stations it owns; several processes on one
+        // database each run one, and the database's claims keep every ticket to one of them.
+        PrintWorker printing(store);
+        printing.Start();
+
         HttpServiceOptions serviceOptions;
         serviceOptions.KeyName = options.KeyName;
         serviceOptions.KeySha256 = key.Sha256;
@@ -106,6 +115,7 @@ int main(int argc, char** argv)
         serviceOptions.TlsCertFile = options.TlsCertFile;
         serviceOptions.TlsKeyFile = options.TlsKeyFile;
         serviceOptions.TrustedProxies = options.TrustedProxies;
+        serviceOptions.PrintJobsWritten = [&printing] { printing.Wake(); };
         HttpService service(store, serviceOptions);
         const int port = service.StartInBackground(options.Host, options.Port);
         if (port < 0) {
@@ -122,6 +132,7 @@ int main(int argc, char** argv)
                 break;
         }
         service.Stop();
+        printing.Stop();
     } catch (const std::exception& e) {
         std::cerr << "karvel-backoffice: " << e.what() << "\n";
         return 1;

@@ -61,6 +61,14 @@ INSERT INTO transactions(transaction_id, resto_id, user_id, table_id, table_numb
 INSERT INTO transaction_lines(transaction_id, line_no, item_id, resto_id, item_name, price, item_type,
                               parent_item_id, quantity, index_order)
     VALUES ('trx-fuzz', 1, 'itm-fuzz', 'KRV0001', 'Fuzz Soup', 25000, 'MAIN', 'itm-fuzz', 1, 1);
+INSERT INTO stations(station_id, resto_id, station_name, printer, cdt)
+    VALUES ('stn-fuzz', 'KRV0001', 'Kitchen', '', '2024-05-01 09:00:00');
+INSERT INTO kitchen_sent(transaction_id, index_order, station_id, item_id, item_name, quantity)
+    VALUES ('trx-fuzz', 1, 'stn-fuzz', 'itm-fuzz', 'Fuzz Soup', 1);
+INSERT INTO kitchen_tickets(ticket_id, resto_id, station_id, ticket_no, transaction_id, invoice, cdt, created_ms)
+    VALUES ('tkt-fuzz', 'KRV0001', 'stn-fuzz', 1, 'trx-fuzz', 'INV-FUZZ-1', '2024-05-01 12:00:00', 1714564800000);
+INSERT INTO kitchen_ticket_lines(ticket_id, line_no, kind, index_order, item_name, quantity)
+    VALUES ('tkt-fuzz', 1, 'add', 1, 'Fuzz Soup', 1);
 )SQL";
 
 HttpServiceOptions ServiceOptions(const fs::path& assets)

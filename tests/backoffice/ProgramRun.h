@@ -8,8 +8,25 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <filesystem>
+#include <fstream>
+#include <string>
+
 namespace backoffice::test
 {
+
+// The command line of a program on a free loopback port serving `db` and `assets` with `key`,
+// which it reads from `keyFile` (written here).
+inline QStringList ServingArgs(const std::string& db, const std::filesystem::path& assets,
+                               const std::filesystem::path& keyFile, const std::string& key)
+{
+    std::ofstream(keyFile) << key << "\n";
+    return {"--host",     "127.0.0.1",
+            "--port",     "0",
+            "--db",       QString::fromStdString(db),
+            "--assets",   QString::fromStdString(assets.string()),
+            "--key-file", QString::fromStdString(keyFile.string())};
+}
 
 // One run of the program; Start() reads its lines up to "listening on ...".
 class ProgramRun

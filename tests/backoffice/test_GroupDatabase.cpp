@@ -188,13 +188,7 @@ TEST_F(GroupDatabaseTest, TwoProcessesOnOneDatabaseNeitherDoubleNorLoseOrders)
 {
     if (!OnPostgres())
         GTEST_SKIP() << "several processes share a PostgreSQL database; a SQLite file has one";
-    const fs::path keyFile = Folder->Path() / "api.key";
-    std::ofstream(keyFile) << KeyValue << "\n";
-    const QStringList args = {"--host",     "127.0.0.1",
-                              "--port",     "0",
-                              "--db",       QString::fromStdString(DbTarget()),
-                              "--assets",   QString::fromStdString(AssetsDir.string()),
-                              "--key-file", QString::fromStdString(keyFile.string())};
+    const QStringList args = ServingArgs(DbTarget(), AssetsDir, Folder->Path() / "api.key", KeyValue);
     ProgramRun first(args), second(args);
     ASSERT_TRUE(first.WaitListening());
     ASSERT_TRUE(second.WaitListening());

@@ -23,9 +23,21 @@ protected:
         return Ok("Transaction/GetTransactionDetail", {{"transaction_id", id}, {"resto_id", Resto}})[0];
     }
 
+    // The tables as version 4 made them: no kitchen stations, sent dishes or tickets.
+    static void AsVersion4(Database& db)
+    {
+        db.ExecuteScript("DROP TABLE print_jobs;"
+                         "DROP TABLE kitchen_ticket_lines;"
+                         "DROP TABLE kitchen_tickets;"
+                         "DROP TABLE kitchen_sent;"
+                         "DROP TABLE stations;"
+                         "UPDATE settings SET value = '4' WHERE name = 'schema_version';");
+    }
+
     // The tables as version 3 made them: no payments of their own, no split bills, no money settings.
     static void AsVersion3(Database& db)
     {
+        AsVersion4(db);
         db.ExecuteScript("DROP INDEX transactions_by_split_group;"
                          "DROP TABLE order_splits;"
                          "DROP TABLE payments;"
@@ -148,6 +160,29 @@ TEST_F(SchemaMigrationTest, AVersion3DatabaseReadsItsPaidOrdersAsPaidByOnePaymen
     // Opening it again takes nothing twice.
     ReopenAfter([](Database&) {});
     EXPECT_EQ(Count("SELECT COUNT(*) FROM payments"), paidOrders + 2);
+}
+
+// Orders stored before kitchen tickets were kept count as never sent: once a station is set up,
+// their next send tells it every dish.
+TEST_F(SchemaMigrationTest, AVersion4DatabaseGainsKitchenStationsAndTickets)
+{
+    json order = Order("ord-before-5", "Pending", 2, "INV.BEFORE.5");
+    Ok("Transaction/InsertData", order);
+    const int orders = Count("SELECT COUNT(*) FROM transactions");
+    ReopenAfter(AsVersion4);
+    EXPECT_EQ(SchemaVersion(), std::to_string(Storage::SchemaVersion));
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM transactions"), orders);
+    EXPECT_EQ(Ok("Station/GetData", {{"resto_id", Resto}}).size(), 0u);
+    Ok("Station/InsertData",
+       {{"resto_id", Resto}, {"station_name", "Kitchen"}, {"printer", "tcp://127.0.0.1:9"}});
+    order["status"] = "Unpaid";
+    Ok("Transaction/InsertData", order);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM kitchen_tickets"), 1);
+    EXPECT_EQ(ScalarText("SELECT quantity FROM kitchen_ticket_lines"), "2");
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM print_jobs WHERE state = 'pending'"), 1);
+
+    ReopenAfter([](Database&) {});
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM kitchen_tickets"), 1);
 }
 
 TEST_F(SchemaMigrationTest, ADatabaseOfANewerProgramIsRefusedAndLeftAlone)
