@@ -54,6 +54,10 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("karvel"));
     QApplication::setApplicationDisplayName(QStringLiteral("Karvel"));
     TFontSetting::Install();
+    // Whichever way main ends, the fonts' read ends first (this goes before the application).
+    struct TFontsRead {
+        ~TFontsRead() { TFontSetting::WaitUntilRead(); }
+    } fontsRead;
     // The rest of the look follows once the splash is on screen (TInitControls::InitFrame).
     StyleBook::InstallStartUp();
     // An installed copy started from a folder it cannot write falls back to the per-user folder;

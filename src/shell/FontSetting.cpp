@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QSemaphore>
 #include <QThreadPool>
 
 QString TFontSetting::DefaultFamily()
@@ -35,5 +36,22 @@ void TFontSetting::Install()
     QApplication::setFont(DefaultFont());
     // Reading the installed fonts (fontconfig's set-up) takes several milliseconds: it runs beside
     // the rest of start-up, and the first text measured waits for it under the database's lock.
-    QThreadPool::globalInstance()->start([] { QFontDatabase::families(); });
+    FontsRead().acquire(); // released when read
+    QThreadPool::globalInstance()->start([] {
+        QFontDatabase::families();
+        FontsRead().release();
+    });
+}
+
+void TFontSetting::WaitUntilRead()
+{
+    FontsRead().acquire();
+    FontsRead().release();
+}
+
+QSemaphore& TFontSetting::FontsRead()
+{
+    // One free while no read runs.
+    static QSemaphore free(1);
+    return free;
 }

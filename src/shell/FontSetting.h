@@ -6,6 +6,7 @@
 
 #include <QFont>
 
+class QSemaphore;
 class QWidget;
 
 class TFontSetting
@@ -19,7 +20,13 @@ public:
     // Makes DefaultFont the application's font and starts reading the installed fonts on the thread
     // pool. Needs the application object.
     static void Install();
+    // Waits for the installed fonts read by Install: the application must not end under it (the
+    // font database then aborts the program).
+    static void WaitUntilRead();
 
     // `font` at `size` design pixels; point sizes keep the fraction that pixel sizes would lose.
     static QFont WithSize(QFont font, double size);
+
+private:
+    static QSemaphore& FontsRead();
 };
