@@ -42,20 +42,13 @@ namespace
 {
 constexpr int MethodRowHeight = 52;
 
-// The payment frame's labels wrap: a long method name or amount takes a second line.
-QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, int pixelSize, bool bold)
-{
-    QLabel* label = HelperWidget::MakeLabel(parent, name, text, pixelSize, bold);
-    label->setWordWrap(true);
-    return label;
-}
-
 // A caption on the left and its amount on the right.
 QLabel* AddAmountRow(QVBoxLayout* column, QWidget* parent, const QString& caption, const QString& name)
 {
     auto* row = new QHBoxLayout();
-    row->addWidget(MakeLabel(parent, name + QStringLiteral("Caption"), caption, 15, false), 1);
-    QLabel* value = MakeLabel(parent, name, HelperFormat::Currency(0.0, true), 15, true);
+    row->addWidget(
+        HelperWidget::MakeWrappedLabel(parent, name + QStringLiteral("Caption"), caption, 15, false), 1);
+    QLabel* value = HelperWidget::MakeWrappedLabel(parent, name, HelperFormat::Currency(0.0, true), 15, true);
     value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(value);
     column->addLayout(row);
@@ -107,11 +100,13 @@ void TFPayment::BuildMethodPage()
     auto* column = new QVBoxLayout(tiChooseMethod);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(10);
-    column->addWidget(MakeLabel(tiChooseMethod, QStringLiteral("lblTitle"), tr("Payments Method"), 22, true));
-    column->addWidget(MakeLabel(tiChooseMethod, QStringLiteral("lblDescription"),
-                                tr("Select payment method below. Please double check before finishing your "
-                                   "payment"),
-                                14, false));
+    column->addWidget(HelperWidget::MakeWrappedLabel(tiChooseMethod, QStringLiteral("lblTitle"),
+                                                     tr("Payments Method"), 22, true));
+    column->addWidget(HelperWidget::MakeWrappedLabel(
+        tiChooseMethod, QStringLiteral("lblDescription"),
+        tr("Select payment method below. Please double check before finishing your "
+           "payment"),
+        14, false));
 
     // The amounts on a slip of receipt paper.
     auto* slip = new QFrame(tiChooseMethod);
@@ -186,11 +181,12 @@ void TFPayment::BuildWaitingPage()
     aniLoad = new TActivityIndicator(tiWaitingPayment);
     aniLoad->setObjectName(QStringLiteral("aniLoad"));
     column->addWidget(aniLoad, 0, Qt::AlignHCenter);
-    QLabel* title = MakeLabel(tiWaitingPayment, QStringLiteral("lblWaitTitle"), tr("Sending Data"), 20, true);
+    QLabel* title = HelperWidget::MakeWrappedLabel(tiWaitingPayment, QStringLiteral("lblWaitTitle"),
+                                                   tr("Sending Data"), 20, true);
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
-    QLabel* text = MakeLabel(tiWaitingPayment, QStringLiteral("lblWaitText"),
-                             tr("Data is being sent. Please wait a moment."), 15, false);
+    QLabel* text = HelperWidget::MakeWrappedLabel(tiWaitingPayment, QStringLiteral("lblWaitText"),
+                                                  tr("Data is being sent. Please wait a moment."), 15, false);
     text->setAlignment(Qt::AlignCenter);
     column->addWidget(text);
     column->addStretch(1);
@@ -203,7 +199,8 @@ void TFPayment::BuildReceiptPage()
     auto* column = new QVBoxLayout(tiReceipt);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(10);
-    column->addWidget(MakeLabel(tiReceipt, QStringLiteral("lblReceiptTitle"), tr("Print Receipt"), 22, true));
+    column->addWidget(HelperWidget::MakeWrappedLabel(tiReceipt, QStringLiteral("lblReceiptTitle"),
+                                                     tr("Print Receipt"), 22, true));
     cbOnlyImage = new QCheckBox(tr("Print Image Only"), tiReceipt);
     cbOnlyImage->setObjectName(QStringLiteral("cbOnlyImage"));
     cbOnlyImage->setMinimumHeight(44);
@@ -274,14 +271,6 @@ void TFPayment::ShowAmounts()
     ShowPayments();
 }
 
-QString TFPayment::MethodLabel(const QString& value) const
-{
-    for (int i = 0; i < lbPaymentMethod->count(); ++i)
-        if (lbPaymentMethod->item(i)->data(Qt::UserRole).toString().compare(value, Qt::CaseInsensitive) == 0)
-            return lbPaymentMethod->item(i)->text();
-    return value;
-}
-
 void TFPayment::ShowPayments()
 {
     // Each payment of the bill on its own row: the method and what it paid, and for cash what was
@@ -301,12 +290,14 @@ void TFPayment::ShowPayments()
         line->setContentsMargins(0, 0, 0, 0);
         line->setHorizontalSpacing(8);
         line->setVerticalSpacing(0);
-        QString caption = MethodLabel(payment.Method);
+        QString caption = TPaymentFlow::MethodLabel(payment.Method);
         if (payment.Kept)
             caption = tr("%1 (kept on this till)").arg(caption);
-        line->addWidget(MakeLabel(row, QStringLiteral("lblPaymentMethod"), caption, 14, false), 0, 0);
-        QLabel* amount = MakeLabel(row, QStringLiteral("lblPaymentAmount"),
-                                   HelperFormat::Currency(payment.Amount, true), 14, false);
+        line->addWidget(
+            HelperWidget::MakeWrappedLabel(row, QStringLiteral("lblPaymentMethod"), caption, 14, false), 0,
+            0);
+        QLabel* amount = HelperWidget::MakeWrappedLabel(
+            row, QStringLiteral("lblPaymentAmount"), HelperFormat::Currency(payment.Amount, true), 14, false);
         amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         line->addWidget(amount, 0, 1);
         if (payment.Tendered > 0 && TPaymentRules::IsCash(payment.Method)) {
@@ -317,10 +308,12 @@ void TFPayment::ShowPayments()
             for (const auto& [caption, value] : cash) {
                 const QString name =
                     under == 1 ? QStringLiteral("lblPaymentTendered") : QStringLiteral("lblPaymentChange");
-                QLabel* what = MakeLabel(row, name + QStringLiteral("Caption"), caption, 14, false);
+                QLabel* what =
+                    HelperWidget::MakeWrappedLabel(row, name + QStringLiteral("Caption"), caption, 14, false);
                 what->setIndent(14);
                 line->addWidget(what, under, 0);
-                QLabel* amountLabel = MakeLabel(row, name, HelperFormat::Currency(value, true), 14, false);
+                QLabel* amountLabel =
+                    HelperWidget::MakeWrappedLabel(row, name, HelperFormat::Currency(value, true), 14, false);
                 amountLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
                 line->addWidget(amountLabel, under, 1);
                 ++under;
@@ -537,13 +530,16 @@ void TFPayment::BuildAmountPage()
     auto* column = new QVBoxLayout(tiAmount);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(10);
-    lblAmountTitle = MakeLabel(tiAmount, QStringLiteral("lblAmountTitle"), QString(), 22, true);
+    lblAmountTitle =
+        HelperWidget::MakeWrappedLabel(tiAmount, QStringLiteral("lblAmountTitle"), QString(), 22, true);
     column->addWidget(lblAmountTitle);
-    lblAmountDue = MakeLabel(tiAmount, QStringLiteral("lblAmountDue"), QString(), 16, false);
+    lblAmountDue =
+        HelperWidget::MakeWrappedLabel(tiAmount, QStringLiteral("lblAmountDue"), QString(), 16, false);
     column->addWidget(lblAmountDue);
 
     const auto addField = [this, column](const QString& name, const QString& caption) {
-        column->addWidget(MakeLabel(tiAmount, name + QStringLiteral("Caption"), caption, 15, false));
+        column->addWidget(
+            HelperWidget::MakeWrappedLabel(tiAmount, name + QStringLiteral("Caption"), caption, 15, false));
         auto* edit = new QLineEdit(tiAmount);
         edit->setObjectName(name);
         edit->setMinimumHeight(48);
@@ -566,10 +562,11 @@ void TFPayment::BuildAmountPage()
     quick->setSpacing(8);
     column->addWidget(loQuickTenders);
 
-    lblChange = MakeLabel(tiAmount, QStringLiteral("lblChange"), QString(), 28, true);
+    lblChange = HelperWidget::MakeWrappedLabel(tiAmount, QStringLiteral("lblChange"), QString(), 28, true);
     lblChange->setAlignment(Qt::AlignCenter);
     column->addWidget(lblChange);
-    lblAmountError = MakeLabel(tiAmount, QStringLiteral("lblAmountError"), QString(), 15, true);
+    lblAmountError =
+        HelperWidget::MakeWrappedLabel(tiAmount, QStringLiteral("lblAmountError"), QString(), 15, true);
     StyleBook::SetStyleProperty(lblAmountError, "role", QStringLiteral("error"));
     column->addWidget(lblAmountError);
     column->addStretch(1);
@@ -591,7 +588,7 @@ void TFPayment::ShowAmountPage(std::optional<double> preset)
 {
     const QString method = GetValuePaymentMethod();
     const bool cash = TPaymentRules::IsCash(method);
-    lblAmountTitle->setText(MethodLabel(method));
+    lblAmountTitle->setText(TPaymentFlow::MethodLabel(method));
     lblAmountDue->setText(tr("To pay: %1").arg(HelperFormat::Currency(FOrder->Remaining(), true)));
     edAmount->setText(HelperFormat::Currency(preset.value_or(FOrder->Remaining())));
     edTendered->clear();

@@ -162,6 +162,4 @@ private:
     void LoadOnlyImageSetting();
     void ShowAmounts();
     void ShowPayments();
-    // What the cashier reads for a method's value ("Cash" for "cash").
-    QString MethodLabel(const QString& value) const;
 };

@@ -27,13 +27,6 @@ namespace
 {
 constexpr int Finger = 44;
 
-QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, int pixelSize, bool bold)
-{
-    QLabel* label = HelperWidget::MakeLabel(parent, name, text, pixelSize, bold);
-    label->setWordWrap(true);
-    return label;
-}
-
 QScrollArea* MakeScroll(QWidget* parent, const QString& name, QWidget*& content, const QString& contentName)
 {
     auto* scroll = new QScrollArea(parent);
@@ -74,8 +67,9 @@ void AddRow(QWidget* content, QWidget* row)
 QLabel* AddTotal(QVBoxLayout* column, QWidget* parent, const QString& caption, const QString& name)
 {
     auto* row = new QHBoxLayout();
-    row->addWidget(MakeLabel(parent, name + QStringLiteral("Caption"), caption, 16, false), 1);
-    QLabel* value = MakeLabel(parent, name, QString(), 18, true);
+    row->addWidget(
+        HelperWidget::MakeWrappedLabel(parent, name + QStringLiteral("Caption"), caption, 16, false), 1);
+    QLabel* value = HelperWidget::MakeWrappedLabel(parent, name, QString(), 18, true);
     value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(value);
     column->addLayout(row);
@@ -90,7 +84,8 @@ TFSplitBill::TFSplitBill(QWidget* parent, TOpenOrder* order, const TOrderSender*
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(10);
-    lblSplitTitle = MakeLabel(this, QStringLiteral("lblSplitTitle"), tr("Split Bill"), 22, true);
+    lblSplitTitle =
+        HelperWidget::MakeWrappedLabel(this, QStringLiteral("lblSplitTitle"), tr("Split Bill"), 22, true);
     column->addWidget(lblSplitTitle);
 
     // By items or by shares: two halves of one switch.
@@ -150,8 +145,9 @@ void TFSplitBill::BuildItemsPage()
     auto* column = new QVBoxLayout(tiByItems);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    QLabel* heading = MakeLabel(tiByItems, QStringLiteral("lblSplitHeading"),
-                                tr("How many of each dish go to the new bill"), 14, false);
+    QLabel* heading =
+        HelperWidget::MakeWrappedLabel(tiByItems, QStringLiteral("lblSplitHeading"),
+                                       tr("How many of each dish go to the new bill"), 14, false);
     column->addWidget(heading);
     vsSplitLines =
         MakeScroll(tiByItems, QStringLiteral("vsSplitLines"), loSplitLines, QStringLiteral("loSplitLines"));
@@ -164,7 +160,8 @@ void TFSplitBill::BuildItemsPage()
     lblThisBill = AddTotal(amounts, totals, tr("This bill"), QStringLiteral("lblThisBill"));
     lblNewBill = AddTotal(amounts, totals, tr("New bill"), QStringLiteral("lblNewBill"));
     column->addWidget(totals);
-    lblSplitHint = MakeLabel(tiByItems, QStringLiteral("lblSplitHint"), QString(), 14, true);
+    lblSplitHint =
+        HelperWidget::MakeWrappedLabel(tiByItems, QStringLiteral("lblSplitHint"), QString(), 14, true);
     column->addWidget(lblSplitHint);
     btnMergeBack = HelperWidget::MakeButton(tiByItems, QStringLiteral("btnMergeBack"), tr("Merge back"),
                                             QStringLiteral("btnGray"));
@@ -180,7 +177,8 @@ void TFSplitBill::BuildSharesPage()
     column->setSpacing(8);
 
     auto* count = new QHBoxLayout();
-    count->addWidget(MakeLabel(tiByShares, QStringLiteral("lblShareCountCaption"), tr("Shares"), 16, false),
+    count->addWidget(HelperWidget::MakeWrappedLabel(tiByShares, QStringLiteral("lblShareCountCaption"),
+                                                    tr("Shares"), 16, false),
                      1);
     btnShareLess =
         HelperWidget::MakeIconButton(tiByShares, QStringLiteral("btnShareLess"),
@@ -208,7 +206,8 @@ void TFSplitBill::BuildSharesPage()
 
     vsShares = MakeScroll(tiByShares, QStringLiteral("vsShares"), loShares, QStringLiteral("loShares"));
     column->addWidget(vsShares, 1);
-    lblShareError = MakeLabel(tiByShares, QStringLiteral("lblShareError"), QString(), 14, true);
+    lblShareError =
+        HelperWidget::MakeWrappedLabel(tiByShares, QStringLiteral("lblShareError"), QString(), 14, true);
     StyleBook::SetStyleProperty(lblShareError, "role", QStringLiteral("error"));
     column->addWidget(lblShareError);
 }
@@ -262,10 +261,11 @@ void TFSplitBill::BuildLineRows()
         line->setSpacing(6);
         auto* text = new QVBoxLayout();
         text->setSpacing(2);
-        text->addWidget(MakeLabel(row, QStringLiteral("lblSplitName") + key,
-                                  tr("%1 × %2").arg(entry.Quantity).arg(entry.ItemName), 15, true));
-        text->addWidget(MakeLabel(row, QStringLiteral("lblSplitAmount") + key,
-                                  HelperFormat::Currency(entry.Amount()), 14, false));
+        text->addWidget(HelperWidget::MakeWrappedLabel(row, QStringLiteral("lblSplitName") + key,
+                                                       tr("%1 × %2").arg(entry.Quantity).arg(entry.ItemName),
+                                                       15, true));
+        text->addWidget(HelperWidget::MakeWrappedLabel(row, QStringLiteral("lblSplitAmount") + key,
+                                                       HelperFormat::Currency(entry.Amount()), 14, false));
         line->addLayout(text, 1);
 
         TLineRow widgets;
@@ -274,7 +274,8 @@ void TFSplitBill::BuildLineRows()
             widgets.Less = HelperWidget::MakeIconButton(row, QStringLiteral("btnSplitLess") + key,
                                                         QStringLiteral(":/icons/typcn_minus.svg"),
                                                         tr("One less to the new bill"), Finger);
-            widgets.Moving = MakeLabel(row, QStringLiteral("lblSplitMoving") + key, QString(), 18, true);
+            widgets.Moving = HelperWidget::MakeWrappedLabel(row, QStringLiteral("lblSplitMoving") + key,
+                                                            QString(), 18, true);
             widgets.Moving->setAlignment(Qt::AlignCenter);
             widgets.Moving->setMinimumWidth(32);
             widgets.More = HelperWidget::MakeIconButton(row, QStringLiteral("btnSplitMore") + key,
@@ -433,8 +434,8 @@ void TFSplitBill::BuildShareRows()
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(12, 8, 8, 8);
         line->setSpacing(8);
-        line->addWidget(
-            MakeLabel(row, QStringLiteral("lblShare") + key, tr("Share %1").arg(i + 1), 15, true));
+        line->addWidget(HelperWidget::MakeWrappedLabel(row, QStringLiteral("lblShare") + key,
+                                                       tr("Share %1").arg(i + 1), 15, true));
         TShareRow widgets;
         widgets.Amount = new QLineEdit(row);
         widgets.Amount->setObjectName(QStringLiteral("edShareAmount") + key);

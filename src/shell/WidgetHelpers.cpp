@@ -131,6 +131,14 @@ QLabel* HelperWidget::MakeLabel(QWidget* parent, const QString& name, const QStr
     return label;
 }
 
+QLabel* HelperWidget::MakeWrappedLabel(QWidget* parent, const QString& name, const QString& text,
+                                       int pixelSize, bool bold)
+{
+    QLabel* label = MakeLabel(parent, name, text, pixelSize, bold);
+    label->setWordWrap(true);
+    return label;
+}
+
 void HelperWidget::SetTextWhenShown(QLabel* label, const QString& text)
 {
     auto* waiting = label->findChild<TTextOnShow*>(QString(), Qt::FindDirectChildrenOnly);

@@ -32,6 +32,9 @@ public:
     // A label with its object name, in a font of that pixel size.
     static QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, int pixelSize,
                              bool bold);
+    // The same, wrapping: a long name or amount takes a second line on a narrow frame.
+    static QLabel* MakeWrappedLabel(QWidget* parent, const QString& name, const QString& text, int pixelSize,
+                                    bool bold);
     // Sets `text` on `label`; a text with a character beyond the Basic Multilingual Plane (a
     // colour emoji) waits, with the label empty, until the label is first shown. Measuring such a
     // character loads the emoji font, megabytes read at start-up for a screen not yet on view.
