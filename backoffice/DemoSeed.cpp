@@ -36,6 +36,7 @@ const MenuSeed Menu[] = {
     {"M02", "Orders", "ORDERS", 0, "", "orders"},
     {"M03", "Tables", "TABLE", 0, "", "tables"},
     {"M04", "Transaction History", "TRANSACTIONHISTORY", 0, "", "history"},
+    {"M19", "Kitchen", "KITCHEN", 0, "", "kitchen"},
     {"M05", "Catalogue", "", 0, "", "catalogue"},
     {"M06", "Category", "CATEGORY", 1, "M05", "category"},
     {"M07", "Product", "PRODUCT", 1, "M05", "product"},

@@ -87,6 +87,12 @@ inline constexpr TNamedColor Colors[] = {
     {"BadgePartly", 0xFFE3ECFC},
     {"BadgePartlyText", 0xFF1F4E8C},
 
+    // Kitchen screen: a ticket's head by how long it has waited, a done line
+    {"KitchenCalm", 0xFFDCF2E1},
+    {"KitchenAmber", 0xFFFFD98A},
+    {"KitchenRed", 0xFFC62828},
+    {"KitchenDone", 0xFFF2F2EF},
+
     // Sign-in backdrop
     {"LoginGlowWarm", 0xFFFFF3DA},
     {"LoginGlowMid", 0xFFF7F2E8},
@@ -195,6 +201,12 @@ inline constexpr TContrastPair ContrastPairs[] = {
     {"BadgePaidText", "BadgePaid", {}, false, -1, "history: Paid badge"},
     {"BadgePendingText", "BadgePending", {}, false, -1, "history: Pending badge"},
     {"BadgePartlyText", "BadgePartly", {}, false, -1, "dashboard and history: Partly paid mark"},
+    {"InkStrong", "KitchenCalm", {}, false, -1, "kitchen: head of a ticket under 5 minutes"},
+    {"InkStrong", "KitchenAmber", {}, false, -1, "kitchen: head of a ticket of 5 to 10 minutes"},
+    {"Card", "KitchenRed", {}, false, -1, "kitchen: head of a ticket over 10 minutes"},
+    {"InkMuted", "KitchenDone", {}, false, -1, "kitchen: a line done"},
+    {"ErrorText", "Card", {}, false, -1, "kitchen: CANCEL lines"},
+    {"BadgeCancelledText", "BadgeCancelled", {}, false, -1, "kitchen: the back-office away"},
 };
 
 } // namespace StylePalette
