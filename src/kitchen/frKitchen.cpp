@@ -13,6 +13,7 @@
 #include "shell/WidgetHelpers.h"
 #include "shell/frListMenu.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -29,7 +30,7 @@
 
 namespace
 {
-constexpr int CardWidth = 300;
+constexpr int CardMinWidth = 280;
 constexpr int CardSpacing = 12;
 
 QString BandName(TKitchenAge band)
@@ -167,6 +168,7 @@ TFKitchen::TFKitchen(QWidget* parent)
     vsTickets->setWidget(loTickets);
     // A finger drags the cards up and down, as on the other lists.
     QScroller::grabGesture(vsTickets->viewport(), QScroller::TouchGesture);
+    vsTickets->viewport()->installEventFilter(this);
     boardRows->addWidget(vsTickets, 1);
     tcKitchen->addWidget(tiBoard);
 
@@ -226,14 +228,16 @@ void TFKitchen::hideEvent(QHideEvent* event)
     TFrame::hideEvent(event);
 }
 
-void TFKitchen::resizeEvent(QResizeEvent* event)
+bool TFKitchen::eventFilter(QObject* watched, QEvent* event)
 {
-    TFrame::resizeEvent(event);
-    // The scroll area takes its new width once the layouts ran.
-    QTimer::singleShot(0, this, [this] {
-        if (ColumnCount() != FPlacedColumns)
-            PlaceCards();
-    });
+    // The window resized or the scroll bar came or went: the cards share the new width, once the
+    // layouts have run.
+    if (watched == vsTickets->viewport() && event->type() == QEvent::Resize)
+        QTimer::singleShot(0, this, [this] {
+            if (vsTickets->viewport()->width() != FPlacedWidth)
+                PlaceCards();
+        });
+    return TFrame::eventFilter(watched, event);
 }
 
 void TFKitchen::tiPollTimer()
@@ -411,7 +415,7 @@ TFKitchen::TCard TFKitchen::MakeCard(const TKitchenTicket& ticket)
     card.Card = new QFrame(loTickets);
     card.Card->setObjectName(QStringLiteral("loTicket"));
     card.Card->setAttribute(Qt::WA_StyledBackground, true);
-    card.Card->setFixedWidth(CardWidth);
+    card.Card->setFixedWidth(CardMinWidth);
     auto* column = new QVBoxLayout(card.Card);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -499,12 +503,15 @@ void TFKitchen::DropCard(const QString& ticketId)
 int TFKitchen::ColumnCount() const
 {
     const int width = vsTickets->viewport()->width();
-    return std::max(1, (width + CardSpacing) / (CardWidth + CardSpacing));
+    return std::max(1, (width + CardSpacing) / (CardMinWidth + CardSpacing));
 }
 
 void TFKitchen::PlaceCards()
 {
     const int columns = ColumnCount();
+    // The columns share the width: no strip of nothing beside the cards.
+    const int width = vsTickets->viewport()->width();
+    const int cardWidth = std::max(CardMinWidth, (width - CardSpacing * (columns - 1)) / columns);
     while (QLayoutItem* item = FGrid->takeAt(0))
         delete item; // the cards stay; only their places go
     for (int r = 0; r < FGrid->rowCount(); ++r)
@@ -517,6 +524,7 @@ void TFKitchen::PlaceCards()
         const auto card = FCards.constFind(ticket.TicketID);
         if (card == FCards.constEnd())
             continue;
+        card->Card->setFixedWidth(cardWidth);
         FGrid->addWidget(card->Card, at / columns, at % columns, Qt::AlignTop);
         card->Card->show();
         ++at;
@@ -524,7 +532,7 @@ void TFKitchen::PlaceCards()
     const int rowsUsed = (at + columns - 1) / columns;
     FGrid->setRowStretch(rowsUsed, 1);
     FGrid->setColumnStretch(columns, 1);
-    FPlacedColumns = columns;
+    FPlacedWidth = width;
 }
 
 void TFKitchen::ShowAges()

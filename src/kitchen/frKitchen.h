@@ -74,7 +74,7 @@ public slots:
 
 protected:
     void hideEvent(QHideEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct TCard {
@@ -111,7 +111,7 @@ private:
     QString FStationID;
     QString FStationName;
     bool FStationsKnown = false; // the station list was read since the screen was made
-    int FPlacedColumns = 0;
-    QDateTime FLastRead; // when the tickets were last read
+    int FPlacedWidth = 0;        // the width the cards were laid out for
+    QDateTime FLastRead;         // when the tickets were last read
     QDateTime FAwaySince;
 };

@@ -15,6 +15,8 @@
 #include <QDateTime>
 #include <QStringList>
 
+#include <nlohmann/json.hpp>
+
 namespace KitchenOrders
 {
 
@@ -61,9 +63,10 @@ inline QString MakeStation(const ServerApi& api, const QString& name, const QStr
 }
 
 // Sends a new order of `dishes` by the demo's cashier: at the demo's `tableIndex`-th table, or
-// Take Away for -1. Its transaction id, or empty with `error`.
+// Take Away for -1. When `voidReason` is given, the first dish is then taken down by one and sent
+// again with that reason (a CANCEL for the kitchen). Its transaction id, or empty with `error`.
 inline QString SendOrder(const ServerApi& api, const QString& customer, int tableIndex,
-                         const QList<TDish>& dishes, QString& error)
+                         const QList<TDish>& dishes, QString& error, const QString& voidReason = QString())
 {
     TRecordSet login, items, tables;
     if (!api.UserLogin(login, QStringLiteral("cashier"), QStringLiteral("karvel")) ||
@@ -130,6 +133,19 @@ inline QString SendOrder(const ServerApi& api, const QString& customer, int tabl
     if (sent.Outcome != TSendResult::TOutcome::Stored) {
         error = sent.Message;
         return {};
+    }
+    order.Sent(body, sent.Version);
+    if (!voidReason.isEmpty()) {
+        order.Cart().ChangeQuantity(order.Cart().Lines().first().IndexOrder, -1);
+        // The order's own reason stands for every dish taken down.
+        QByteArray json = order.Body(QStringLiteral("Pending"), QString(), QStringLiteral("1")).ToJSON();
+        json.insert(1, QByteArray("\"void_reason\":") +
+                           nlohmann::json(voidReason.toStdString()).dump().c_str() + ",");
+        TRecordSet stored;
+        if (!api.TransactionInsertJSON(stored, json)) {
+            error = ReplyText::Message(stored);
+            return {};
+        }
     }
     return order.Header().TransactionID;
 }

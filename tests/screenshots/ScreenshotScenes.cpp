@@ -1,6 +1,7 @@
 #include "ScreenshotScenes.h"
 
 #include "FakeBluetooth.h"
+#include "KitchenOrders.h"
 #include "TestSupport.h"
 #include "app/OrvInit.h"
 #include "app/frMain.h"
@@ -10,6 +11,7 @@
 #include "foundation/OrvGlobalVariable.h"
 #include "foundation/OrvHelperMemoryTable.h"
 #include "foundation/RecordSet.h"
+#include "kitchen/frKitchen.h"
 #include "order/DetailOrder.h"
 #include "order/OpenOrder.h"
 #include "order/OrderJournal.h"
@@ -60,6 +62,8 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+
+#include <sqlite3.h>
 
 void TScreenshotStage::Wait(int ms) const
 {
@@ -722,6 +726,85 @@ void AddCatalogue(QList<TScreenshotScene>& scenes)
     }
 }
 
+// Makes an order's kitchen tickets `minutes` old, in the back-office's own file (its clock cannot be
+// turned back from outside).
+bool AgeTickets(const QString& databasePath, const QString& transactionId, int minutes)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open(databasePath.toUtf8().constData(), &db) != SQLITE_OK) {
+        sqlite3_close(db);
+        return false;
+    }
+    sqlite3_busy_timeout(db, 5000);
+    const QDateTime at = QDateTime::currentDateTime().addSecs(-60 * minutes);
+    sqlite3_stmt* st = nullptr;
+    bool ok =
+        sqlite3_prepare_v2(db, "UPDATE kitchen_tickets SET cdt = ?, created_ms = ? WHERE transaction_id = ?",
+                           -1, &st, nullptr) == SQLITE_OK;
+    if (ok) {
+        const QByteArray cdt = at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
+        const QByteArray id = transactionId.toUtf8();
+        sqlite3_bind_text(st, 1, cdt.constData(), int(cdt.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(st, 2, at.toMSecsSinceEpoch());
+        sqlite3_bind_text(st, 3, id.constData(), int(id.size()), SQLITE_TRANSIENT);
+        ok = sqlite3_step(st) == SQLITE_DONE;
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return ok;
+}
+
+// The kitchen screen of a station with five open tickets of different ages: tables' orders with
+// modifiers and notes, a dish taken back (CANCEL, with its reason), a take-away, a line done. Last
+// of the scenes: its orders would show on the dashboard's.
+void AddKitchen(QList<TScreenshotScene>& scenes)
+{
+    scenes.append(
+        {QStringLiteral("kitchen"),
+         [](TScreenshotStage& stage) {
+             using KitchenOrders::TDish;
+             const ServerApi api = ServerApi::Configured();
+             QString error;
+             const QString station = KitchenOrders::MakeStation(
+                 api, QStringLiteral("Kitchen"),
+                 {QStringLiteral("Rice & Noodles"), QStringLiteral("Soups"), QStringLiteral("Grill")}, error);
+             const struct {
+                 const char* Customer;
+                 int Table;
+                 QList<TDish> Dishes;
+                 const char* VoidReason;
+                 int Minutes;
+             } orders[] = {
+                 {"Rudi", 3, {{"Soto Ayam", 2}, {"Sate Kambing", 1, {}, "Well done"}}, "", 14},
+                 {"Maya", 1, {{"Nasi Goreng", 2, {"Hot", "Fried Egg"}, "Less oil"}, {"Sate Ayam", 1}}, "", 7},
+                 {"Sinta", -1, {{"Mie Goreng", 1, {"Mild"}}, {"Bakso", 1}}, "", 4},
+                 {"Dewi", 5, {{"Ayam Bakar", 2}, {"Nasi Uduk", 1}}, "Guest changed order", 2},
+                 {"", 6, {{"Kwetiau Goreng", 1}}, "", 0},
+             };
+             for (const auto& o : orders) {
+                 const QString id =
+                     KitchenOrders::SendOrder(api, QString::fromUtf8(o.Customer), o.Table, o.Dishes, error,
+                                              QString::fromUtf8(o.VoidReason));
+                 if (id.isEmpty())
+                     qWarning("kitchen scene: %s", qPrintable(error));
+                 else if (o.Minutes > 0)
+                     AgeTickets(stage.Server->DatabasePath(), id, o.Minutes);
+             }
+             stage.Go(QStringLiteral("KITCHEN"));
+             auto* kitchen = qobject_cast<TFKitchen*>(Globals::Frame->LastControl());
+             kitchen->ChooseStation(station, QStringLiteral("Kitchen"));
+             stage.WaitFor([kitchen] { return kitchen->Board().Tickets().size() >= 5; });
+             // A line done on the oldest ticket.
+             const TKitchenTicket oldest = kitchen->Board().Tickets().first();
+             if (QFrame* line = kitchen->CardLine(oldest.TicketID, oldest.Lines.first().LineNo))
+                 QTest::mouseClick(line, Qt::LeftButton, {}, QPoint(20, 20));
+             stage.WaitFor(
+                 [kitchen] { return !kitchen->BumpTask()->IsBusy() && !kitchen->Task()->IsBusy(); });
+             stage.Wait(400);
+         },
+         false, true});
+}
+
 } // namespace
 
 QList<TScreenshotScene> ScreenshotScenes()
@@ -904,6 +987,7 @@ QList<TScreenshotScene> ScreenshotScenes()
                        stage.Wait(200);
                    },
                    false, true});
+    AddKitchen(scenes);
 
     return scenes;
 }
