@@ -245,11 +245,11 @@ void TFKitchen::tiPollTimer()
     if (!isVisible())
         return;
     ShowAges();
-    if (FStationID.isEmpty() || !FStationsKnown) {
-        if (tcKitchen->currentWidget() == tiStations && !FLoad->IsBusy() && !FStationsKnown)
-            LoadStations();
-        if (FStationID.isEmpty())
-            return;
+    // The list of stations follows the back-office while it is shown: a station made meanwhile, or
+    // the back-office back, shows by itself on a wall screen nobody touches.
+    if (tcKitchen->currentWidget() == tiStations) {
+        LoadStations();
+        return;
     }
     Poll();
 }
@@ -290,8 +290,12 @@ void TFKitchen::LoadStations()
                                             ReplyText::Field(reply, QStringLiteral("station_name"))});
                        }
                    return [this, stations] {
+                       // The same list again leaves the buttons under the finger as they are.
+                       const bool same = FStationsKnown && stations == FStations;
                        FStationsKnown = true;
-                       ShowStations(stations);
+                       FStations = stations;
+                       if (!same)
+                           ShowStations(stations);
                    };
                });
 }
@@ -301,7 +305,8 @@ void TFKitchen::ShowStations(const QList<TStation>& stations)
     qDeleteAll(tiStations->findChildren<QPushButton*>(QStringLiteral("btnChooseStation")));
     const bool known = std::any_of(stations.begin(), stations.end(),
                                    [this](const TStation& s) { return s.ID == FStationID; });
-    if (!FStationID.isEmpty() && !known) {
+    const bool gone = !FStationID.isEmpty() && !known;
+    if (gone) {
         // The station was taken away since this till chose it.
         FStationID.clear();
         GlobalFunction::SaveSettingString(SettingsSection(), QStringLiteral("station_id"), QString());
@@ -342,6 +347,7 @@ void TFKitchen::ChooseStation(const QString& stationId, const QString& stationNa
     }
     FStationID = stationId;
     FStationName = stationName;
+    FStationsKnown = false; // the chooser marks the station now chosen when next shown
     GlobalFunction::SaveSettingString(SettingsSection(), QStringLiteral("station_id"), stationId);
     GlobalFunction::SaveSettingString(SettingsSection(), QStringLiteral("station_name"), stationName);
     lblStation->setText(tr("Station: %1").arg(stationName));

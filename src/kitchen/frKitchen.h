@@ -85,6 +85,7 @@ private:
     };
     struct TStation {
         QString ID, Name;
+        bool operator==(const TStation&) const = default;
     };
 
     void LoadStations();
@@ -110,6 +111,7 @@ private:
     QHash<QString, TCard> FCards;
     QString FStationID;
     QString FStationName;
+    QList<TStation> FStations;   // as last listed
     bool FStationsKnown = false; // the station list was read since the screen was made
     int FPlacedWidth = 0;        // the width the cards were laid out for
     QDateTime FLastRead;         // when the tickets were last read

@@ -759,6 +759,18 @@ bool AgeTickets(const QString& databasePath, const QString& transactionId, int m
 // of the scenes: its orders would show on the dashboard's.
 void AddKitchen(QList<TScreenshotScene>& scenes)
 {
+    const auto open = [](TScreenshotStage& stage) {
+        stage.Go(QStringLiteral("KITCHEN"));
+        return qobject_cast<TFKitchen*>(Globals::Frame->LastControl());
+    };
+    // Before any station is made: what to do about it.
+    scenes.append({QStringLiteral("kitchen-no-station"),
+                   [open](TScreenshotStage& stage) {
+                       TFKitchen* kitchen = open(stage);
+                       stage.WaitFor([kitchen] { return !kitchen->lblStationHint->text().isEmpty(); });
+                       stage.Wait(200);
+                   },
+                   false, true});
     scenes.append(
         {QStringLiteral("kitchen"),
          [](TScreenshotStage& stage) {
@@ -803,6 +815,21 @@ void AddKitchen(QList<TScreenshotScene>& scenes)
              stage.Wait(400);
          },
          false, true});
+    // "Station": the restaurant's stations to choose from, the one shown marked.
+    scenes.append({QStringLiteral("kitchen-stations"),
+                   [open](TScreenshotStage& stage) {
+                       TFKitchen* kitchen = open(stage);
+                       kitchen->btnStationClick();
+                       stage.WaitFor([kitchen] {
+                           return !kitchen->tiStations
+                                       ->findChildren<QPushButton*>(QStringLiteral("btnChooseStation"))
+                                       .isEmpty();
+                       });
+                       stage.Wait(200);
+                       stage.Save();
+                       kitchen->Back();
+                   },
+                   false, true});
 }
 
 } // namespace
