@@ -315,16 +315,18 @@ void TFKitchen::ShowStations(const QList<TStation>& stations)
             DropCard(id);
         tcKitchen->setCurrentWidget(tiStations);
     }
+    const QString lead =
+        gone ? tr("The station this screen showed is no longer there.") + QLatin1Char(' ') : QString();
     if (stations.isEmpty()) {
-        lblStationHint->setText(
-            tr("No station yet. A manager makes one in Settings > Stations (a name and the "
-               "categories it cooks); its tickets then show here."));
+        lblStationHint->setText(lead +
+                                tr("No station yet. A manager makes one in Settings > Stations (a name and "
+                                   "the categories it cooks); its tickets then show here."));
         btnReloadStations->show();
         return;
     }
     btnReloadStations->hide();
     lblStationHint->setText(
-        tr("Which station's tickets does this screen show? This till remembers the choice."));
+        lead + tr("Which station's tickets does this screen show? This till remembers the choice."));
     auto* card = lblStationHint->parentWidget();
     for (const TStation& station : stations) {
         QPushButton* button = HelperWidget::MakeButton(card, QStringLiteral("btnChooseStation"), station.Name,

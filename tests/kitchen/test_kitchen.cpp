@@ -299,4 +299,25 @@ TEST_F(KitchenScreenTest, ABumpTheBackofficeRefusesIsTakenBack)
     EXPECT_FALSE(kitchen->lblStatus->isVisible());
 }
 
+// A station taken out of service is let go: the screen says so and offers what is left.
+TEST_F(KitchenScreenTest, AStationTakenOutOfServiceIsLetGo)
+{
+    const QString ticketId = OneTicket();
+    ASSERT_FALSE(ticketId.isEmpty());
+    TFKitchen* kitchen = Kitchen();
+    const QString station = kitchen->StationID();
+    TRecordSet updated;
+    ASSERT_TRUE(ServerApi::Configured().PostBody(
+        updated, QStringLiteral("Station/UpdateData"),
+        {QStringLiteral("resto_id=") + Globals::ConfigApp->Server().RestoID,
+         QStringLiteral("station_id=") + station, QStringLiteral("active=0")}));
+    QTest::mouseClick(kitchen->btnStation, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([kitchen] { return kitchen->StationID().isEmpty(); }, 10000));
+    EXPECT_NE(kitchen->lblStationHint->text().indexOf("no longer there"), -1);
+    EXPECT_NE(kitchen->lblStationHint->text().indexOf("No station yet"), -1);
+    EXPECT_EQ(kitchen->Card(ticketId), nullptr);
+    EXPECT_TRUE(kitchen->Board().Tickets().isEmpty());
+    EXPECT_TRUE(GlobalFunction::LoadSettingString(TFKitchen::SettingsSection(), "station_id", {}).isEmpty());
+}
+
 } // namespace
