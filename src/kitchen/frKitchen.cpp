@@ -128,7 +128,8 @@ TFKitchen::TFKitchen(QWidget* parent)
     auto* stationCard = new QFrame(tiStations);
     stationCard->setObjectName(QStringLiteral("loStationCard"));
     stationCard->setAttribute(Qt::WA_StyledBackground, true);
-    stationCard->setMaximumWidth(560);
+    // A set width lets the wrapped hint take the lines it needs.
+    stationCard->setFixedWidth(520);
     auto* stationRows = new QVBoxLayout(stationCard);
     stationRows->setContentsMargins(24, 20, 24, 20);
     stationRows->setSpacing(10);
@@ -143,7 +144,12 @@ TFKitchen::TFKitchen(QWidget* parent)
     connect(btnReloadStations, &QPushButton::clicked, this, &TFKitchen::LoadStations);
     btnReloadStations->hide(); // only when there is nothing to choose
     stationRows->addWidget(btnReloadStations);
-    stationsOuter->addWidget(stationCard, 0, Qt::AlignHCenter);
+    // Centred by stretches, not by alignment: an aligned card keeps the height of its first text.
+    auto* centred = new QHBoxLayout();
+    centred->addStretch(1);
+    centred->addWidget(stationCard);
+    centred->addStretch(1);
+    stationsOuter->addLayout(centred);
     stationsOuter->addStretch(1);
     tcKitchen->addWidget(tiStations);
 
@@ -202,12 +208,12 @@ void TFKitchen::Show()
             GlobalFunction::LoadSettingString(SettingsSection(), QStringLiteral("station_name"), QString());
     }
     if (FStationID.isEmpty()) {
-        tcKitchen->setCurrentWidget(tiStations);
+        ShowPage(tiStations);
         LoadStations();
         return;
     }
     lblStation->setText(tr("Station: %1").arg(FStationName));
-    tcKitchen->setCurrentWidget(tiBoard);
+    ShowPage(tiBoard);
     ShowAges();
     Poll();
 }
@@ -215,7 +221,7 @@ void TFKitchen::Show()
 void TFKitchen::Back()
 {
     if (tcKitchen->currentWidget() == tiStations && !FStationID.isEmpty()) {
-        tcKitchen->setCurrentWidget(tiBoard);
+        ShowPage(tiBoard);
         return;
     }
     if (Globals::Frame)
@@ -240,6 +246,14 @@ bool TFKitchen::eventFilter(QObject* watched, QEvent* event)
     return TFrame::eventFilter(watched, event);
 }
 
+void TFKitchen::ShowPage(QWidget* page)
+{
+    tcKitchen->setCurrentWidget(page);
+    // Recall and the station's change belong to the tickets; the choice itself is the way back.
+    btnRecall->setVisible(page == tiBoard);
+    btnStation->setVisible(page == tiBoard);
+}
+
 void TFKitchen::tiPollTimer()
 {
     if (!isVisible())
@@ -256,7 +270,7 @@ void TFKitchen::tiPollTimer()
 
 void TFKitchen::btnStationClick()
 {
-    tcKitchen->setCurrentWidget(tiStations);
+    ShowPage(tiStations);
     LoadStations();
 }
 
@@ -313,7 +327,7 @@ void TFKitchen::ShowStations(const QList<TStation>& stations)
         FBoard = TKitchenBoard();
         for (const QString& id : FCards.keys())
             DropCard(id);
-        tcKitchen->setCurrentWidget(tiStations);
+        ShowPage(tiStations);
     }
     const QString lead =
         gone ? tr("The station this screen showed is no longer there.") + QLatin1Char(' ') : QString();
@@ -353,7 +367,7 @@ void TFKitchen::ChooseStation(const QString& stationId, const QString& stationNa
     GlobalFunction::SaveSettingString(SettingsSection(), QStringLiteral("station_id"), stationId);
     GlobalFunction::SaveSettingString(SettingsSection(), QStringLiteral("station_name"), stationName);
     lblStation->setText(tr("Station: %1").arg(stationName));
-    tcKitchen->setCurrentWidget(tiBoard);
+    ShowPage(tiBoard);
     lblEmpty->hide();
     Poll();
 }

@@ -88,6 +88,7 @@ private:
         bool operator==(const TStation&) const = default;
     };
 
+    void ShowPage(QWidget* page);
     void LoadStations();
     void ShowStations(const QList<TStation>& stations);
     void Poll();

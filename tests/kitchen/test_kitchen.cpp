@@ -136,7 +136,8 @@ TEST_F(KitchenScreenTest, WithNoStationItSaysHowToMakeOne)
     EXPECT_NE(kitchen->lblStationHint->text().indexOf("No station yet"), -1)
         << kitchen->lblStationHint->text().toStdString();
     EXPECT_NE(kitchen->lblStationHint->text().indexOf("Settings > Stations"), -1);
-    ExpectFingerSized(kitchen, 3);
+    EXPECT_FALSE(kitchen->btnRecall->isVisible()); // nothing to recall without a station
+    ExpectFingerSized(kitchen, 1);
 
     // Made meanwhile: "Look Again" offers it.
     Station(QStringLiteral("Grill"), {QStringLiteral("Grill")});
