@@ -713,6 +713,39 @@ TEST_F(KitchenTest, TheKitchenScreenBumpsAndRecallsAndTheOrderIsReadyWhenAllIsDo
     EXPECT_EQ(Post("Kitchen/Recall", {{"resto_id", Resto}, {"station_id", BarId}}).Status(), 400);
 }
 
+// Ready (and back to In Progress) is a change of the order: a till that still holds the order as
+// it was before must not send its older progress over it.
+TEST_F(KitchenTest, ATillHoldingTheOrderFromBeforeItWasReadyIsRefused)
+{
+    const std::string id = "ord-ready";
+    Ok("Transaction/InsertData", Body(id, {{Dish{0, "Nasi Goreng", 1}}}));
+    const std::string held = Version(id);
+    const json kitchen = Ok("Kitchen/GetTickets", {{"resto_id", Resto}, {"station_id", KitchenId}});
+    ASSERT_EQ(kitchen.size(), 1u);
+    Ok("Kitchen/Bump", {{"resto_id", Resto}, {"ticket_id", kitchen[0].at("ticket_id")}});
+    EXPECT_EQ(std::stoll(Version(id)), std::stoll(held) + 1);
+
+    const long long before = LastTicket();
+    json stale = Body(id, {{Dish{0, "Nasi Goreng", 1}, Dish{1, "Sate Ayam", 1}}});
+    stale["version"] = held;
+    stale["order_progress"] = "Queue";
+    EXPECT_EQ(Post("Transaction/InsertData", stale).Status(), 409);
+    EXPECT_EQ(ScalarText("SELECT order_progress FROM transactions WHERE transaction_id = ?", id), "Ready");
+    EXPECT_TRUE(TicketLines(id, before).empty());
+
+    const std::string ready = Version(id);
+    Ok("Kitchen/Recall", {{"resto_id", Resto}, {"station_id", KitchenId}});
+    EXPECT_EQ(std::stoll(Version(id)), std::stoll(ready) + 1);
+    stale["version"] = ready;
+    EXPECT_EQ(Post("Transaction/InsertData", stale).Status(), 409);
+
+    json fresh = stale;
+    fresh["version"] = Version(id);
+    fresh.erase("order_progress");
+    Ok("Transaction/InsertData", fresh);
+    EXPECT_EQ(TicketLines(id, before), std::vector<std::string>{"Kitchen add 1 Sate Ayam"});
+}
+
 TEST_F(KitchenTest, StationsAreCheckedBeforeTheyAreStored)
 {
     const struct {
