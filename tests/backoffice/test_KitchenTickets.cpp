@@ -2,6 +2,8 @@
 // between bills, the printer owner with its retries and diversions, and the kitchen screen.
 
 #include "BackofficeTestFixture.h"
+
+#include "ApiSupport.h"
 #include "PrinterListener.h"
 #include "ProgramRun.h"
 
@@ -548,6 +550,45 @@ TEST_F(KitchenTest, APrinterThatRefusesAndThenAcceptsPrintsTheTicketOnce)
         EXPECT_EQ(Printed(KitchenPrinter).back(), "#" + std::to_string(n));
         EXPECT_EQ(Unprinted().size(), 0u);
     }
+}
+
+// Each station numbers its tickets from 1 every day; yesterday's numbers stay on yesterday's tickets.
+TEST_F(KitchenTest, TicketNumbersStartAgainAt1EachDay)
+{
+    const auto numbers = [&](const std::string& id) {
+        auto lease = Store->Connect();
+        auto st =
+            lease.Db().Prepare("SELECT s.station_name, t.ticket_no, t.business_day FROM kitchen_tickets t "
+                               "JOIN stations s ON s.station_id = t.station_id WHERE t.transaction_id = ? "
+                               "ORDER BY s.station_name");
+        st.Bind(1, id);
+        std::vector<std::string> out;
+        while (st.Step())
+            out.push_back(st.Text(0) + " #" + st.Text(1) +
+                          (st.Text(2) == ApiSupport::TodayText() ? "" : " " + st.Text(2)));
+        return out;
+    };
+    const Send both{{Dish{0, "Nasi Goreng", 1}, Dish{1, "Es Teh Manis", 1}}};
+    Ok("Transaction/InsertData", Body("ord-day-1", both));
+    Ok("Transaction/InsertData", Body("ord-day-2", {{Dish{0, "Nasi Goreng", 2}}}));
+    EXPECT_EQ(numbers("ord-day-1"), (std::vector<std::string>{"Bar #1", "Kitchen #1"}));
+    EXPECT_EQ(numbers("ord-day-2"), (std::vector<std::string>{"Kitchen #2"}));
+
+    // What was written so far was written yesterday.
+    {
+        auto lease = Store->Connect();
+        lease.Db().Prepare("UPDATE kitchen_tickets SET business_day = '2026-01-01'").Run();
+    }
+    Ok("Transaction/InsertData", Body("ord-day-3", {{Dish{0, "Nasi Goreng", 1}}}));
+    Ok("Transaction/InsertData", Body("ord-day-4", both));
+    EXPECT_EQ(numbers("ord-day-2"), (std::vector<std::string>{"Kitchen #2 2026-01-01"}));
+    EXPECT_EQ(numbers("ord-day-3"), (std::vector<std::string>{"Kitchen #1"}));
+    EXPECT_EQ(numbers("ord-day-4"), (std::vector<std::string>{"Bar #1", "Kitchen #2"}));
+    // And so they print: the day's first kitchen ticket is #1 again.
+    while (PrintRound() > 0) {
+    }
+    ASSERT_TRUE(KitchenPrinter.WaitJobs(4, std::chrono::seconds(5)));
+    EXPECT_EQ(Printed(KitchenPrinter), (std::vector<std::string>{"#1", "#2", "#1", "#2"}));
 }
 
 // A printer that fails is tried once a round: the others' tickets do not wait behind its time-outs.
