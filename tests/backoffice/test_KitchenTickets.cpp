@@ -591,6 +591,30 @@ TEST_F(KitchenTest, TicketNumbersStartAgainAt1EachDay)
     EXPECT_EQ(Printed(KitchenPrinter), (std::vector<std::string>{"#1", "#2", "#1", "#2"}));
 }
 
+// A claim holds for a while; past it another process may take the ticket and print it as well.
+// So a printer too slow to take the ticket within its claim is not sent it: it is tried again.
+TEST_F(KitchenTest, NoTicketGoesToThePrinterAfterItsClaimRanOut)
+{
+    KitchenPrinter.SetAnswerDelay(std::chrono::milliseconds(700));
+    Ok("Transaction/InsertData", Body("ord-slow", {{Dish{0, "Nasi Goreng", 1}}}));
+    PrintWorkerOptions options;
+    options.Claim = std::chrono::milliseconds(900);
+    options.PrinterTimeout = std::chrono::milliseconds(3000);
+    PrintWorker slow(*Store, options);
+    EXPECT_EQ(slow.RunOnce(), 0);
+    const json waiting = Unprinted();
+    ASSERT_EQ(waiting.size(), 1u);
+    EXPECT_NE(waiting[0].at("last_error").get<std::string>(), "");
+    // The slow printer's answers come after the worker let go: it was sent no ticket.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1600));
+    EXPECT_EQ(KitchenPrinter.Jobs().size(), 0u);
+
+    KitchenPrinter.SetAnswerDelay(std::chrono::milliseconds(0));
+    EXPECT_EQ(PrintRound(), 1);
+    EXPECT_TRUE(KitchenPrinter.WaitJobs(1, std::chrono::seconds(5)));
+    EXPECT_EQ(Printed(KitchenPrinter), std::vector<std::string>{"#1"});
+}
+
 // A printer that fails is tried once a round: the others' tickets do not wait behind its time-outs.
 TEST_F(KitchenTest, APrinterDownHoldsUpNoOtherStation)
 {
