@@ -49,9 +49,12 @@ std::string Waiter(Database& db, const std::string& userId)
 void WriteTicket(Database& db, const OrderHeader& order, const StationRow& station,
                  const std::vector<TicketLine>& lines, const std::string& waiter)
 {
-    auto next =
-        db.Prepare("SELECT COALESCE(MAX(ticket_no), 0) + 1 FROM kitchen_tickets WHERE station_id = ?");
-    next.Bind(1, station.StationId);
+    // Numbered from 1 each day, per station, as the kitchen calls them out. The day is the
+    // back-office's local calendar day.
+    const std::string day = ApiSupport::TodayText();
+    auto next = db.Prepare("SELECT COALESCE(MAX(ticket_no), 0) + 1 FROM kitchen_tickets WHERE station_id = ? "
+                           "AND business_day = ?");
+    next.BindAll(station.StationId, day);
     next.Step();
     const std::int64_t number = next.Integer(0);
     next.Reset();
@@ -59,10 +62,11 @@ void WriteTicket(Database& db, const OrderHeader& order, const StationRow& stati
     const std::int64_t now = PrintJobs::NowMs();
     db.Prepare(
           "INSERT INTO kitchen_tickets(ticket_id, resto_id, station_id, ticket_no, transaction_id, invoice, "
-          "table_number, order_type, customer_name, waiter, cdt, created_ms) "
-          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+          "table_number, order_type, customer_name, waiter, cdt, created_ms, business_day) "
+          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
         .BindAll(ticketId, order.RestoId, station.StationId, number, order.TransactionId, order.Invoice,
-                 order.TableNumber, order.OrderType, order.CustomerName, waiter, ApiSupport::NowText(), now)
+                 order.TableNumber, order.OrderType, order.CustomerName, waiter, ApiSupport::NowText(), now,
+                 day)
         .Run();
     std::int64_t lineNo = 0;
     for (const TicketLine& l : lines)

@@ -87,8 +87,11 @@ struct ClaimedJob {
 int PrintWorker::RunOnce()
 {
     // The database is used twice a round, before and after printing, and never while a printer
-    // is slow or away: on SQLite the tills' sends share its one connection.
+    // is slow or away: on SQLite the tills' sends share its one connection. The claims of a round
+    // are one transaction, and so are its results: a commit each rather than one per ticket, which
+    // under a rush of sends was most of a ticket's wait.
     std::vector<ClaimedJob> claimed;
+    std::int64_t claimUntil = 0;
     {
         auto lease = FStore.Connect();
         Database& db = lease.Db();
@@ -102,7 +105,12 @@ int PrintWorker::RunOnce()
                 // Printed or claimed meanwhile, or the fallback has no printer: it stays listed.
             }
         }
-        for (const std::string& jobId : PrintJobs::DueForBackoffice(db, now, 20)) {
+        const std::vector<std::string> due = PrintJobs::DueForBackoffice(db, now, 20);
+        if (due.empty())
+            return 0;
+        TransactionScope tx(db, "print-claims");
+        claimUntil = now + FOptions.Claim.count();
+        for (const std::string& jobId : due) {
             if (!PrintJobs::Claim(db, jobId, FOwner, now, FOptions.Claim.count()))
                 continue; // another process has it
             const std::optional<PrintJob> job = PrintJobs::Load(db, jobId);
@@ -121,7 +129,12 @@ int PrintWorker::RunOnce()
             c.Bytes = TicketEncoder::Encode(PrintJobs::Document(db, jobId));
             claimed.push_back(std::move(c));
         }
+        tx.Commit();
     }
+    // Printing ends well inside the claim, leaving the rest of it for recording the results: past
+    // it another process may take a ticket, and a print still going on would be a second one.
+    const auto claimEnd = std::chrono::steady_clock::now() +
+                          std::chrono::milliseconds(claimUntil - PrintJobs::NowMs()) - FOptions.Claim / 3;
     // A printer that failed once this round is not tried again until the next: one switched off
     // must not hold up the tickets of every other station behind its time-outs.
     std::set<std::string> failed;
@@ -131,15 +144,19 @@ int PrintWorker::RunOnce()
             if (FStop)
                 break;
         }
-        if (failed.count(c.Printer))
+        if (failed.count(c.Printer) || std::chrono::steady_clock::now() >= claimEnd)
             continue;
         c.Skipped = false;
-        c.Outcome = TcpPrinter::Print(c.Host, c.Port, c.Bytes, c.CheckStatus, FOptions.PrinterTimeout);
+        c.Outcome =
+            TcpPrinter::Print(c.Host, c.Port, c.Bytes, c.CheckStatus, FOptions.PrinterTimeout, claimEnd);
         if (!c.Outcome.Printed)
             failed.insert(c.Printer);
     }
     int printed = 0;
+    if (claimed.empty())
+        return 0;
     auto lease = FStore.Connect();
+    TransactionScope tx(lease.Db(), "print-claims");
     const std::int64_t now = PrintJobs::NowMs();
     for (const ClaimedJob& c : claimed) {
         if (c.Skipped)
@@ -151,6 +168,7 @@ int PrintWorker::RunOnce()
                               now + PrintJobs::Backoff(c.Attempts + 1, FOptions.FirstRetry.count(),
                                                        FOptions.MaxRetry.count()));
     }
+    tx.Commit();
     return printed;
 }
 

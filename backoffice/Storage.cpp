@@ -248,7 +248,9 @@ CREATE TABLE IF NOT EXISTS kitchen_tickets (
     cdt TEXT NOT NULL,
     created_ms INTEGER NOT NULL,
     done_ms INTEGER NOT NULL DEFAULT 0,
-    UNIQUE (station_id, ticket_no)
+    -- The restaurant's day the ticket was written on: numbers start again at 1 each day.
+    business_day TEXT NOT NULL DEFAULT '',
+    UNIQUE (station_id, business_day, ticket_no)
 );
 CREATE INDEX IF NOT EXISTS kitchen_tickets_by_order ON kitchen_tickets(transaction_id);
 CREATE TABLE IF NOT EXISTS kitchen_ticket_lines (
@@ -292,6 +294,9 @@ struct Migration {
     int ToVersion;
     const char* Sql;
     const char* Fill = nullptr;
+    // On SQLite, in place of Fill: what needs a table rebuilt there (it cannot drop a constraint).
+    // It runs with foreign keys off, so that the rows pointing at the table stay as they are.
+    const char* SqliteFill = nullptr;
 };
 constexpr Migration Migrations[] = {
     // What the last send of an order asked of its table.
@@ -317,6 +322,33 @@ constexpr Migration Migrations[] = {
     // Kitchen stations, what each was sent of an order's dishes, and the ticket outbox: new tables
     // only. Orders stored before count as never sent: their next send prints them whole.
     {5, nullptr},
+    // Ticket numbers start again each day: the day a ticket was written on is kept with it and
+    // numbers are unique within it. The tickets written before take the day of their time.
+    {6, nullptr,
+     "ALTER TABLE kitchen_tickets ADD COLUMN IF NOT EXISTS business_day TEXT NOT NULL DEFAULT '';"
+     "UPDATE kitchen_tickets SET business_day = substr(cdt, 1, 10) WHERE business_day = '';"
+     "ALTER TABLE kitchen_tickets DROP CONSTRAINT IF EXISTS kitchen_tickets_station_id_ticket_no_key;"
+     "ALTER TABLE kitchen_tickets DROP CONSTRAINT IF EXISTS "
+     "kitchen_tickets_station_id_business_day_ticket_no_key;"
+     "ALTER TABLE kitchen_tickets ADD CONSTRAINT kitchen_tickets_station_id_business_day_ticket_no_key "
+     "UNIQUE (station_id, business_day, ticket_no);",
+     "CREATE TABLE kitchen_tickets_by_day (ticket_id TEXT PRIMARY KEY, "
+     "resto_id TEXT NOT NULL REFERENCES restaurants(resto_id), "
+     "station_id TEXT NOT NULL REFERENCES stations(station_id), ticket_no INTEGER NOT NULL, "
+     "transaction_id TEXT NOT NULL REFERENCES transactions(transaction_id), "
+     "invoice TEXT NOT NULL DEFAULT '', table_number TEXT NOT NULL DEFAULT '', "
+     "order_type TEXT NOT NULL DEFAULT '', customer_name TEXT NOT NULL DEFAULT '', "
+     "waiter TEXT NOT NULL DEFAULT '', cdt TEXT NOT NULL, created_ms INTEGER NOT NULL, "
+     "done_ms INTEGER NOT NULL DEFAULT 0, business_day TEXT NOT NULL DEFAULT '', "
+     "UNIQUE (station_id, business_day, ticket_no));"
+     "INSERT INTO kitchen_tickets_by_day(rowid, ticket_id, resto_id, station_id, ticket_no, transaction_id, "
+     "invoice, table_number, order_type, customer_name, waiter, cdt, created_ms, done_ms, business_day) "
+     "SELECT rowid, ticket_id, resto_id, station_id, ticket_no, transaction_id, invoice, table_number, "
+     "order_type, customer_name, waiter, cdt, created_ms, done_ms, substr(cdt, 1, 10) FROM kitchen_tickets "
+     "ORDER BY rowid;"
+     "DROP TABLE kitchen_tickets;"
+     "ALTER TABLE kitchen_tickets_by_day RENAME TO kitchen_tickets;"
+     "CREATE INDEX IF NOT EXISTS kitchen_tickets_by_order ON kitchen_tickets(transaction_id);"},
 };
 } // namespace
 
@@ -347,9 +379,12 @@ Storage::Storage(const std::string& target, int connections)
     FAll.push_back(std::make_unique<Database>(postgres ? target : OwnerOnly(target)));
     if (!postgres)
         // FULL: an order is on disk before its reply leaves, so a power cut loses no acknowledged order.
-        FAll.front()->ExecuteScript(
-            "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;");
+        FAll.front()->ExecuteScript("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;");
     CreateSchema(*FAll.front());
+    // Only after the schema: a migration that rebuilds a table must not have the rows pointing at
+    // it checked or removed meanwhile (SQLite changes this setting outside transactions only).
+    if (!postgres)
+        FAll.front()->ExecuteScript("PRAGMA foreign_keys=ON;");
     for (int i = 1; i < count; ++i)
         FAll.push_back(std::make_unique<Database>(target));
     for (const auto& db : FAll)
@@ -445,9 +480,11 @@ void Storage::CreateSchema(Database& db)
                 db.ExecuteScript(SchemaFor(db.Dialect(), m.Sql));
     db.ExecuteScript(SchemaFor(db.Dialect(), SchemaSql));
     if (stored)
-        for (const Migration& m : Migrations)
-            if (m.ToVersion > *stored && m.Fill)
-                db.ExecuteScript(SchemaFor(db.Dialect(), m.Fill));
+        for (const Migration& m : Migrations) {
+            const char* fill = db.Dialect() == SqlDialect::Sqlite && m.SqliteFill ? m.SqliteFill : m.Fill;
+            if (m.ToVersion > *stored && fill)
+                db.ExecuteScript(SchemaFor(db.Dialect(), fill));
+        }
     if (db.Dialect() == SqlDialect::Postgres)
         // The substring test the keyword searches use, under SQLite's name.
         db.ExecuteScript(

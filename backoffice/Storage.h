@@ -55,7 +55,7 @@ public:
     // The schema text as the given engine reads it (types, collation, row order column).
     static std::string SchemaFor(SqlDialect dialect, const std::string& sql);
 
-    static constexpr int SchemaVersion = 5;
+    static constexpr int SchemaVersion = 6;
 
 private:
     // The version a database was made or last migrated with; none for a new one.

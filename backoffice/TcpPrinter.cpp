@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -34,6 +35,20 @@ private:
     int FFd;
 };
 
+using Clock = std::chrono::steady_clock;
+
+// Each wait is bounded by the step's time-out and by the whole print's deadline: the print must end
+// while its claim holds, or another process may take the ticket and print it as well.
+struct Limits {
+    std::chrono::milliseconds Step;
+    Clock::time_point Deadline;
+    std::chrono::milliseconds Wait() const
+    {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(Deadline - Clock::now());
+        return std::max(std::chrono::milliseconds(0), std::min(Step, left));
+    }
+};
+
 bool WaitFor(int fd, short events, std::chrono::milliseconds timeout)
 {
     pollfd p{fd, events, 0};
@@ -44,7 +59,7 @@ bool WaitFor(int fd, short events, std::chrono::milliseconds timeout)
     return ready == 1 && (p.revents & (events | POLLHUP | POLLERR));
 }
 
-int Connect(const std::string& host, int port, std::chrono::milliseconds timeout, std::string& error)
+int Connect(const std::string& host, int port, const Limits& limits, std::string& error)
 {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
@@ -61,7 +76,7 @@ int Connect(const std::string& host, int port, std::chrono::milliseconds timeout
             continue;
         if (::connect(fd, a->ai_addr, a->ai_addrlen) != 0) {
             int soError = errno;
-            if (soError == EINPROGRESS && WaitFor(fd, POLLOUT, timeout)) {
+            if (soError == EINPROGRESS && WaitFor(fd, POLLOUT, limits.Wait())) {
                 socklen_t length = sizeof soError;
                 ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &soError, &length);
             } else if (soError == EINPROGRESS) {
@@ -84,11 +99,11 @@ int Connect(const std::string& host, int port, std::chrono::milliseconds timeout
     return fd;
 }
 
-bool SendAll(int fd, const std::string& bytes, std::chrono::milliseconds timeout)
+bool SendAll(int fd, const std::string& bytes, const Limits& limits)
 {
     std::size_t sent = 0;
     while (sent < bytes.size()) {
-        if (!WaitFor(fd, POLLOUT, timeout))
+        if (Clock::now() >= limits.Deadline || !WaitFor(fd, POLLOUT, limits.Wait()))
             return false;
         const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
         if (n < 0 && (errno == EAGAIN || errno == EINTR))
@@ -101,7 +116,7 @@ bool SendAll(int fd, const std::string& bytes, std::chrono::milliseconds timeout
 }
 
 // DLE EOT 1 (printer status: bit 3 offline) and DLE EOT 4 (roll sensor: bits 5 and 6 paper out).
-std::string Status(int fd, std::chrono::milliseconds timeout)
+std::string Status(int fd, const Limits& limits)
 {
     const struct {
         char Request;
@@ -110,11 +125,11 @@ std::string Status(int fd, std::chrono::milliseconds timeout)
     } checks[] = {{1, 0x08, "the printer is offline (cover open or paper out)"},
                   {4, 0x60, "the printer is out of paper"}};
     for (const auto& check : checks) {
-        if (!SendAll(fd, std::string{'\x10', '\x04', check.Request}, timeout))
+        if (!SendAll(fd, std::string{'\x10', '\x04', check.Request}, limits))
             return "the printer stopped taking data";
         unsigned char answer = 0;
         ssize_t n = -1;
-        if (WaitFor(fd, POLLIN, timeout))
+        if (WaitFor(fd, POLLIN, limits.Wait()))
             n = ::recv(fd, &answer, 1, 0);
         if (n != 1)
             return "the printer does not report its status";
@@ -144,20 +159,27 @@ bool TcpPrinter::ParseAddress(const std::string& printer, std::string& host, int
 }
 
 PrintOutcome TcpPrinter::Print(const std::string& host, int port, const std::string& bytes, bool checkStatus,
-                               std::chrono::milliseconds timeout)
+                               std::chrono::milliseconds timeout,
+                               std::chrono::steady_clock::time_point deadline)
 {
+    const Limits limits{timeout, deadline};
     PrintOutcome outcome;
-    Socket socket(Connect(host, port, timeout, outcome.Error));
+    Socket socket(Connect(host, port, limits, outcome.Error));
     if (socket.Fd() < 0)
         return outcome;
     // Asked before the job as well, so that a printer out of paper is not sent half a ticket.
-    if (checkStatus && !(outcome.Error = Status(socket.Fd(), timeout)).empty())
+    if (checkStatus && !(outcome.Error = Status(socket.Fd(), limits)).empty())
         return outcome;
-    if (!SendAll(socket.Fd(), bytes, timeout)) {
+    // Not begun once the time is up: the ticket is another owner's to print from then on.
+    if (Clock::now() >= deadline) {
+        outcome.Error = "the printer was too slow to answer";
+        return outcome;
+    }
+    if (!SendAll(socket.Fd(), bytes, limits)) {
         outcome.Error = "the printer did not take the whole ticket";
         return outcome;
     }
-    if (checkStatus && !(outcome.Error = Status(socket.Fd(), timeout)).empty())
+    if (checkStatus && !(outcome.Error = Status(socket.Fd(), limits)).empty())
         return outcome;
     outcome.Printed = true;
     return outcome;

@@ -20,8 +20,11 @@ class TcpPrinter
 public:
     // "tcp://HOST:PORT"; false for anything else.
     static bool ParseAddress(const std::string& printer, std::string& host, int& port);
+    // `timeout` bounds each step (connect, a status answer, taking a part of the job); `deadline`
+    // the whole print: no byte of the job is sent after it.
     static PrintOutcome Print(const std::string& host, int port, const std::string& bytes, bool checkStatus,
-                              std::chrono::milliseconds timeout);
+                              std::chrono::milliseconds timeout,
+                              std::chrono::steady_clock::time_point deadline);
 };
 
 } // namespace backoffice

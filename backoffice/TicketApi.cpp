@@ -115,13 +115,13 @@ void FollowTickets(ApiContext& ctx, const std::string& transactionId)
     open.Step();
     const bool allDone = open.Integer(0) == 0;
     open.Reset();
+    // A change of the order like any other: a till holding the version before it is refused
+    // rather than sending its older progress over Ready.
     ctx.Db()
-        .Prepare(
-            allDone
-                ? "UPDATE transactions SET order_progress = 'Ready', udt = ? WHERE transaction_id = ? AND "
-                  "order_progress IN ('Queue', 'In Progress')"
-                : "UPDATE transactions SET order_progress = 'In Progress', udt = ? WHERE transaction_id = ? "
-                  "AND order_progress = 'Ready'")
+        .Prepare(allDone ? "UPDATE transactions SET order_progress = 'Ready', version = version + 1, udt = ? "
+                           "WHERE transaction_id = ? AND order_progress IN ('Queue', 'In Progress')"
+                         : "UPDATE transactions SET order_progress = 'In Progress', version = version + 1, "
+                           "udt = ? WHERE transaction_id = ? AND order_progress = 'Ready'")
         .BindAll(ApiSupport::NowText(), transactionId)
         .Run();
 }

@@ -3,7 +3,7 @@
 // to a network printer stood in for by a TCP listener that answers its status requests. One till
 // at a time, then eight at once; prints the 50th and 99th percentile (the aim: p99 at most
 // 200 ms).
-// Usage: bench_kitchen [orders per till]
+// Usage: bench_kitchen [orders per till] [karvel-backoffice program, to compare another build]
 
 #include "BackofficeProcess.h"
 #include "OrderTraffic.h"
@@ -85,7 +85,7 @@ int main(int argc, char** argv)
     std::printf("From the send to the ticket's last byte at the kitchen printer, over 127.0.0.1:\n");
     try {
         DrillFolder folder(false);
-        BackofficeProcess program(KARVEL_BACKOFFICE_PATH, folder.Path());
+        BackofficeProcess program(argc > 2 ? argv[2] : KARVEL_BACKOFFICE_PATH, folder.Path());
         program.Start();
         backoffice::test::PrinterListener printer;
         if (!Post(program.Address(), "Station/InsertData",

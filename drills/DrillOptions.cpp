@@ -59,6 +59,12 @@ DrillOptions DrillOptions::Parse(const std::vector<std::string>& args, std::file
             o.Stalled = Number(flag, value(), 1, 900);
         else if (flag == "--seconds")
             o.Seconds = Number(flag, value(), 1, 600);
+        else if (flag == "--offline")
+            o.Offline = Number(flag, value(), 1, 3600);
+        else if (flag == "--outage")
+            o.Outage = Number(flag, value(), 1, 600);
+        else if (flag == "--repeats")
+            o.Repeats = Number(flag, value(), 0, 100000);
         else if (flag == "--stall") {
             o.StallKind = value();
             if (o.StallKind != "mix" && o.StallKind != "header" && o.StallKind != "body" &&
@@ -76,8 +82,8 @@ DrillOptions DrillOptions::Parse(const std::vector<std::string>& args, std::file
     if (o.Drill.empty())
         o.Drill = "all";
     if (o.Drill != "terminals" && o.Drill != "kill" && o.Drill != "stall" && o.Drill != "life" &&
-        o.Drill != "all")
-        throw std::invalid_argument("the drill is one of terminals, kill, stall, life, all");
+        o.Drill != "kitchen" && o.Drill != "all")
+        throw std::invalid_argument("the drill is one of terminals, kill, stall, life, kitchen, all");
     if (o.Backoffice.empty())
         throw std::invalid_argument("--backoffice must name the karvel-backoffice program");
     return o;
@@ -85,15 +91,19 @@ DrillOptions DrillOptions::Parse(const std::vector<std::string>& args, std::file
 
 std::string DrillOptions::Usage()
 {
-    return "usage: karvel-drill [terminals|kill|stall|life|all] [options]\n"
+    return "usage: karvel-drill [terminals|kill|stall|life|kitchen|all] [options]\n"
            "  --backoffice PATH  the karvel-backoffice program to run (default: the one of this build)\n"
            "  --short            the CI form of each drill: a few seconds\n"
-           "  --terminals N      terminals sending orders (terminals: 20, at most 50; kill: 8)\n"
-           "  --orders N         orders per terminal (terminals: 50)\n"
+           "  --terminals N      terminals sending orders (terminals: 20, at most 50; kill: 8; kitchen: 3)\n"
+           "  --orders N         orders per terminal (terminals: 50); kitchen: orders in all (200)\n"
            "  --readers N        terminals reading the dashboard, history and menu meanwhile (4)\n"
            "  --rounds N         kill -9 rounds (6)\n"
            "  --stalled N        stalled connections held open (64)\n"
-           "  --seconds N        how long the stalled connections are held (30)\n"
+           "  --seconds N        how long the stalled connections are held (30); kitchen: how long\n"
+           "                     the evening's sends take (240)\n"
+           "  --offline N        kitchen: seconds the last terminal is offline, keeping its sends (120)\n"
+           "  --outage N         kitchen: seconds the kitchen printer refuses, twice (30)\n"
+           "  --repeats N        kitchen: sends repeated at once, as a double tap or a retry (50)\n"
            "  --stall KIND       mix (half trickle a header, a quarter a body, a quarter silent), or\n"
            "                     only header, body or silent connections\n"
            "  --seed N           seed of the random moments and orders (printed when not given)\n"

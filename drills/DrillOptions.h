@@ -12,7 +12,7 @@ namespace drill
 {
 
 struct DrillOptions {
-    std::string Drill; // terminals, kill, stall, life or all
+    std::string Drill; // terminals, kill, stall, life, kitchen or all
     std::filesystem::path Backoffice;
     bool Short = false;
     std::optional<int> Terminals;
@@ -21,6 +21,9 @@ struct DrillOptions {
     std::optional<int> Rounds;
     std::optional<int> Stalled;
     std::optional<int> Seconds;
+    std::optional<int> Offline;    // kitchen: how long a terminal is offline, in seconds
+    std::optional<int> Outage;     // kitchen: how long the kitchen printer refuses, each time
+    std::optional<int> Repeats;    // kitchen: sends repeated at once
     std::string StallKind = "mix"; // mix, header, body or silent
     unsigned Seed = 0;
     bool Keep = false;

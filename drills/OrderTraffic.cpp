@@ -24,41 +24,47 @@ json OrderTraffic::Order(const OrderPlan& plan)
     for (std::size_t n = 0; n < plan.Lines.size(); ++n) {
         const OrderLine& l = plan.Lines[n];
         total += l.Item.Price * l.Quantity;
-        lines.push_back({{"item_id", l.Item.ItemId},
-                         {"resto_id", plan.RestoId},
-                         {"item_name", l.Item.Name},
-                         {"description", ""},
-                         {"small_description", ""},
-                         {"price", AmountText(l.Item.Price)},
-                         {"description_modifier", ""},
-                         {"item_type", "MAIN"},
-                         {"parent_item_id", l.Item.ItemId},
-                         {"special_note", ""},
-                         {"quantity", std::to_string(l.Quantity)},
-                         {"identifier", ""},
-                         {"index_order", std::to_string(n)},
-                         {"image_name", ""}});
+        json line = {{"item_id", l.Item.ItemId},
+                     {"resto_id", plan.RestoId},
+                     {"item_name", l.Item.Name},
+                     {"description", ""},
+                     {"small_description", ""},
+                     {"price", AmountText(l.Item.Price)},
+                     {"description_modifier", ""},
+                     {"item_type", "MAIN"},
+                     {"parent_item_id", l.Item.ItemId},
+                     {"special_note", l.Note},
+                     {"quantity", std::to_string(l.Quantity)},
+                     {"identifier", ""},
+                     {"index_order", std::to_string(l.Index < 0 ? int(n) : l.Index)},
+                     {"image_name", ""}};
+        if (!l.VoidReason.empty())
+            line["void_reason"] = l.VoidReason;
+        lines.push_back(std::move(line));
     }
     const double tax = total * plan.TaxRate;
-    return {{"transaction_id", plan.TransactionId},
-            {"resto_id", plan.RestoId},
-            {"user_id", ""},
-            {"customer_id", ""},
-            {"table_id", ""},
-            {"table_number", ""},
-            {"invoice", plan.Invoice},
-            {"total_amount", AmountText(total)},
-            {"discount_amount", "0"},
-            {"tax_amount", AmountText(tax)},
-            {"grand_amount", AmountText(total + tax)},
-            {"transaction_type", "Order"},
-            {"payment_method", plan.Status == "Paid" ? "Cash" : ""},
-            {"status", plan.Status},
-            {"order_type", "Take Away"},
-            {"order_progress", "Queue"},
-            {"customer_name", plan.CustomerName},
-            {"update_table", "0"},
-            {"data", lines.dump()}};
+    json order = {{"transaction_id", plan.TransactionId},
+                  {"resto_id", plan.RestoId},
+                  {"user_id", ""},
+                  {"customer_id", ""},
+                  {"table_id", ""},
+                  {"table_number", ""},
+                  {"invoice", plan.Invoice},
+                  {"total_amount", AmountText(total)},
+                  {"discount_amount", "0"},
+                  {"tax_amount", AmountText(tax)},
+                  {"grand_amount", AmountText(total + tax)},
+                  {"transaction_type", "Order"},
+                  {"payment_method", plan.Status == "Paid" ? "Cash" : ""},
+                  {"status", plan.Status},
+                  {"order_type", "Take Away"},
+                  {"order_progress", "Queue"},
+                  {"customer_name", plan.CustomerName},
+                  {"update_table", "0"},
+                  {"data", lines.dump()}};
+    if (!plan.VoidReason.empty())
+        order["void_reason"] = plan.VoidReason;
+    return order;
 }
 
 OrderPlan OrderTraffic::Random(std::mt19937& rng, const std::vector<MenuItem>& menu)

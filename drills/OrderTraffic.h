@@ -21,6 +21,9 @@ struct MenuItem {
 struct OrderLine {
     MenuItem Item;
     int Quantity = 1;
+    int Index = -1; // the dish's index_order; -1: its place among the lines
+    std::string Note = {};
+    std::string VoidReason = {}; // why fewer than the kitchen was sent
 };
 
 struct OrderPlan {
@@ -31,6 +34,7 @@ struct OrderPlan {
     std::string CustomerName = "Drill";
     std::vector<OrderLine> Lines{{MenuItem{}, 2}};
     double TaxRate = 0.1;
+    std::string VoidReason = {}; // for the sent dishes no longer on the order
 };
 
 class OrderTraffic

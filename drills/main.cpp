@@ -3,6 +3,7 @@
 
 #include "DrillOptions.h"
 #include "KillDrill.h"
+#include "KitchenDrill.h"
 #include "LifeDrill.h"
 #include "StallDrill.h"
 #include "TerminalsDrill.h"
@@ -38,7 +39,8 @@ int main(int argc, char** argv)
     const Entry drills[] = {{"life", LifeDrill::Run},
                             {"terminals", TerminalsDrill::Run},
                             {"stall", StallDrill::Run},
-                            {"kill", KillDrill::Run}};
+                            {"kill", KillDrill::Run},
+                            {"kitchen", KitchenDrill::Run}};
     bool pass = true;
     for (const Entry& d : drills) {
         if (options.Drill != "all" && options.Drill != d.Name)

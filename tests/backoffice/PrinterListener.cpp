@@ -96,6 +96,8 @@ void PrinterListener::Handle(int fd)
                     status |= 0x08;
                 if (request == 4 && FMode == Mode::PaperOut)
                     status |= 0x60;
+                if (FAnswerDelayMs > 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(FAnswerDelayMs));
                 ::send(fd, &status, 1, MSG_NOSIGNAL);
                 scanned += 3;
             } else {

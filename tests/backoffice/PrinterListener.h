@@ -30,6 +30,8 @@ public:
 
     std::string Url() const { return "tcp://127.0.0.1:" + std::to_string(FPort); }
     void SetMode(Mode mode) { FMode = mode; }
+    // How long each status request waits for its answer, as a busy or slow printer's does.
+    void SetAnswerDelay(std::chrono::milliseconds delay) { FAnswerDelayMs = int(delay.count()); }
     // The bytes of each connection that carried more than status requests, in arrival order.
     std::vector<std::string> Jobs() const;
     // When the last byte of each job arrived, in the order of Jobs().
@@ -48,6 +50,7 @@ private:
     std::atomic<Mode> FMode{Mode::Print};
     std::atomic<bool> FStop{false};
     std::atomic<int> FConnections{0};
+    std::atomic<int> FAnswerDelayMs{0};
     mutable std::mutex FMutex;
     std::vector<std::string> FJobs;
     std::vector<std::chrono::steady_clock::time_point> FJobTimes;

@@ -2,6 +2,8 @@
 // between bills, the printer owner with its retries and diversions, and the kitchen screen.
 
 #include "BackofficeTestFixture.h"
+
+#include "ApiSupport.h"
 #include "PrinterListener.h"
 #include "ProgramRun.h"
 
@@ -550,6 +552,69 @@ TEST_F(KitchenTest, APrinterThatRefusesAndThenAcceptsPrintsTheTicketOnce)
     }
 }
 
+// Each station numbers its tickets from 1 every day; yesterday's numbers stay on yesterday's tickets.
+TEST_F(KitchenTest, TicketNumbersStartAgainAt1EachDay)
+{
+    const auto numbers = [&](const std::string& id) {
+        auto lease = Store->Connect();
+        auto st =
+            lease.Db().Prepare("SELECT s.station_name, t.ticket_no, t.business_day FROM kitchen_tickets t "
+                               "JOIN stations s ON s.station_id = t.station_id WHERE t.transaction_id = ? "
+                               "ORDER BY s.station_name");
+        st.Bind(1, id);
+        std::vector<std::string> out;
+        while (st.Step())
+            out.push_back(st.Text(0) + " #" + st.Text(1) +
+                          (st.Text(2) == ApiSupport::TodayText() ? "" : " " + st.Text(2)));
+        return out;
+    };
+    const Send both{{Dish{0, "Nasi Goreng", 1}, Dish{1, "Es Teh Manis", 1}}};
+    Ok("Transaction/InsertData", Body("ord-day-1", both));
+    Ok("Transaction/InsertData", Body("ord-day-2", {{Dish{0, "Nasi Goreng", 2}}}));
+    EXPECT_EQ(numbers("ord-day-1"), (std::vector<std::string>{"Bar #1", "Kitchen #1"}));
+    EXPECT_EQ(numbers("ord-day-2"), (std::vector<std::string>{"Kitchen #2"}));
+
+    // What was written so far was written yesterday.
+    {
+        auto lease = Store->Connect();
+        lease.Db().Prepare("UPDATE kitchen_tickets SET business_day = '2026-01-01'").Run();
+    }
+    Ok("Transaction/InsertData", Body("ord-day-3", {{Dish{0, "Nasi Goreng", 1}}}));
+    Ok("Transaction/InsertData", Body("ord-day-4", both));
+    EXPECT_EQ(numbers("ord-day-2"), (std::vector<std::string>{"Kitchen #2 2026-01-01"}));
+    EXPECT_EQ(numbers("ord-day-3"), (std::vector<std::string>{"Kitchen #1"}));
+    EXPECT_EQ(numbers("ord-day-4"), (std::vector<std::string>{"Bar #1", "Kitchen #2"}));
+    // And so they print: the day's first kitchen ticket is #1 again.
+    while (PrintRound() > 0) {
+    }
+    ASSERT_TRUE(KitchenPrinter.WaitJobs(4, std::chrono::seconds(5)));
+    EXPECT_EQ(Printed(KitchenPrinter), (std::vector<std::string>{"#1", "#2", "#1", "#2"}));
+}
+
+// A claim holds for a while; past it another process may take the ticket and print it as well.
+// So a printer too slow to take the ticket within its claim is not sent it: it is tried again.
+TEST_F(KitchenTest, NoTicketGoesToThePrinterAfterItsClaimRanOut)
+{
+    KitchenPrinter.SetAnswerDelay(std::chrono::milliseconds(700));
+    Ok("Transaction/InsertData", Body("ord-slow", {{Dish{0, "Nasi Goreng", 1}}}));
+    PrintWorkerOptions options;
+    options.Claim = std::chrono::milliseconds(900);
+    options.PrinterTimeout = std::chrono::milliseconds(3000);
+    PrintWorker slow(*Store, options);
+    EXPECT_EQ(slow.RunOnce(), 0);
+    const json waiting = Unprinted();
+    ASSERT_EQ(waiting.size(), 1u);
+    EXPECT_NE(waiting[0].at("last_error").get<std::string>(), "");
+    // The slow printer's answers come after the worker let go: it was sent no ticket.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1600));
+    EXPECT_EQ(KitchenPrinter.Jobs().size(), 0u);
+
+    KitchenPrinter.SetAnswerDelay(std::chrono::milliseconds(0));
+    EXPECT_EQ(PrintRound(), 1);
+    EXPECT_TRUE(KitchenPrinter.WaitJobs(1, std::chrono::seconds(5)));
+    EXPECT_EQ(Printed(KitchenPrinter), std::vector<std::string>{"#1"});
+}
+
 // A printer that fails is tried once a round: the others' tickets do not wait behind its time-outs.
 TEST_F(KitchenTest, APrinterDownHoldsUpNoOtherStation)
 {
@@ -711,6 +776,39 @@ TEST_F(KitchenTest, TheKitchenScreenBumpsAndRecallsAndTheOrderIsReadyWhenAllIsDo
         1u);
     Ok("Kitchen/Recall", {{"resto_id", Resto}, {"station_id", BarId}});
     EXPECT_EQ(Post("Kitchen/Recall", {{"resto_id", Resto}, {"station_id", BarId}}).Status(), 400);
+}
+
+// Ready (and back to In Progress) is a change of the order: a till that still holds the order as
+// it was before must not send its older progress over it.
+TEST_F(KitchenTest, ATillHoldingTheOrderFromBeforeItWasReadyIsRefused)
+{
+    const std::string id = "ord-ready";
+    Ok("Transaction/InsertData", Body(id, {{Dish{0, "Nasi Goreng", 1}}}));
+    const std::string held = Version(id);
+    const json kitchen = Ok("Kitchen/GetTickets", {{"resto_id", Resto}, {"station_id", KitchenId}});
+    ASSERT_EQ(kitchen.size(), 1u);
+    Ok("Kitchen/Bump", {{"resto_id", Resto}, {"ticket_id", kitchen[0].at("ticket_id")}});
+    EXPECT_EQ(std::stoll(Version(id)), std::stoll(held) + 1);
+
+    const long long before = LastTicket();
+    json stale = Body(id, {{Dish{0, "Nasi Goreng", 1}, Dish{1, "Sate Ayam", 1}}});
+    stale["version"] = held;
+    stale["order_progress"] = "Queue";
+    EXPECT_EQ(Post("Transaction/InsertData", stale).Status(), 409);
+    EXPECT_EQ(ScalarText("SELECT order_progress FROM transactions WHERE transaction_id = ?", id), "Ready");
+    EXPECT_TRUE(TicketLines(id, before).empty());
+
+    const std::string ready = Version(id);
+    Ok("Kitchen/Recall", {{"resto_id", Resto}, {"station_id", KitchenId}});
+    EXPECT_EQ(std::stoll(Version(id)), std::stoll(ready) + 1);
+    stale["version"] = ready;
+    EXPECT_EQ(Post("Transaction/InsertData", stale).Status(), 409);
+
+    json fresh = stale;
+    fresh["version"] = Version(id);
+    fresh.erase("order_progress");
+    Ok("Transaction/InsertData", fresh);
+    EXPECT_EQ(TicketLines(id, before), std::vector<std::string>{"Kitchen add 1 Sate Ayam"});
 }
 
 TEST_F(KitchenTest, StationsAreCheckedBeforeTheyAreStored)

@@ -3,6 +3,8 @@
 
 #include "BackofficeTestFixture.h"
 
+#include "ApiSupport.h"
+
 #include "DemoSeed.h"
 
 using namespace backoffice;
@@ -183,6 +185,66 @@ TEST_F(SchemaMigrationTest, AVersion4DatabaseGainsKitchenStationsAndTickets)
 
     ReopenAfter([](Database&) {});
     EXPECT_EQ(Count("SELECT COUNT(*) FROM kitchen_tickets"), 1);
+}
+
+TEST_F(SchemaMigrationTest, AVersion5DatabaseKeepsItsTicketsAndNumbersNewOnesByDay)
+{
+    const std::string station =
+        Ok("Station/InsertData",
+           {{"resto_id", Resto}, {"station_name", "Kitchen"}, {"printer", "tcp://127.0.0.1:9"}})[0]
+            .at("station_id");
+    json order = Order("ord-before-6", "Pending", 1, "INV.BEFORE.6");
+    Ok("Transaction/InsertData", order);
+    ReopenAfter([&](Database& db) {
+        // The tickets table as version 5 made it (numbers unique per station for ever), holding
+        // the ticket just written and one of an earlier day.
+        db.ExecuteScript(Storage::SchemaFor(db.Dialect(), R"SQL(
+            CREATE TABLE tickets_5 AS SELECT ticket_id, resto_id, station_id, ticket_no, transaction_id,
+                invoice, table_number, order_type, customer_name, waiter, cdt, created_ms, done_ms
+                FROM kitchen_tickets;
+            DROP TABLE print_jobs;
+            DROP TABLE kitchen_ticket_lines;
+            DROP TABLE kitchen_tickets;
+            CREATE TABLE kitchen_tickets (
+                {ROWID}
+                ticket_id TEXT PRIMARY KEY, resto_id TEXT NOT NULL, station_id TEXT NOT NULL,
+                ticket_no INTEGER NOT NULL, transaction_id TEXT NOT NULL, invoice TEXT NOT NULL DEFAULT '',
+                table_number TEXT NOT NULL DEFAULT '', order_type TEXT NOT NULL DEFAULT '',
+                customer_name TEXT NOT NULL DEFAULT '', waiter TEXT NOT NULL DEFAULT '', cdt TEXT NOT NULL,
+                created_ms INTEGER NOT NULL, done_ms INTEGER NOT NULL DEFAULT 0,
+                UNIQUE (station_id, ticket_no));
+            INSERT INTO kitchen_tickets(ticket_id, resto_id, station_id, ticket_no, transaction_id, invoice,
+                table_number, order_type, customer_name, waiter, cdt, created_ms, done_ms)
+                SELECT 'tkt-earlier', resto_id, station_id, 1, transaction_id, invoice, table_number, order_type,
+                customer_name, waiter, '2026-01-01 21:00:00', created_ms, done_ms FROM tickets_5;
+            INSERT INTO kitchen_tickets(ticket_id, resto_id, station_id, ticket_no, transaction_id, invoice,
+                table_number, order_type, customer_name, waiter, cdt, created_ms, done_ms)
+                SELECT ticket_id, resto_id, station_id, 2, transaction_id, invoice, table_number, order_type,
+                customer_name, waiter, cdt, created_ms, done_ms FROM tickets_5;
+            DROP TABLE tickets_5;
+            UPDATE settings SET value = '5' WHERE name = 'schema_version';)SQL"));
+    });
+    EXPECT_EQ(SchemaVersion(), std::to_string(Storage::SchemaVersion));
+    EXPECT_EQ(ScalarText("SELECT business_day FROM kitchen_tickets WHERE ticket_id = 'tkt-earlier'"),
+              "2026-01-01");
+    // Today has ticket 2 already (written before the update); the next is 3, and yesterday's 1
+    // does not stand in the way of today's numbers.
+    order = Order("ord-before-6", "Pending", 3, "INV.BEFORE.6");
+    Ok("Transaction/InsertData", order);
+    EXPECT_EQ(ScalarText("SELECT MAX(ticket_no) FROM kitchen_tickets WHERE station_id = ?", station), "3");
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM kitchen_tickets"), 3);
+    {
+        auto lease = Store->Connect();
+        lease.Db()
+            .Prepare(
+                "UPDATE kitchen_tickets SET business_day = '2026-01-02' WHERE ticket_id <> 'tkt-earlier'")
+            .Run();
+    }
+    order["status"] = "Cancelled";
+    Ok("Transaction/InsertData", order);
+    EXPECT_EQ(
+        ScalarText("SELECT ticket_no FROM kitchen_tickets WHERE business_day = ?", ApiSupport::TodayText()),
+        "1");
 }
 
 TEST_F(SchemaMigrationTest, ADatabaseOfANewerProgramIsRefusedAndLeftAlone)
