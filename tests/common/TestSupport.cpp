@@ -196,7 +196,9 @@ BackofficeServer::BackofficeServer(const QStringList& extraArgs)
         QStringLiteral("^listening on (https?://[^\\s]+:(\\d+)/)\\s*$"));
     static const QRegularExpression resto(QStringLiteral("^resto_id: (\\S+)\\s*$"));
     static const QRegularExpression key(QStringLiteral("^key: ([^=\\s]+)=(\\S+)\\s*$"));
-    QDeadlineTimer deadline(30000);
+    // A sanitized build on a loaded machine takes well over 30 s to seed its demo restaurant;
+    // the wait ends as soon as the server says where it listens.
+    QDeadlineTimer deadline(120000);
     while (!deadline.hasExpired() && FProcess->state() == QProcess::Running) {
         if (!FProcess->canReadLine() && !FProcess->waitForReadyRead(200))
             continue;

@@ -67,7 +67,9 @@ protected:
     }
     void TearDown() override
     {
-        Dashboard->tiLoad->stop();
+        // SetUp may have stopped before the screen was made (a server that did not start).
+        if (Dashboard)
+            Dashboard->tiLoad->stop();
         SalesScreenTest::TearDown();
     }
 
