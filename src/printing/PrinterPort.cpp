@@ -168,6 +168,7 @@ public:
     }
 
     quint64 NextSendId() { return ++FSendIds; }
+    void SetChecksStatus(bool on) { FChecksStatus.store(on); }
 
     TPortResult RunSend(const QList<QByteArray>& writes, const TProgress& progress)
     {
@@ -189,7 +190,7 @@ public:
             // A connect check sends nothing but learns whether the printer answers.
             ok = LearnWhetherItAnswers(asked, error);
             linkBroke = !ok;
-        } else if (FStatus.Answers()) {
+        } else if (FChecksStatus.load() && FStatus.Answers()) {
             // A printer that says it cannot print gets none of the receipt, so that the receipt
             // does not come out later, after the cashier has printed it again.
             const TStatusQuery::TOutcome before = FStatus.Ask(*FTransport, asked, error);
@@ -214,7 +215,7 @@ public:
             ok = false;
             linkBroke = true;
         }
-        if (ok && total > 0) {
+        if (ok && total > 0 && FChecksStatus.load()) {
             // Asked after the last byte: the paper may have run out during the receipt. A printer
             // not asked before learns here whether it answers, once its receipt is on its way. A
             // printer that took everything but does not answer has printed as it always did.
@@ -380,6 +381,7 @@ private:
     bool FOpen = false;
     QString FDescribe;
     std::atomic_bool FInterrupted{false};
+    std::atomic_bool FChecksStatus{true};
     // Stopping one send (a print the cashier cancelled, the program closing).
     std::atomic_bool FJobStopped{false};
     quint64 FRunningSend = 0;
@@ -434,6 +436,11 @@ TPortResult TPrinterPort::Send(const QList<QByteArray>& writes, TProgress progre
             stopped = true;
         }
     return done.get();
+}
+
+void TPrinterPort::SetStatusChecks(bool on)
+{
+    FWorker->SetChecksStatus(on);
 }
 
 void TPrinterPort::Detach()

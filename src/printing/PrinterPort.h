@@ -57,6 +57,9 @@ public:
                      const std::function<bool()>& stopRequested);
     // Closes and destroys the transport.
     void Detach();
+    // Whether jobs ask the printer's status at all (on by default); a printer whose answers are
+    // not to be trusted prints once it took every byte.
+    void SetStatusChecks(bool on);
 
     bool HasTransport() const;
     bool IsOpen() const;
