@@ -796,6 +796,8 @@ TEST_F(OrdersTest, TakingBackASentDishAsksWhyAndTheKitchenGetsTheCancel)
     TLoopbackPrinter kitchen(TLoopbackPrinter::TOptions{0, -1, TStatusResponder::Online()});
     ASSERT_TRUE(kitchen.Listening());
     const ServerApi api = ServerApi::Configured();
+    // Without stations nothing reaches a kitchen: such a till never asks.
+    EXPECT_FALSE(TLoginFlow::RestaurantHasStations(api));
     TRecordSet station;
     ASSERT_TRUE(api.PostBody(station, "Station/InsertData",
                              {"resto_id=" + api.Connection().RestoID, "station_name=Kitchen",
