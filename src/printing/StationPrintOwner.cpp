@@ -135,11 +135,12 @@ void TStationPrintOwner::Round()
                     break;
                 TRecordSet reply;
                 bool answered = false;
+                // The back-office keeps 300 characters of the error.
                 Post(connection, "Ticket/Ack",
                      {Pair("resto_id", connection.RestoID), Pair("till_id", till),
                       Pair("job_id", outcome.JobID),
                       Pair("printed", outcome.Printed ? QStringLiteral("1") : QStringLiteral("0")),
-                      Pair("error", outcome.Error.left(500))},
+                      Pair("error", outcome.Error.left(300))},
                      reply, answered);
                 // Refused (the claim ran out, the job was diverted): the back-office has decided,
                 // telling it again changes nothing. Not reached: told at the next round.
@@ -176,7 +177,8 @@ void TStationPrintOwner::Round()
 bool TStationPrintOwner::Prepare(const QString& name, const QString& printer, bool checkStatus,
                                  QString& error)
 {
-    FService->Port(name).SetStatusChecks(checkStatus);
+    FService->Port(name).SetStatusChecks(checkStatus ? TPrinterPort::TStatusChecks::Required
+                                                     : TPrinterPort::TStatusChecks::Off);
     if (FSetUp.value(name) == printer && FService->UsesLink(name))
         return true;
     TPrinterSettings settings;

@@ -39,6 +39,7 @@ protected:
     }
     void TearDown() override
     {
+        Service.CancelPrints();
         Owner.reset();
         TStationPrintOwner::IntervalMs = 2000;
     }
@@ -161,6 +162,33 @@ TEST_F(StationPrintOwnerTest, APrinterAwayIsToldAndTheTicketPrintsOnceItIsBack)
     RunRounds(5);
     EXPECT_EQ(TimesPrinted(back, Dish), 1) << back.Received().toStdString();
     EXPECT_TRUE(Told.back().Printed);
+}
+
+// The station's printer takes the connection and then reads nothing: the receipt printer still
+// prints, the rounds go on, and the ticket prints once the printer reads again.
+TEST_F(StationPrintOwnerTest, AStalledStationPrinterHoldsUpNeitherTheReceiptPrinterNorTheRounds)
+{
+    TLoopbackPrinter kitchen({.ReceiveBuffer = 4096, .Status = TStatusResponder::Online()});
+    TLoopbackPrinter receipt;
+    kitchen.Hold();
+    MakeStation(kitchen.Port());
+    SendOrder("ord-owner-3");
+    StartOwner();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return kitchen.Connections() > 0; }, 20000));
+
+    TPrinterSettings settings;
+    settings.Link = TPrinterSettings::TLink::Network;
+    settings.Target = TPrinterTarget::Parse("tcp://127.0.0.1:" + QString::number(receipt.Port()));
+    Service.SetSettings(TPrintService::ReceiptPrinter(), settings);
+    Service.SendRaw(TPrintService::ReceiptPrinter(), "Total 16,000\n");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return receipt.Received().contains("Total 16,000"); }, 10000));
+    RunRounds(3);
+    EXPECT_EQ(Unprinted()->RecordCount(), 1);
+
+    // It took the bytes but never said it printed them: not counted printed, so tried again.
+    kitchen.Release();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Unprinted()->RecordCount() == 0; }, 30000));
+    EXPECT_GE(TimesPrinted(kitchen, Dish), 1);
 }
 
 TEST(StationPrintOwnerClaim, EachClaimedJobIsReadForItsPrinter)
