@@ -22,8 +22,10 @@ namespace
 {
 const char* const LineColumns = R"SQL(
     SELECT item_id, resto_id, item_name, description, small_description, price, description_modifier,
-           item_type, parent_item_id, special_note, quantity, identifier, index_order, image_name
-    FROM transaction_lines WHERE transaction_id = ? ORDER BY line_no)SQL";
+           item_type, parent_item_id, special_note, quantity, identifier, index_order, image_name,
+           (SELECT COALESCE(MAX(k.quantity), 0) FROM kitchen_sent k
+            WHERE k.transaction_id = l.transaction_id AND k.index_order = l.index_order) AS sent_quantity
+    FROM transaction_lines l WHERE l.transaction_id = ? ORDER BY l.line_no)SQL";
 
 bool IsStatus(const std::string& s)
 {

@@ -20,6 +20,7 @@
 #include "order/OrderSender.h"
 #include "printing/OrvHelperPrint.h"
 #include "printing/PrintService.h"
+#include "printing/StationPrintOwner.h"
 #include "printing/frSettingPrinter.h"
 #include "sales/JournalSender.h"
 #include "sales/OrdersFlow.h"
@@ -28,6 +29,7 @@
 #include "sales/frOrders.h"
 #include "sales/frTable.h"
 #include "sales/frTransactionHistory.h"
+#include "server/ServerApi.h"
 #include "shell/BackgroundTask.h"
 #include "shell/OrvControlFormMessage.h"
 #include "shell/OrvControlFrame.h"
@@ -66,6 +68,8 @@ TJournalSender* JournalSender = nullptr;
 // The till's printers, and the receipt printer's object (layout, composition) over them.
 TPrintService* SharedPrintService = nullptr;
 TOrvBluetoothPrint* SharedPrinter = nullptr;
+// Prints the tickets of the kitchen and bar stations whose print owner is this till.
+TStationPrintOwner* StationPrintOwner = nullptr;
 
 // Frees a global object if it exists and marks it gone.
 template <class T> void Release(T*& object)
@@ -217,6 +221,13 @@ void TInitControls::InitPrinter()
     // start-up never waits for a printer.
     printer->UseStoredSettings();
     SharedPrinter = printer;
+    StationPrintOwner = new TStationPrintOwner(SharedPrintService, [] {
+        TPrintOwnerSession session;
+        session.SignedIn = Globals::Frame && Globals::Frame->IsSignedIn();
+        session.Connection = ServerApi::Configured().Connection();
+        session.TillID = TOrdersFlow::ConfiguredIdentity().TillID;
+        return session;
+    });
 }
 
 TOrvBluetoothPrint* TInitControls::ReceiptPrinter()
@@ -241,6 +252,7 @@ void TInitControls::ReleaseVariable()
         HelperFunction::SetUserInterface(nullptr);
     Release(Globals::Keyboard);
     Release(Globals::Frame);
+    Release(StationPrintOwner);
     Release(SharedPrinter); // after the screens that use it
     Release(SharedPrintService);
     Release(SharedOrder); // after the screens that use it

@@ -73,6 +73,8 @@ public:
     double CashRounding = 0;
     // This till's own id (kept in the settings file), read once per run.
     QString TillID;
+    // The restaurant has kitchen or bar stations (read at sign-in): a dish sent is a dish cooked.
+    bool KitchenStations = false;
 
     TRecordSet& User() { return *FUser; }
     TConfigServer& Server() { return *FServer; }

@@ -5,6 +5,8 @@
 #include "foundation/ProcessFormat.h"
 #include "foundation/RecordSet.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <array>
 #include <limits>
@@ -203,6 +205,19 @@ TCartEntryView MakeView(const QList<TCartLine>& lines, const TEntryLines& entry)
     return view;
 }
 
+// What the kitchen cooks of an entry: its product and modifiers (a note change is no void).
+QString DishKey(const QString& itemId, const QString& identifier)
+{
+    return itemId + QLatin1Char('|') + identifier;
+}
+
+// A reason the kitchen can be told, or none.
+QString Usable(const QString& reason)
+{
+    const QString trimmed = reason.trimmed();
+    return TCartModel::CheckVoidReason(trimmed).isEmpty() ? trimmed : QString();
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -252,10 +267,128 @@ QList<TCartLine> TCartModel::Lines() const
     TRecordSet& cart = *FTransaction;
     QList<TCartLine> lines;
     lines.reserve(cart.RecordCount());
-    for (cart.First(); !cart.Eof(); cart.Next())
+    QSet<int> reasoned;
+    for (cart.First(); !cart.Eof(); cart.Next()) {
         lines.append(ReadLine(cart));
+        TCartLine& line = lines.last();
+        // On the product line, which names the dish for the kitchen.
+        if (line.ItemType == MainType && !reasoned.contains(line.IndexOrder)) {
+            reasoned.insert(line.IndexOrder);
+            line.VoidReason = FVoidReasons.value(line.IndexOrder);
+        }
+    }
     cart.First();
     return lines;
+}
+
+// --- what the kitchen was sent ----------------------------------------------------------------
+
+void TCartModel::SetSentQuantities(const QMap<int, int>& sent)
+{
+    FSent.clear();
+    FSentDish.clear();
+    FVoidReasons.clear();
+    FRemovedReason.clear();
+    for (const TCartEntryView& entry : Entries()) {
+        const int quantity = sent.value(entry.IndexOrder);
+        if (quantity <= 0)
+            continue;
+        FSent.insert(entry.IndexOrder, quantity);
+        const std::optional<TCartLine> product = ProductLine(entry.IndexOrder);
+        FSentDish.insert(entry.IndexOrder,
+                         product ? DishKey(product->ItemID, product->Identifier) : QString());
+    }
+}
+
+bool TCartModel::NeedsVoidReason(int indexOrder, int quantity) const
+{
+    const int sent = SentQuantity(indexOrder);
+    if (sent <= 0 || !FVoidReasons.value(indexOrder).isEmpty())
+        return false;
+    if (quantity < sent)
+        return true;
+    const std::optional<TCartLine> product = ProductLine(indexOrder);
+    return !product || DishKey(product->ItemID, product->Identifier) != FSentDish.value(indexOrder);
+}
+
+bool TCartModel::EditNeedsVoidReason(const QList<TModifierItem>& chosen, const QString& quantityText) const
+{
+    if (FTransIndexOrderEdit.isEmpty())
+        return false;
+    const int number = FTransIndexOrderEdit.toInt();
+    const int sent = SentQuantity(number);
+    if (sent <= 0 || !FVoidReasons.value(number).isEmpty())
+        return false;
+    const std::optional<TCartLine> product = ProductLine(number);
+    if (!product)
+        return false;
+    QStringList ids;
+    for (const TModifierItem& item : chosen)
+        ids << item.ItemID;
+    return QuantityFromText(quantityText, 1) < sent ||
+           DishKey(product->ItemID, ids.join(ListSeparator)) != FSentDish.value(number);
+}
+
+QString TCartModel::CheckVoidReason(const QString& reason)
+{
+    if (reason.trimmed().isEmpty())
+        return tr("Say why the dish is taken back: the kitchen reads it on the cancel ticket.");
+    if (reason.size() > MaxVoidReasonLength)
+        return tr("A reason can hold at most %1 characters; this one has %2.")
+            .arg(MaxVoidReasonLength)
+            .arg(reason.size());
+    return QString();
+}
+
+void TCartModel::KeepVoidReason(int indexOrder, const QString& reason)
+{
+    const int sent = SentQuantity(indexOrder);
+    const std::optional<TCartLine> product = ProductLine(indexOrder);
+    if (sent <= 0)
+        return;
+    if (!product) { // removed: the send's own reason speaks for it
+        const QString given = reason.isEmpty() ? FVoidReasons.take(indexOrder) : reason;
+        FVoidReasons.remove(indexOrder);
+        if (!given.isEmpty())
+            FRemovedReason = given;
+        return;
+    }
+    const bool below = product->Quantity < sent ||
+                       DishKey(product->ItemID, product->Identifier) != FSentDish.value(indexOrder);
+    if (!below)
+        FVoidReasons.remove(indexOrder);
+    else if (!reason.isEmpty())
+        FVoidReasons.insert(indexOrder, reason);
+}
+
+std::optional<TCartLine> TCartModel::ProductLine(int indexOrder) const
+{
+    TRecordSet& cart = *FTransaction;
+    std::optional<TCartLine> found;
+    for (cart.First(); !cart.Eof() && !found; cart.Next())
+        if (cart.Fields(cfIndexOrder).AsInteger() == indexOrder &&
+            cart.Fields(cfItemType).AsString() == MainType)
+            found = ReadLine(cart);
+    cart.First();
+    return found;
+}
+
+QMap<int, int> TCartModel::ReadSentQuantities(TRecordSet& lines)
+{
+    QMap<int, int> sent;
+    const int sentField = lines.Active() ? lines.FieldIndex(QStringLiteral("sent_quantity")) : -1;
+    const int indexField = lines.Active() ? lines.FieldIndex(QStringLiteral("index_order")) : -1;
+    if (sentField < 0 || indexField < 0)
+        return sent;
+    for (lines.First(); !lines.Eof(); lines.Next()) {
+        int quantity = 0, index = 0;
+        if (!ProcessFormat::TextToInt(lines.Fields(sentField).AsString(), quantity) ||
+            !ProcessFormat::TextToInt(lines.Fields(indexField).AsString(), index) || quantity <= 0)
+            continue;
+        sent[index] = std::max(sent.value(index), quantity);
+    }
+    lines.First();
+    return sent;
 }
 
 // --- typed input ------------------------------------------------------------------------------
@@ -451,12 +584,19 @@ TCartAddResult TCartModel::AddToCart(const TCartProduct& product, const QList<TM
 }
 
 TCartAddResult TCartModel::Commit(const TCartProduct& product, const QList<TModifierItem>& chosen,
-                                  const QString& quantityText, const QString& note)
+                                  const QString& quantityText, const QString& note,
+                                  const QString& givenReason)
 {
+    const QString voidReason = Usable(givenReason);
     if (FTransIndexOrderEdit.isEmpty())
         return AddToCart(product, chosen, quantityText, note, false);
 
     const int number = FTransIndexOrderEdit.toInt();
+    if (voidReason.isEmpty() && EditNeedsVoidReason(chosen, quantityText)) {
+        TCartAddResult refused;
+        refused.Error = CheckVoidReason(voidReason);
+        return refused;
+    }
     QList<TCartLine> removed;
     RemoveLines(number, &removed);
     const auto productLine = std::find_if(removed.cbegin(), removed.cend(),
@@ -482,14 +622,22 @@ TCartAddResult TCartModel::Commit(const TCartProduct& product, const QList<TModi
         return result;
     }
     FTransIndexOrderEdit.clear();
+    KeepVoidReason(number, voidReason);
     return result;
 }
 
 // --- entry operations -------------------------------------------------------------------------
 
-int TCartModel::ChangeQuantity(int indexOrder, int step)
+int TCartModel::ChangeQuantity(int indexOrder, int step, const QString& givenReason)
 {
+    const QString voidReason = Usable(givenReason);
     TRecordSet& cart = *FTransaction;
+    if (voidReason.isEmpty()) {
+        const std::optional<TCartLine> product = ProductLine(indexOrder);
+        if (product &&
+            NeedsVoidReason(indexOrder, std::clamp(SaturatedSum(product->Quantity, step), 1, MaxQuantity)))
+            return 0;
+    }
     int quantity = 0;
     for (cart.First(); !cart.Eof(); cart.Next()) {
         if (cart.Fields(cfIndexOrder).AsInteger() != indexOrder)
@@ -500,16 +648,23 @@ int TCartModel::ChangeQuantity(int indexOrder, int step)
         field.SetAsInteger(quantity);
     }
     cart.First();
-    if (quantity > 0)
+    if (quantity > 0) {
+        KeepVoidReason(indexOrder, voidReason);
         emit Changed();
+    }
     return quantity;
 }
 
-int TCartModel::RemoveEntry(int indexOrder)
+int TCartModel::RemoveEntry(int indexOrder, const QString& givenReason)
 {
+    const QString voidReason = Usable(givenReason);
+    if (voidReason.isEmpty() && NeedsVoidReason(indexOrder, 0))
+        return 0;
     const int count = RemoveLines(indexOrder, nullptr);
-    if (count > 0)
+    if (count > 0) {
+        KeepVoidReason(indexOrder, voidReason);
         emit Changed();
+    }
     return count;
 }
 
@@ -583,6 +738,7 @@ bool TCartModel::ReadLines(TRecordSet& lines, QList<TCartLine>& out, QString& er
     std::array<int, cfCount> source{};
     for (int f = 0; f < cfCount; ++f)
         source[size_t(f)] = lines.FieldIndex(QLatin1String(CartFields[size_t(f)].Name));
+    const int reasonField = lines.FieldIndex(QStringLiteral("void_reason"));
     int lineNumber = 0;
     for (lines.First(); !lines.Eof(); lines.Next()) {
         ++lineNumber;
@@ -606,7 +762,11 @@ bool TCartModel::ReadLines(TRecordSet& lines, QList<TCartLine>& out, QString& er
                 return false;
             }
         }
-        const QString problem = CheckLine(line);
+        if (reasonField >= 0)
+            line.VoidReason = lines.Fields(reasonField).AsString();
+        QString problem = CheckLine(line);
+        if (problem.isEmpty() && line.VoidReason.size() > MaxVoidReasonLength)
+            problem = CheckVoidReason(line.VoidReason);
         if (!problem.isEmpty()) {
             error = tr("Line %1 of the order: %2").arg(lineNumber).arg(problem);
             lines.First();
@@ -624,6 +784,27 @@ QString TCartModel::LinesJSON(const QList<TCartLine>& lines)
     DefineCartFields(cart);
     for (const TCartLine& line : lines)
         cart.AppendRecord(ValuesOf(line));
+    return ToJSONArray(cart);
+}
+
+QString TCartModel::WireLinesJSON(const QList<TCartLine>& lines)
+{
+    const bool anyReason = std::any_of(lines.cbegin(), lines.cend(),
+                                       [](const TCartLine& line) { return !line.VoidReason.isEmpty(); });
+    if (!anyReason)
+        return LinesJSON(lines);
+    TRecordSet cart;
+    cart.Close();
+    cart.FieldDefs().clear();
+    for (const TCartFieldDef& field : CartFields)
+        cart.AddFieldDef(QLatin1String(field.Name), field.Type, field.Size);
+    cart.AddFieldDef(QStringLiteral("void_reason"), TFieldType::String, MaxVoidReasonLength);
+    cart.CreateDataSet();
+    for (const TCartLine& line : lines) {
+        std::vector<QVariant> values = ValuesOf(line);
+        values.push_back(line.VoidReason);
+        cart.AppendRecord(std::move(values));
+    }
     return ToJSONArray(cart);
 }
 
@@ -651,6 +832,8 @@ void TCartModel::SetLines(const QList<TCartLine>& lines)
     FTransaction->First();
     FIndexOrder = highest + 1;
     FPreviousIndexOrder = FIndexOrder;
+    // Lines from elsewhere: the reasons and records of what was sent go with the lines they were for.
+    SetSentQuantities({});
     emit Changed();
 }
 
@@ -661,5 +844,6 @@ void TCartModel::Clear()
     FIndexOrder = 0;
     FPreviousIndexOrder = 0;
     FTransIndexOrderEdit.clear();
+    SetSentQuantities({});
     emit Changed();
 }

@@ -7,6 +7,7 @@
 #include "order/ModifierChoice.h"
 
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -25,6 +26,9 @@ struct TCartLine {
     QString Identifier; // the chosen modifier list of the entry
     int IndexOrder = 0; // the entry number
     QString ImageName;
+    // Why the kitchen is to stop some of the dish (a product line going below what was sent); not
+    // a cart field: it travels with the send only.
+    QString VoidReason;
 };
 
 // The product a choice is made for: the current row of an "Item/GetData" record set.
@@ -82,6 +86,7 @@ public:
     // A quantity this large is asked about before it reaches the cart (a slip of the finger).
     static constexpr int ConfirmQuantity = 100;
     static constexpr int MaxNoteLength = 500;
+    static constexpr int MaxVoidReasonLength = 200;
 
     explicit TCartModel(QObject* parent = nullptr);
     ~TCartModel() override;
@@ -119,16 +124,40 @@ public:
                              const QString& quantityText, const QString& note, bool isEdit = false);
     // "Add Cart" after the modifier check: an edit replaces the entry under edit (kept as it was
     // when the new choice is refused), anything else is AddToCart.
+    // An edit that is a void (EditNeedsVoidReason) is refused without `voidReason`.
     TCartAddResult Commit(const TCartProduct& product, const QList<TModifierItem>& chosen,
-                          const QString& quantityText, const QString& note);
+                          const QString& quantityText, const QString& note,
+                          const QString& voidReason = QString());
     // Appends one line as given; empty, or the reason it does not fit (nothing appended then).
     QString AppendCartLine(const TCartLine& line);
 
-    // Entry operations; nothing happens for an entry number that is not in the cart.
+    // What the kitchen holds of each entry (entry number -> quantity) as the cart's entries are
+    // now: as the back-office reported it with the order's lines, or as this till just sent them.
+    // Entries not listed were never sent. Reasons held are dropped (told, or nothing to tell).
+    void SetSentQuantities(const QMap<int, int>& sent);
+    QMap<int, int> SentQuantities() const { return FSent; }
+    int SentQuantity(int indexOrder) const { return FSent.value(indexOrder); }
+    // Bringing the entry to `quantity` (0: removing it) goes below what the kitchen was sent, and
+    // no reason is held for it yet: a void, which needs one.
+    bool NeedsVoidReason(int indexOrder, int quantity) const;
+    // An edit of the entry under edit to these modifiers and quantity is a void (fewer than were
+    // sent, or the dish the kitchen has changed) with no reason held yet.
+    bool EditNeedsVoidReason(const QList<TModifierItem>& chosen, const QString& quantityText) const;
+    // The reason held for the entry's void, and the one for entries removed (the send's own).
+    QString VoidReason(int indexOrder) const { return FVoidReasons.value(indexOrder); }
+    QString RemovedVoidReason() const { return FRemovedReason; }
+    // Empty when acceptable, else the message.
+    static QString CheckVoidReason(const QString& reason);
+    // The kitchen's holdings per entry read from lines carrying "sent_quantity" (any line of an
+    // entry; the largest counts); empty when the lines do not say.
+    static QMap<int, int> ReadSentQuantities(TRecordSet& lines);
+
+    // Entry operations; nothing happens for an entry number that is not in the cart. A change that
+    // is a void (NeedsVoidReason) takes `voidReason`; without one nothing happens.
     // The entry's quantity moved by `step`, kept within 1..MaxQuantity; gives the new quantity, or 0.
-    int ChangeQuantity(int indexOrder, int step);
+    int ChangeQuantity(int indexOrder, int step, const QString& voidReason = QString());
     // Removes every line of the entry; gives how many.
-    int RemoveEntry(int indexOrder);
+    int RemoveEntry(int indexOrder, const QString& voidReason = QString());
     // Starts editing the entry: TransIndexOrderEdit is set and its view returned for the popup
     // (LineIds marks the modifier choice); nothing when there is no such entry.
     std::optional<TCartEntryView> StartEdit(int indexOrder);
@@ -143,6 +172,8 @@ public:
     // The lines as a JSON array of objects of strings in field order; "[]" when empty.
     QString LinesJSON() const;
     static QString LinesJSON(const QList<TCartLine>& lines);
+    // The same with each line's void_reason where it has one: what a send carries.
+    static QString WireLinesJSON(const QList<TCartLine>& lines);
     // Reads lines in the cart's fields (as text, any field order); false with `error` naming the
     // first line that is no number where one is needed or does not fit its field.
     static bool ReadLines(TRecordSet& lines, QList<TCartLine>& out, QString& error);
@@ -164,8 +195,15 @@ private:
     int FPreviousIndexOrder = 0;
     QString FTransIndexOrderEdit;
     QString FRestoID;
+    QMap<int, int> FSent;
+    QMap<int, QString> FSentDish; // the product and modifier ids the kitchen was sent, per entry
+    QMap<int, QString> FVoidReasons;
+    QString FRemovedReason;
 
     static QString CheckLine(const TCartLine& line);
     void AppendUnchecked(const TCartLine& line);
     int RemoveLines(int indexOrder, QList<TCartLine>* removed);
+    // The entry's reason is kept while it stays below what was sent, and dropped once it is not.
+    void KeepVoidReason(int indexOrder, const QString& reason);
+    std::optional<TCartLine> ProductLine(int indexOrder) const;
 };

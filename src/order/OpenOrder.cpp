@@ -128,6 +128,7 @@ bool TOpenOrder::LoadStored(TRecordSet& header, TRecordSet& lines, QString& erro
         h.TableID = Text(header, "table_id");
     }
     FCart->SetLines(loaded);
+    FCart->SetSentQuantities(TCartModel::ReadSentQuantities(lines));
     FStoredTotals = TCartTotals::Of(Amount(header, "total_amount"), Amount(header, "tax_amount"),
                                     Amount(header, "grand_amount"));
     // A paid order's receipt can be printed again: it says how it was paid.
@@ -209,6 +210,7 @@ TOrderBody TOpenOrder::Body(const QString& status, const QString& paymentMethod,
     h.UpdateTable = updateTable;
     h.Version = FHeader.Version;
     body.Lines = FCart->Lines();
+    body.VoidReason = FCart->RemovedVoidReason();
     return body;
 }
 
@@ -233,6 +235,14 @@ void TOpenOrder::Sent(const TOrderBody& body, const QString& version)
     FStoredTotals = TCartTotals::Of(body.Header.TotalAmount, body.Header.TaxAmount, body.Header.GrandAmount);
     FSentLines = TCartModel::LinesJSON(body.Lines);
     FStoredLines = FSentLines;
+    // The kitchen holds what was sent (kept on the till: what the journal will send); a cancelled
+    // order holds nothing, and without stations nothing reaches a kitchen.
+    QMap<int, int> kitchen;
+    if (Identity().KitchenStations && body.Header.Status != QLatin1String("Cancelled"))
+        for (const TCartLine& line : body.Lines)
+            if (line.ItemType == QLatin1String("MAIN"))
+                kitchen.insert(line.IndexOrder, line.Quantity);
+    FCart->SetSentQuantities(kitchen);
     emit Changed();
 }
 

@@ -28,6 +28,9 @@ struct TTillIdentity {
     double TaxPercent = 0;
     QString TillID;   // names this till on the payments it takes
     TMoneyUnit Money; // how the restaurant counts money (Restaurant/GetData)
+    // The restaurant routes dishes to kitchen stations: what this till sends reaches a kitchen, and
+    // taking it back afterwards is a void.
+    bool KitchenStations = false;
 };
 
 struct TOrderHeader {

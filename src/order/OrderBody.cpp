@@ -81,7 +81,11 @@ QByteArray TOrderBody::ToJSON() const
         out += QLatin1Char(',');
     }
     out += QLatin1String("\"data\":");
-    JsonText::AppendString(out, TCartModel::LinesJSON(Lines));
+    JsonText::AppendString(out, TCartModel::WireLinesJSON(Lines));
+    if (!VoidReason.isEmpty()) {
+        out += QLatin1String(",\"void_reason\":");
+        JsonText::AppendString(out, VoidReason);
+    }
     out += QLatin1Char('}');
     return out.toUtf8();
 }
@@ -96,9 +100,12 @@ std::optional<TOrderBody> TOrderBody::FromJSON(const QByteArray& json, QString* 
         return std::nullopt;
     }
     const QJsonObject object = document.object();
-    return WithLines(
+    std::optional<TOrderBody> body = WithLines(
         HeaderFrom([&object](const char* name) { return object.value(QLatin1String(name)).toString(); }),
         object.value(QLatin1String("data")).toString(), error);
+    if (body)
+        body->VoidReason = object.value(QLatin1String("void_reason")).toString();
+    return body;
 }
 
 std::optional<TOrderBody> TOrderBody::FromNameValues(const QStringList& pairs, QString* error)

@@ -17,9 +17,12 @@
 struct TOrderBody {
     TDetailOrder Header;
     QList<TCartLine> Lines;
+    // Why the kitchen is to stop the sent dishes no longer on the order ("void_reason").
+    QString VoidReason;
 
     // The wire text: the header members in their fixed order, every value a string (empty ones
-    // kept), then "data" holding the lines' JSON array as one string.
+    // kept), then "data" holding the lines' JSON array as one string (a line's void_reason with it),
+    // then "void_reason" when there is one.
     QByteArray ToJSON() const;
     // Reads a body written by ToJSON; nothing when it is not one (`error` says why).
     static std::optional<TOrderBody> FromJSON(const QByteArray& json, QString* error = nullptr);

@@ -49,6 +49,8 @@ struct TPrintService::TJob {
     QByteArray Bytes;   // a raw job's bytes
     bool ToPort = false;
     bool OpenDrawer = false;
+    // A quiet job tells `Done` alone how it went.
+    std::function<void(bool, const QString&)> Done;
 };
 
 // One printer: its settings and link (UI thread), and its queue, run one job at a time by its
@@ -238,6 +240,17 @@ void TPrintService::SendRaw(const QString& printer, const QByteArray& bytes)
     Enqueue(Entry(printer), std::move(job));
 }
 
+void TPrintService::PrintTicket(const QString& printer, const QByteArray& bytes,
+                                std::function<void(bool printed, const QString& error)> done)
+{
+    TJob job;
+    job.Kind = TJob::TKind::Raw;
+    job.Bytes = bytes;
+    job.ToPort = true;
+    job.Done = done ? std::move(done) : [](bool, const QString&) {};
+    Enqueue(Entry(printer), std::move(job));
+}
+
 void TPrintService::SavePicture(const QString& printer, const QImage& picture, const QString& path)
 {
     TJob job;
@@ -303,10 +316,14 @@ void TPrintService::StartNext(TPrinter& entry)
     TPrinter* printer = &entry;
     QPointer<TPrintService> self(this);
     const QString waiting = job.Kind == TJob::TKind::SaveOnly ? Tr("Saving receipt") : Tr("Printing receipt");
+    const auto done = job.Done;
     entry.Task->Run(
-        {waiting, true,
-         [self, name](const QString& error) {
-             HelperFunction::ShowToastMessage(error, TTypeMessage::Error);
+        {waiting, !done,
+         [self, name, done](const QString& error) {
+             if (done)
+                 done(false, error);
+             else
+                 HelperFunction::ShowToastMessage(error, TTypeMessage::Error);
              if (self)
                  emit self->PrintFinished(name, false, error);
          }},
@@ -334,7 +351,8 @@ void TPrintService::StartNext(TPrinter& entry)
                     attached = owner->SelectDevice(*printer, true, pairedIndex);
                 }
                 if (!attached.Ok)
-                    throw ETaskError(Tr("The receipt did not print: %1").arg(attached.Message));
+                    throw ETaskError(job.Done ? attached.Message
+                                              : Tr("The receipt did not print: %1").arg(attached.Message));
                 QString error;
                 QList<QByteArray> writes;
                 if (job.Kind == TJob::TKind::Raw)
@@ -353,8 +371,9 @@ void TPrintService::StartNext(TPrinter& entry)
                     },
                     [&context] { return context.IsCancelled(); });
                 if (!sent.Ok) {
-                    const QString failure = Tr("The receipt did not print: %1").arg(sent.Error);
-                    if (context.IsCancelled()) {
+                    const QString failure =
+                        job.Done ? sent.Error : Tr("The receipt did not print: %1").arg(sent.Error);
+                    if (context.IsCancelled() && !job.Done) {
                         // "Cancel" on the overlay stopped the print: a cancelled task shows nothing,
                         // so the service says itself that this job is not on paper.
                         QMetaObject::invokeMethod(
@@ -392,7 +411,9 @@ void TPrintService::StartNext(TPrinter& entry)
                         Tr("The printer %1 did not take the receipt.").arg(library.PrinterName(*system)));
                 }
             }
-            return [self, name] {
+            return [self, name, done = job.Done] {
+                if (done)
+                    done(true, QString());
                 if (self)
                     emit self->PrintFinished(name, true, QString());
             };

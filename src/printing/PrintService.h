@@ -16,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -66,6 +67,10 @@ public:
     void PrintText(const QString& printer, const QString& text, const QString& fontFamily = {});
     // Printer commands as they are.
     void SendRaw(const QString& printer, const QByteArray& bytes);
+    // A kitchen ticket's bytes as they are, quietly (no overlay, no toast: its owner reports the
+    // outcome); `done` gets it on the UI thread: printed, or why not.
+    void PrintTicket(const QString& printer, const QByteArray& bytes,
+                     std::function<void(bool printed, const QString& error)> done);
     // Saves `picture` at `path` (in the printer's queue, after the jobs before it) and opens it.
     void SavePicture(const QString& printer, const QImage& picture, const QString& path);
     // Jobs still waiting or running: of `printer`, or of every printer when none is named.

@@ -168,6 +168,7 @@ public:
     }
 
     quint64 NextSendId() { return ++FSendIds; }
+    void SetChecks(TPrinterPort::TStatusChecks checks) { FChecks.store(checks); }
 
     TPortResult RunSend(const QList<QByteArray>& writes, const TProgress& progress)
     {
@@ -189,7 +190,7 @@ public:
             // A connect check sends nothing but learns whether the printer answers.
             ok = LearnWhetherItAnswers(asked, error);
             linkBroke = !ok;
-        } else if (FStatus.Answers()) {
+        } else if (FChecks.load() != TStatusChecks::Off && FStatus.Answers()) {
             // A printer that says it cannot print gets none of the receipt, so that the receipt
             // does not come out later, after the cashier has printed it again.
             const TStatusQuery::TOutcome before = FStatus.Ask(*FTransport, asked, error);
@@ -214,14 +215,26 @@ public:
             ok = false;
             linkBroke = true;
         }
-        if (ok && total > 0) {
+        const TStatusChecks checks = FChecks.load();
+        if (ok && total > 0 && checks != TStatusChecks::Off) {
             // Asked after the last byte: the paper may have run out during the receipt. A printer
             // not asked before learns here whether it answers, once its receipt is on its way. A
-            // printer that took everything but does not answer has printed as it always did.
+            // printer that took everything but does not answer has printed as it always did,
+            // unless its answer is required: then it is asked every time.
+            const bool required = checks == TStatusChecks::Required && FTransport->CanRead();
+            if (required && !FStatus.Answers())
+                FStatus.Forget();
             QString after;
-            if (FStatus.Ask(*FTransport, asked, after) == TStatusQuery::TOutcome::NotReady) {
+            const TStatusQuery::TOutcome outcome = FStatus.Ask(*FTransport, asked, after);
+            if (outcome == TStatusQuery::TOutcome::NotReady ||
+                (required && outcome == TStatusQuery::TOutcome::LinkBroke)) {
                 ok = false;
                 error = after;
+            } else if (required && outcome == TStatusQuery::TOutcome::NoAnswer) {
+                ok = false;
+                error = Tr("Printer %1 took the job but did not say that it printed it (no answer to the "
+                           "status request).")
+                            .arg(FTransport->Describe());
             }
         }
         // A link that failed is dropped, so that the next print connects afresh.
@@ -380,6 +393,7 @@ private:
     bool FOpen = false;
     QString FDescribe;
     std::atomic_bool FInterrupted{false};
+    std::atomic<TStatusChecks> FChecks{TStatusChecks::WhereAnswered};
     // Stopping one send (a print the cashier cancelled, the program closing).
     std::atomic_bool FJobStopped{false};
     quint64 FRunningSend = 0;
@@ -434,6 +448,11 @@ TPortResult TPrinterPort::Send(const QList<QByteArray>& writes, TProgress progre
             stopped = true;
         }
     return done.get();
+}
+
+void TPrinterPort::SetStatusChecks(TStatusChecks checks)
+{
+    FWorker->SetChecks(checks);
 }
 
 void TPrinterPort::Detach()

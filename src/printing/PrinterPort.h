@@ -57,6 +57,13 @@ public:
                      const std::function<bool()>& stopRequested);
     // Closes and destroys the transport.
     void Detach();
+    // How jobs ask the printer's status on a two-way link.
+    enum class TStatusChecks {
+        Off,           // not at all: a job prints once the printer took every byte
+        WhereAnswered, // as above (the default): a printer that never answers prints as it always did
+        Required       // after every job; no answer fails the job (a kitchen ticket then tries again)
+    };
+    void SetStatusChecks(TStatusChecks checks);
 
     bool HasTransport() const;
     bool IsOpen() const;

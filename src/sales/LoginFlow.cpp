@@ -86,6 +86,7 @@ TLoginResult TLoginFlow::SignIn(const ServerApi& api, const QString& username, c
         throw ETaskError(NoScreens());
 
     result.Money = RestaurantMoney(api);
+    result.KitchenStations = RestaurantHasStations(api);
 
     if (status)
         status(Tr("check file assets"));
@@ -135,6 +136,22 @@ TMoneyUnit TLoginFlow::RestaurantMoney(const ServerApi& api)
     return money;
 }
 
+bool TLoginFlow::RestaurantHasStations(const ServerApi& api)
+{
+    TRecordSet data;
+    const QString active = QStringLiteral("active");
+    if (!api.PostBody(data, QStringLiteral("Station/GetData"),
+                      {QStringLiteral("resto_id=") + api.Connection().RestoID}) ||
+        !data.Active())
+        return true;
+    if (!data.HasField(active))
+        return !data.IsEmpty();
+    for (data.First(); !data.Eof(); data.Next())
+        if (data.FieldByName(active).AsString() != QLatin1String("0"))
+            return true;
+    return false;
+}
+
 void TLoginFlow::Enter(const TLoginResult& result)
 {
     TFListMenu* sidebar = Globals::Sidebar;
@@ -146,6 +163,7 @@ void TLoginFlow::Enter(const TLoginResult& result)
         Globals::ConfigApp->User().First();
         Globals::ConfigApp->CurrencyDecimals = result.Money.Decimals;
         Globals::ConfigApp->CashRounding = result.Money.CashRounding;
+        Globals::ConfigApp->KitchenStations = result.KitchenStations;
     }
     if (Globals::Frame)
         Globals::Frame->SetSignedIn(true);

@@ -20,6 +20,7 @@ struct TLoginResult {
     std::shared_ptr<TRecordSet> User; // the user's rows, one per menu entry
     TListMenuModel Menu;              // the sidebar built from them
     TMoneyUnit Money;                 // how the restaurant counts money
+    bool KitchenStations = true;      // the restaurant has active kitchen or bar stations
 };
 
 class TLoginFlow
@@ -46,6 +47,9 @@ public:
     // Runs in a background task. The restaurant's money unit from its back-office; the defaults
     // (2 decimals, no cash step) when it does not say (an older back-office) or says nonsense.
     static TMoneyUnit RestaurantMoney(const ServerApi& api);
+    // Whether the restaurant has an active station; true when the back-office does not say (asking
+    // for a void's reason that was not needed costs a tap, a send refused for lack of one an order).
+    static bool RestaurantHasStations(const ServerApi& api);
 
     // UI thread: the signed-in user becomes the program's user, the menu the sidebar's, the money
     // unit the configuration's; then the

@@ -85,6 +85,7 @@ TTillIdentity TOrdersFlow::ConfiguredIdentity()
         if (config->TillID.isEmpty())
             config->TillID = TillID();
         identity.TillID = config->TillID;
+        identity.KitchenStations = config->KitchenStations;
         TRecordSet& user = config->User();
         if (user.Active() && user.HasField(QStringLiteral("user_id")))
             identity.UserID = user.FieldByName(QStringLiteral("user_id")).AsString();

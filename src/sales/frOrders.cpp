@@ -16,6 +16,7 @@
 #include "sales/OrdersFlow.h"
 #include "sales/PaymentOverlay.h"
 #include "sales/ProductPopup.h"
+#include "sales/VoidReasonOverlay.h"
 #include "sales/frPayment.h"
 #include "server/ServerApi.h"
 #include "shell/BackgroundTask.h"
@@ -109,6 +110,7 @@ TFOrders::TFOrders(QWidget* parent, TOpenOrder* order, const TOrderSender* sende
     BuildPaymentOverlay();
 
     BuildProductPopup();
+    loVoidReason = new TVoidReasonOverlay(this);
 
     connect(FPictureTask, &TBackgroundTask::Finished, this, [this] {
         // Grids opened while the previous pictures were fetched get theirs now.
@@ -299,6 +301,8 @@ void TFOrders::PrepareShow()
 
 void TFOrders::Back()
 {
+    if (loVoidReason->Back())
+        return;
     if (loViewNewOrder->Back())
         return;
     if (loModifier->isVisible()) {
@@ -850,6 +854,11 @@ void TFOrders::btnAddCartClick()
         return;
     }
     const int quantity = TCartModel::QuantityFromText(quantityText, 1);
+    if (FCart->EditNeedsVoidReason(FChoice.ChosenItems(), quantityText)) {
+        const int number = FCart->TransIndexOrderEdit().toInt();
+        AskVoidReason(number, quantity, true, [this](const QString& reason) { CommitChoice(reason); });
+        return;
+    }
     if (!TCartModel::NeedsQuantityConfirmation(quantity)) {
         CommitChoice();
         return;
@@ -870,13 +879,13 @@ void TFOrders::btnAddCartClick()
     });
 }
 
-void TFOrders::CommitChoice()
+void TFOrders::CommitChoice(const QString& voidReason)
 {
     TCartAddResult result;
     {
         const QScopedValueRollback<bool> own(FChangingCart, true);
         result = FCart->Commit(FPopupProduct, FChoice.ChosenItems(), loModifier->edOrderCount->text(),
-                               loModifier->Note());
+                               loModifier->Note(), voidReason);
     }
     if (!result.Ok) {
         HelperFunction::ShowToastMessage(result.Error, TTypeMessage::Error);
@@ -945,11 +954,40 @@ void TFOrders::RedrawCart()
         AddItemCart(view);
 }
 
+void TFOrders::AskVoidReason(int indexOrder, int quantity, bool needed,
+                             std::function<void(const QString&)> apply)
+{
+    const std::optional<TCartEntryView> view = FCart->Entry(indexOrder);
+    if (!needed || !view) {
+        apply(QString());
+        return;
+    }
+    const int sent = FCart->SentQuantity(indexOrder);
+    // What the kitchen stops: the difference, or all it has when the dish itself changes.
+    const int takenBack = quantity < sent && quantity > 0 ? sent - quantity : sent;
+    QPointer<TFOrders> self(this);
+    loVoidReason->Ask(view->ItemName, takenBack, sent, [self, apply](const QString& reason) {
+        if (self)
+            apply(reason);
+    });
+}
+
 void TFOrders::btnTCAddClick(int indexOrder, int step)
+{
+    const std::optional<TCartEntryView> view = FCart->Entry(indexOrder);
+    if (!view)
+        return;
+    const int quantity = std::clamp(view->Quantity + step, 1, TCartModel::MaxQuantity);
+    AskVoidReason(
+        indexOrder, quantity, FCart->NeedsVoidReason(indexOrder, quantity),
+        [this, indexOrder, step](const QString& reason) { ApplyQuantityStep(indexOrder, step, reason); });
+}
+
+void TFOrders::ApplyQuantityStep(int indexOrder, int step, const QString& voidReason)
 {
     {
         const QScopedValueRollback<bool> own(FChangingCart, true);
-        if (FCart->ChangeQuantity(indexOrder, step) <= 0)
+        if (FCart->ChangeQuantity(indexOrder, step, voidReason) <= 0)
             return;
     }
     if (TCartEntryTile* tile = CartEntryTile(indexOrder))
@@ -961,6 +999,12 @@ void TFOrders::btnTCAddClick(int indexOrder, int step)
 
 void TFOrders::btnTCDeleteClick(int indexOrder)
 {
+    // Taking back a dish the kitchen has: the question why is the confirmation.
+    if (FCart->NeedsVoidReason(indexOrder, 0)) {
+        AskVoidReason(indexOrder, 0, true,
+                      [this, indexOrder](const QString& reason) { RemoveCartEntry(indexOrder, reason); });
+        return;
+    }
     delete FConfirmation;
     FConfirmation = new TFConfirmation(window());
     FConfirmation->setObjectName(QStringLiteral("FConfirmation") +
@@ -972,21 +1016,25 @@ void TFOrders::btnTCDeleteClick(int indexOrder)
         tr("Are you sure you want to continue this delete process? If yes, then press the confirm button"));
     QPointer<TFOrders> self(this);
     FConfirmation->Show([self, indexOrder] {
-        if (!self)
-            return;
-        {
-            const QScopedValueRollback<bool> own(self->FChangingCart, true);
-            if (self->FCart->RemoveEntry(indexOrder) == 0)
-                return;
-        }
-        for (int i = 0; i < self->lbCart->count(); ++i)
-            if (self->lbCart->item(i)->data(RowRole).toInt() == indexOrder) {
-                delete self->lbCart->takeItem(i);
-                break;
-            }
-        self->CalculateTotal();
-        self->ShowCartJSON();
+        if (self)
+            self->RemoveCartEntry(indexOrder, QString());
     });
+}
+
+void TFOrders::RemoveCartEntry(int indexOrder, const QString& voidReason)
+{
+    {
+        const QScopedValueRollback<bool> own(FChangingCart, true);
+        if (FCart->RemoveEntry(indexOrder, voidReason) == 0)
+            return;
+    }
+    for (int i = 0; i < lbCart->count(); ++i)
+        if (lbCart->item(i)->data(RowRole).toInt() == indexOrder) {
+            delete lbCart->takeItem(i);
+            break;
+        }
+    CalculateTotal();
+    ShowCartJSON();
 }
 
 void TFOrders::btnTCEditClick(int indexOrder)

@@ -43,6 +43,7 @@ class TPaymentOverlay;
 class TProductPopup;
 class TRecordSet;
 class TSlidingStack;
+class TVoidReasonOverlay;
 
 class TFOrders : public TFrame
 {
@@ -123,6 +124,9 @@ public:
     // Product popup (its controls: loModifier->btnAddCart, ...)
     TProductPopup* loModifier;
 
+    // Why a dish the kitchen was sent is taken back (its controls: loVoidReason->btnVoidCancel, ...)
+    TVoidReasonOverlay* loVoidReason;
+
     // Payment overlay
     TPaymentOverlay* loPayment;
     QFrame* rePayment;
@@ -179,13 +183,18 @@ private:
                    std::function<void()> done);
     void BuildProductPopup();
     // Puts the popup's choice into the cart (after any question about its quantity).
-    void CommitChoice();
+    void CommitChoice(const QString& voidReason = QString());
     // Loads the product's modifiers into the popup and shows it; for an edit, `editLineIds` marks
     // the entry's choice once the classes are there.
     void LoadModifier(const QString& itemId, const std::optional<QStringList>& editLineIds);
     void ShowModifiers(TRecordSet& rows, const std::optional<QStringList>& editLineIds);
     // Clears the order column and draws every entry again, in entry order.
     void RedrawCart();
+    // A change of the entry to `quantity` that takes back what the kitchen was sent asks why
+    // first; `apply` gets the reason (empty when none is needed) and Cancel leaves the entry.
+    void AskVoidReason(int indexOrder, int quantity, bool needed, std::function<void(const QString&)> apply);
+    void ApplyQuantityStep(int indexOrder, int step, const QString& voidReason);
+    void RemoveCartEntry(int indexOrder, const QString& voidReason);
     void ShowCartJSON();
     void FillCartJSON();
     void OnOrderSent(bool skipped);

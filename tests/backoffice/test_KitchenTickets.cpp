@@ -523,6 +523,48 @@ TEST_F(KitchenTest, DishesMovedBySplitAndMergeAreNeverSentAgain)
     EXPECT_EQ(ScalarText("SELECT SUM(quantity) FROM kitchen_sent WHERE transaction_id = ?", id), "5");
 }
 
+// The till learns from the order's lines what the kitchen holds of each dish, so that it asks for
+// a reason before a void rather than have the send refused.
+TEST_F(KitchenTest, TheOrderDetailSaysWhatTheKitchenWasSentOfEachDish)
+{
+    const auto sentOf = [&](const std::string& id) {
+        std::vector<std::string> out;
+        const json detail =
+            Ok("Transaction/GetTransactionDetail", {{"resto_id", Resto}, {"transaction_id", id}});
+        for (const json& line : detail[0].at("transaction_detail"))
+            out.push_back(line.at("item_name").get<std::string>() + " " + line.at("quantity").dump() + "/" +
+                          line.at("sent_quantity").dump());
+        return out;
+    };
+    const std::string id = "ord-sent-detail";
+    Ok("Transaction/InsertData",
+       Body(id, {{Dish{0, "Nasi Goreng", 3, {"Extra Pedas"}}, Dish{1, "Es Teh Manis", 2}}}));
+    EXPECT_EQ(sentOf(id),
+              (std::vector<std::string>{"Nasi Goreng 3/3", "Extra Pedas 3/3", "Es Teh Manis 2/2"}));
+
+    Send fewer{{Dish{0, "Nasi Goreng", 1, {"Extra Pedas"}, "", "wrong dish"}, Dish{1, "Es Teh Manis", 2}}};
+    Ok("Transaction/InsertData", Body(id, fewer));
+    EXPECT_EQ(sentOf(id),
+              (std::vector<std::string>{"Nasi Goreng 1/1", "Extra Pedas 1/1", "Es Teh Manis 2/2"}));
+
+    // A split takes its share of what was sent with the part it moves.
+    Ok("Transaction/SplitOrder", {{"resto_id", Resto},
+                                  {"transaction_id", id},
+                                  {"version", Version(id)},
+                                  {"new_transaction_id", "ord-sent-part"},
+                                  {"invoice", "INV.ord-sent-part"},
+                                  {"moves", json::array({{{"index_order", "1"}, {"quantity", "1"}}})}});
+    EXPECT_EQ(sentOf(id),
+              (std::vector<std::string>{"Nasi Goreng 1/1", "Extra Pedas 1/1", "Es Teh Manis 1/1"}));
+    EXPECT_EQ(sentOf("ord-sent-part"), (std::vector<std::string>{"Es Teh Manis 1/1"}));
+
+    // Without stations nothing was sent.
+    Ok("Station/UpdateData", {{"station_id", KitchenId}, {"resto_id", Resto}, {"active", "0"}});
+    Ok("Station/UpdateData", {{"station_id", BarId}, {"resto_id", Resto}, {"active", "0"}});
+    Ok("Transaction/InsertData", Body("ord-sent-none", {{Dish{0, "Sate Ayam", 2}}}));
+    EXPECT_EQ(sentOf("ord-sent-none"), std::vector<std::string>{"Sate Ayam 2/0"});
+}
+
 // The printer answers badly a few times and then takes the ticket: it is printed exactly once.
 TEST_F(KitchenTest, APrinterThatRefusesAndThenAcceptsPrintsTheTicketOnce)
 {

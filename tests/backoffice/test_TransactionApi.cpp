@@ -170,9 +170,17 @@ protected:
                                        {"status", "Available"}})[0];
     }
 
+    // The order's detail; its lines as they were sent, once each line's sent_quantity (0: this
+    // restaurant has no stations, so no kitchen was sent anything) is checked and taken off.
     json Detail(const std::string& id)
     {
-        return Ok("Transaction/GetTransactionDetail", {{"transaction_id", id}, {"resto_id", Resto}})[0];
+        json detail =
+            Ok("Transaction/GetTransactionDetail", {{"transaction_id", id}, {"resto_id", Resto}})[0];
+        for (json& line : detail.at("transaction_detail")) {
+            EXPECT_EQ(line.value("sent_quantity", json()), 0);
+            line.erase("sent_quantity");
+        }
+        return detail;
     }
 
     static const json* RowOf(const json& rows, const std::string& id)

@@ -3,6 +3,7 @@
 // rules behind them (invoice number, grid columns).
 
 #include "FakeBluetooth.h"
+#include "LoopbackPrinter.h"
 #include "SalesScreenTest.h"
 #include "foundation/OrvGlobalFunc.h"
 #include "foundation/OrvGlobalVariable.h"
@@ -14,9 +15,11 @@
 #include "printing/OrvHelperPrint.h"
 #include "printing/ReceiptListView.h"
 #include "sales/CartEntryTile.h"
+#include "sales/LoginFlow.h"
 #include "sales/OrdersFlow.h"
 #include "sales/PaymentOverlay.h"
 #include "sales/ProductPopup.h"
+#include "sales/VoidReasonOverlay.h"
 #include "sales/frOrders.h"
 #include "sales/frPayment.h"
 #include "server/ApiBody.h"
@@ -783,6 +786,85 @@ TEST_F(OrdersTest, AtBothTillSizesControlsTakeAFingerAndTilesShowNameAndPrice)
         QTest::mouseClick(Orders->btnBack, Qt::LeftButton);
         QTest::mouseClick(Orders->btnBack, Qt::LeftButton);
     }
+}
+
+// A dish the kitchen was sent and is taken back on the order screen: the reason is asked (Cancel
+// keeps the dish), the send is accepted, and the kitchen's printer gets the CANCEL block with the
+// dish's modifier and the reason.
+TEST_F(OrdersTest, TakingBackASentDishAsksWhyAndTheKitchenGetsTheCancel)
+{
+    TLoopbackPrinter kitchen(TLoopbackPrinter::TOptions{0, -1, TStatusResponder::Online()});
+    ASSERT_TRUE(kitchen.Listening());
+    const ServerApi api = ServerApi::Configured();
+    // Without stations nothing reaches a kitchen: such a till never asks.
+    EXPECT_FALSE(TLoginFlow::RestaurantHasStations(api));
+    TRecordSet station;
+    ASSERT_TRUE(api.PostBody(station, "Station/InsertData",
+                             {"resto_id=" + api.Connection().RestoID, "station_name=Kitchen",
+                              "printer=tcp://127.0.0.1:" + QString::number(kitchen.Port())}))
+        << TOrdersFlow::ReplyMessage(station).toStdString();
+    // As the sign-in reads it.
+    ASSERT_TRUE(TLoginFlow::RestaurantHasStations(api));
+    Globals::ConfigApp->KitchenStations = true;
+
+    Open();
+    BeginOrder("Dewi", false);
+    OpenCategory("Drinks");
+    for (int i = 0; i < 2; ++i) {
+        Pick("Es Teh Manis");
+        Choose(0, "No Sugar");
+        AddCart();
+    }
+    const QString transactionId = Orders->Order().Header().TransactionID;
+    QTest::mouseClick(Orders->btnPay, Qt::LeftButton);
+    ASSERT_TRUE(WaitForTasks());
+    ASSERT_TRUE(Orders->loPayment->isVisible());
+    ASSERT_TRUE(kitchen.WaitForBytes(1, 10000));
+    ASSERT_TRUE(Orders->loPayment->Close());
+
+    TVoidReasonOverlay* why = Orders->loVoidReason;
+    TCartEntryTile* tea = Orders->CartEntryTile(0);
+    ASSERT_NE(tea, nullptr);
+    QTest::mouseClick(tea->btnTCMin, Qt::LeftButton);
+    ASSERT_TRUE(why->isVisible());
+    EXPECT_EQ(why->lbVoidTitle->text(), "Take back 1 × Es Teh Manis?");
+    QTest::mouseClick(why->btnVoidCancel, Qt::LeftButton);
+    EXPECT_FALSE(why->isVisible());
+    EXPECT_EQ(Orders->CartEntryTile(0)->edTCQty->text(), "2");
+
+    QTest::mouseClick(Orders->CartEntryTile(0)->btnTCMin, Qt::LeftButton);
+    ASSERT_TRUE(why->isVisible());
+    QTest::mouseClick(why->btnReasonOutOfStock, Qt::LeftButton);
+    EXPECT_FALSE(why->isVisible());
+    EXPECT_EQ(Orders->CartEntryTile(0)->edTCQty->text(), "1");
+
+    const qsizetype before = kitchen.Received().size();
+    QTest::mouseClick(Orders->btnPay, Qt::LeftButton);
+    ASSERT_TRUE(WaitForTasks());
+    EXPECT_TRUE(Capture->Errors().isEmpty()) << Capture->Errors().front().Text.toStdString();
+    ASSERT_TRUE(Orders->loPayment->isVisible());
+    EXPECT_EQ(Stored(transactionId).second.at(0).at("quantity"), 1);
+    // The reason is printed last of the dish's block.
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return kitchen.Received().mid(before).contains("Out of stock"); }, 10000));
+    const QByteArray cancel = kitchen.Received().mid(before);
+    EXPECT_TRUE(cancel.contains("CANCEL 1 x Es Teh")) << cancel.toStdString(); // large print wraps
+    EXPECT_TRUE(cancel.contains("No Sugar")) << cancel.toStdString();
+    EXPECT_TRUE(cancel.contains("Out of stock")) << cancel.toStdString();
+    ASSERT_TRUE(Orders->loPayment->Close());
+
+    // Opened again from the back-office, the dish holds what the kitchen has: removing it asks why
+    // in place of the plain question.
+    TRecordSet detail;
+    ASSERT_TRUE(api.TransactionGetTransactionDetail(detail, transactionId));
+    QString error;
+    ASSERT_TRUE(Orders->Order().LoadDetailReply(detail, error)) << error.toStdString();
+    EXPECT_EQ(Orders->Cart().SentQuantity(0), 1);
+    QTest::mouseClick(Orders->CartEntryTile(0)->btnTCDelete, Qt::LeftButton);
+    ASSERT_TRUE(why->isVisible());
+    EXPECT_EQ(Confirmation(), nullptr);
+    QTest::mouseClick(why->btnVoidCancel, Qt::LeftButton);
+    EXPECT_EQ(Orders->lbCart->count(), 1);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "foundation/OrvHelperMemoryTable.h"
 #include "foundation/RecordSet.h"
 #include "kitchen/frKitchen.h"
+#include "order/CartModel.h"
 #include "order/DetailOrder.h"
 #include "order/OpenOrder.h"
 #include "order/OrderJournal.h"
@@ -23,6 +24,7 @@
 #include "sales/NewOrderDialog.h"
 #include "sales/PaymentOverlay.h"
 #include "sales/ProductPopup.h"
+#include "sales/VoidReasonOverlay.h"
 #include "sales/frDashboard.h"
 #include "sales/frLogin.h"
 #include "sales/frOrders.h"
@@ -479,6 +481,17 @@ void AddOrders(QList<TScreenshotScene>& scenes)
                        orders->rePaymentClick();
                        orders->btnCancelOrderClick();
                        WaitForOrders(stage, orders);
+                   },
+                   false, true});
+    // A dish the kitchen has, taken back: why, before the kitchen gets its CANCEL ticket.
+    scenes.append({QStringLiteral("orders-void-reason"),
+                   [](TScreenshotStage& stage) {
+                       TFOrders* orders = OrderWithCart(stage);
+                       orders->Cart().SetSentQuantities({{0, 2}});
+                       orders->btnTCAddClick(0, -1);
+                       stage.Wait(300);
+                       stage.Save();
+                       orders->loVoidReason->Back();
                    },
                    false, true});
     // The order screen on the two screen sizes a till comes in.

@@ -21,12 +21,16 @@ int BindLoopback(int receiveBuffer, quint16& port)
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return -1;
+    // The port a printer that was switched off had is free again at once.
+    const int reuse = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof(reuse));
     // Accepted connections inherit the buffer size; it has to be set before the handshake.
     if (receiveBuffer > 0)
         ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof(receiveBuffer));
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
     socklen_t size = sizeof(address);
     if (::bind(fd, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
         ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
@@ -42,6 +46,7 @@ int BindLoopback(int receiveBuffer, quint16& port)
 TLoopbackPrinter::TLoopbackPrinter(TOptions options) : FOptions(options)
 {
     FStatus.SetStatus(options.Status);
+    FPort = options.Port;
     FListen = BindLoopback(options.ReceiveBuffer, FPort);
     if (FListen >= 0 && ::listen(FListen, 8) != 0) {
         ::close(FListen);

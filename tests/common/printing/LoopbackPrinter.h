@@ -20,6 +20,7 @@ public:
         int ReceiveBuffer = 0;  // SO_RCVBUF of the connections; 0 leaves the system's
         qint64 CloseAfter = -1; // reads this many bytes of a connection, then closes it; -1: never
         QByteArray Status;      // the answers to DLE EOT 1..4 (StatusResponder.h); empty: none
+        quint16 Port = 0;       // listens here (a printer back at its address); 0: any free port
     };
 
     explicit TLoopbackPrinter(TOptions options);
