@@ -13,6 +13,7 @@
 #include "foundation/OrvGlobalFunc.h"
 #include "foundation/OrvGlobalVariable.h"
 #include "foundation/OrvLog.h"
+#include "kitchen/frStations.h"
 #include "order/CartModel.h"
 #include "order/OpenOrder.h"
 #include "order/OrderJournal.h"
@@ -184,6 +185,11 @@ void TInitControls::InitFrame(TFMain* form)
         {[](QWidget* parent) -> TFrame* { return new TFSettingPrinter(parent, SharedPrinter); },
          QStringLiteral("PRINTER")},
         {Screen<TFVAT>(), QStringLiteral("VAT")},
+        {[](QWidget* parent) -> TFrame* {
+             return new TFStations(parent, SharedPrintService,
+                                   [] { return TOrdersFlow::ConfiguredIdentity().TillID; });
+         },
+         QStringLiteral("STATIONS")},
     };
     // Only the splash is built before the window first shows; the splash lets the others be built
     // once it is on screen.
