@@ -21,7 +21,7 @@
 namespace
 {
 constexpr int RowHeight = 76;
-constexpr int RowsInView = 3;
+constexpr int RowsInView = 2; // the list scrolls past them; the dashboard keeps its room
 constexpr int JobRole = Qt::UserRole + 20;
 } // namespace
 

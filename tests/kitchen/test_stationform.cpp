@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace
@@ -137,7 +138,8 @@ TEST(StationFormTest, RowIsReadAndWrittenBackAsItsMembers)
     // A new station has no id to send, and what was typed goes without surrounding blanks.
     TStation kitchen = Network(QStringLiteral("  Kitchen "), QStringLiteral(" 10.0.0.8 "));
     const TNameValueList members = TStationForm::Members(kitchen);
-    EXPECT_FALSE(members.join('\n').contains("station_id="));
+    EXPECT_FALSE(std::any_of(members.cbegin(), members.cend(),
+                             [](const QString& member) { return member.startsWith("station_id="); }));
     EXPECT_TRUE(members.contains("station_name=Kitchen"));
     EXPECT_TRUE(members.contains("printer=tcp://10.0.0.8:9100"));
     EXPECT_TRUE(members.contains("category_ids="));

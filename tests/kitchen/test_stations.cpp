@@ -13,7 +13,11 @@
 #include "printing/PrintService.h"
 #include "server/ServerApi.h"
 #include "shell/BackgroundTask.h"
+#include "shell/OrvControlFormMessage.h"
+#include "shell/OrvControlFrame.h"
+#include "shell/TMultiView.h"
 #include "shell/ToggleSwitch.h"
+#include "shell/frListMenu.h"
 
 #include <QCheckBox>
 #include <QComboBox>

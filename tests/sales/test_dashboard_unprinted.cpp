@@ -14,6 +14,7 @@
 #include "sales/UnprintedBand.h"
 #include "sales/frDashboard.h"
 #include "server/ServerApi.h"
+#include "shell/OrvControlFormMessage.h"
 #include "shell/OverlayCard.h"
 
 #include <QDeadlineTimer>
@@ -21,6 +22,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 namespace
 {
@@ -162,9 +164,11 @@ TEST_F(DashboardUnprintedTest, UnprintedTicketIsShownRedUntilDivertedToAPrinterT
     ASSERT_TRUE(ServerApi::Configured().StationUpdateData(
         reply, {QStringLiteral("station_id=") + KitchenID, QStringLiteral("fallback_station_id=") + BarID}));
     const qsizetype before = BarPrinter.Received().size();
+    const QString diverted = QStringLiteral("Ticket #1 diverted to Bar");
+    const int toldBefore = Capture->Count(CapturedMessage::Toast, diverted);
     Click(Button(copy.JobID, "btnDivert"));
     EXPECT_FALSE(Band->loDivertPicker->isVisible());
-    EXPECT_EQ(Capture->Count(CapturedMessage::Toast, QStringLiteral("Ticket #1 diverted to Bar")), 1);
+    EXPECT_EQ(Capture->Count(CapturedMessage::Toast, diverted), toldBefore + 1);
     ASSERT_TRUE(BarPrinter.WaitForBytes(before + 1, 15000));
     ASSERT_TRUE(ReloadUntil([this] { return Band->Tickets().IsEmpty(); }));
     EXPECT_FALSE(Band->isVisible());

@@ -4,6 +4,7 @@
 #include "foundation/OrvHelperMemoryTable.h"
 #include "foundation/RecordSet.h"
 #include "sales/UnprintedTickets.h"
+#include "server/ReplyEnvelope.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -34,9 +35,11 @@ json Job(const std::string& id, const std::string& error = "connection refused",
             {"table_number", table}};
 }
 
-void Load(TRecordSet& rows, const json& reply)
+// The rows as the client reads them from the back-office's answer (an empty list included).
+void Load(TRecordSet& rows, const json& data)
 {
-    ASSERT_TRUE(LoadFromJSON(rows, QString::fromStdString(reply.dump()), false));
+    const json envelope = {{"status", 200}, {"messages", "Success"}, {"data", data}};
+    ASSERT_TRUE(ReplyEnvelope::Read(rows, 200, QByteArray::fromStdString(envelope.dump())));
 }
 
 const QDateTime Now =
