@@ -539,7 +539,9 @@ void TFStations::FillCategories(const QStringList& checked)
                          [&id](const TCategoryName& c) { return c.first == id; }))
             shown << TCategoryName{id, id};
     for (int i = 0; i < shown.size(); ++i) {
-        auto* box = new TRowCheckBox(shown[i].second, loCategories);
+        // "&" would mark a shortcut: "Rice & Noodles" is written as it is.
+        auto* box = new TRowCheckBox(QString(shown[i].second).replace(QLatin1Char('&'), QStringLiteral("&&")),
+                                     loCategories);
         box->setObjectName(QStringLiteral("cbCategory%1").arg(i));
         box->setProperty("categoryId", shown[i].first);
         box->setMinimumHeight(44);

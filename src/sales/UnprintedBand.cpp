@@ -20,7 +20,7 @@
 
 namespace
 {
-constexpr int RowHeight = 76;
+constexpr int RowHeight = 60;
 constexpr int RowsInView = 2; // the list scrolls past them; the dashboard keeps its room
 constexpr int JobRole = Qt::UserRole + 20;
 } // namespace
@@ -106,15 +106,21 @@ void TUnprintedBand::Rebuild(const QDateTime& now)
         line->setContentsMargins(10, 4, 6, 4);
         line->setSpacing(8);
         auto* texts = new QVBoxLayout();
-        texts->setSpacing(1);
+        texts->setSpacing(2);
         const auto shrinking = [](QLabel* label) {
             label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
             return label;
         };
-        texts->addWidget(shrinking(
-            HelperWidget::MakeLabel(row, QStringLiteral("lblUnprintedJob"), job.Title(), 15, true)));
-        texts->addWidget(shrinking(
-            HelperWidget::MakeLabel(row, QStringLiteral("lblUnprintedWait"), job.Detail(now), 13, false)));
+        // The ticket, then the invoice and the wait beside it; under them why it did not print.
+        auto* first = new QHBoxLayout();
+        first->setSpacing(0);
+        first->addWidget(
+            HelperWidget::MakeLabel(row, QStringLiteral("lblUnprintedJob"), job.Title(), 15, true));
+        first->addWidget(
+            shrinking(HelperWidget::MakeLabel(row, QStringLiteral("lblUnprintedWait"),
+                                              QStringLiteral(" · ") + job.Detail(now), 13, false)),
+            1);
+        texts->addLayout(first);
         QLabel* reason = shrinking(
             HelperWidget::MakeLabel(row, QStringLiteral("lblUnprintedReason"), job.Reason(), 13, false));
         reason->setToolTip(job.Reason());
@@ -136,7 +142,8 @@ void TUnprintedBand::Rebuild(const QDateTime& now)
     }
     lbUnprinted->setFixedHeight(int(qMin<qsizetype>(jobs.size(), RowsInView)) * RowHeight + 4);
     lbUnprinted->setUpdatesEnabled(true);
-    lblUnprintedTitle->setText(tr("%n kitchen ticket(s) not printed", nullptr, int(jobs.size())));
+    lblUnprintedTitle->setText(jobs.size() == 1 ? tr("1 kitchen ticket not printed")
+                                                : tr("%1 kitchen tickets not printed").arg(jobs.size()));
     setVisible(!jobs.isEmpty());
     if (jobs.isEmpty())
         ClosePicker();
@@ -147,7 +154,7 @@ void TUnprintedBand::ShowWaits(const QDateTime& now)
     for (const TUnprintedJob& job : FTickets.Jobs())
         if (QWidget* row = Row(job.JobID))
             if (auto* wait = row->findChild<QLabel*>(QStringLiteral("lblUnprintedWait")))
-                wait->setText(job.Detail(now));
+                wait->setText(QStringLiteral(" · ") + job.Detail(now));
 }
 
 void TUnprintedBand::SetActionsEnabled(bool enabled)
@@ -266,8 +273,9 @@ void TUnprintedBand::OpenPicker(const QString& jobId, const QList<QPair<QString,
                  job->TicketNo));
     qDeleteAll(loDivertChoices->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly));
     for (const auto& [id, name] : choices) {
-        QPushButton* choice = HelperWidget::MakeButton(loDivertChoices, QStringLiteral("btnDivertTo"), name,
-                                                       QStringLiteral("btnMain"));
+        QPushButton* choice = HelperWidget::MakeButton(
+            loDivertChoices, QStringLiteral("btnDivertTo"),
+            QString(name).replace(QLatin1Char('&'), QStringLiteral("&&")), QStringLiteral("btnMain"));
         choice->setProperty("stationId", id);
         connect(choice, &QPushButton::clicked, this, [this, jobId, id] { DivertTo(jobId, id); });
         loDivertChoices->layout()->addWidget(choice);

@@ -35,12 +35,12 @@ QString TUnprintedJob::Title() const
 
 QString TUnprintedJob::Detail(const QDateTime& now) const
 {
-    QStringList parts;
-    if (!Invoice.isEmpty())
-        parts << Invoice;
+    // The wait first: on a narrow row the invoice is what gives way.
+    QStringList parts{Tr("waiting %1").arg(TUnprintedTickets::Waited(Created, now))};
     if (!PrinterStationName.isEmpty() && PrinterStationName != StationName)
         parts << Tr("on %1's printer").arg(PrinterStationName);
-    parts << Tr("waiting %1").arg(TUnprintedTickets::Waited(Created, now));
+    if (!Invoice.isEmpty())
+        parts << Invoice;
     return parts.join(QStringLiteral(" · "));
 }
 

@@ -22,7 +22,7 @@ struct TUnprintedJob {
 
     // "Kitchen #12 · Table 5" (or "Take Away"), with the heading when there is one.
     QString Title() const;
-    // The invoice, the printer when it is another station's, and how long it has waited.
+    // How long it has waited, the printer when it is another station's, and the invoice.
     QString Detail(const QDateTime& now) const;
     // Why it has not printed: the printer's last error, or that it was not tried yet.
     QString Reason() const;

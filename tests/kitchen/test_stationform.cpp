@@ -2,6 +2,7 @@
 // row read and its members written, the checks a station must pass before it is sent, who prints
 // which printer, and the fallback stations offered.
 
+#include "QtTestPrint.h"
 #include "foundation/OrvHelperMemoryTable.h"
 #include "foundation/RecordSet.h"
 #include "kitchen/StationForm.h"

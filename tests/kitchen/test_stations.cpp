@@ -5,6 +5,7 @@
 
 #include "FakeBluetooth.h"
 #include "LoopbackPrinter.h"
+#include "QtTestPrint.h"
 #include "ScreenHarness.h"
 #include "SeededScreenTest.h"
 #include "foundation/RecordSet.h"
@@ -80,7 +81,7 @@ protected:
     QCheckBox* CategoryBox(const QString& name) const
     {
         for (QCheckBox* box : Stations->cbCategories)
-            if (box->text() == name)
+            if (QString(box->text()).replace(QStringLiteral("&&"), QStringLiteral("&")) == name)
                 return box;
         return nullptr;
     }

@@ -7,6 +7,7 @@
 
 #include "../order/OrderBodySupport.h"
 #include "LoopbackPrinter.h"
+#include "QtTestPrint.h"
 #include "SalesScreenTest.h"
 #include "foundation/OrvGlobalFunc.h"
 #include "foundation/RecordSet.h"
@@ -129,10 +130,11 @@ TEST_F(DashboardUnprintedTest, UnprintedTicketIsShownRedUntilDivertedToAPrinterT
     QWidget* row = Band->Row(job.JobID);
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(Text(row, "lblUnprintedJob"), "Kitchen #1 · Take Away");
-    EXPECT_TRUE(Text(row, "lblUnprintedWait").startsWith("INV.KITCHEN.1 · waiting "))
+    EXPECT_TRUE(Text(row, "lblUnprintedWait").startsWith(" · waiting "))
         << Text(row, "lblUnprintedWait").toStdString();
+    EXPECT_TRUE(Text(row, "lblUnprintedWait").endsWith(" · INV.KITCHEN.1"));
     EXPECT_EQ(Text(row, "lblUnprintedReason"), job.LastError);
-    EXPECT_EQ(Band->lblUnprintedTitle->text(), "1 kitchen ticket(s) not printed");
+    EXPECT_EQ(Band->lblUnprintedTitle->text(), "1 kitchen ticket not printed");
 
     // Reprint: a copy of the ticket, headed "COPY 1", waits beside it (the kitchen's printer is
     // still off).

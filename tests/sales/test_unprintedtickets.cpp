@@ -1,6 +1,7 @@
 // The dashboard's list of kitchen tickets not printed, without widgets: a reply's jobs and the
 // texts each row shows, a reload that changes only the wait, and where a Divert goes.
 
+#include "QtTestPrint.h"
 #include "foundation/OrvHelperMemoryTable.h"
 #include "foundation/RecordSet.h"
 #include "sales/UnprintedTickets.h"
@@ -53,14 +54,14 @@ TEST(UnprintedTicketsTest, RowsSayWhichTicketWhereWhyAndHowLong)
         QString Title, Detail, Reason;
     };
     const Case cases[] = {
-        {"a table's ticket", Job("j1"), "Kitchen #12 · Table 5", "INV.1 · waiting 3 min",
+        {"a table's ticket", Job("j1"), "Kitchen #12 · Table 5", "waiting 3 min · INV.1",
          "connection refused"},
         {"a take-away", Job("j2", "connection refused", ""), "Kitchen #12 · Take Away",
-         "INV.1 · waiting 3 min", "connection refused"},
-        {"a copy", Job("j3", "", "5", "COPY 1"), "Kitchen #12 · Table 5 · COPY 1", "INV.1 · waiting 3 min",
+         "waiting 3 min · INV.1", "connection refused"},
+        {"a copy", Job("j3", "", "5", "COPY 1"), "Kitchen #12 · Table 5 · COPY 1", "waiting 3 min · INV.1",
          "Not tried yet"},
         {"diverted to the bar", Job("j4", "paper out", "5", "DIVERTED FROM KITCHEN", "Bar"),
-         "Kitchen #12 · Table 5 · DIVERTED FROM KITCHEN", "INV.1 · on Bar's printer · waiting 3 min",
+         "Kitchen #12 · Table 5 · DIVERTED FROM KITCHEN", "waiting 3 min · on Bar's printer · INV.1",
          "paper out"},
     };
     for (const Case& c : cases) {
