@@ -170,7 +170,7 @@ void TFStations::BuildList()
     tcStations->addWidget(tiList);
 }
 
-QWidget* TFStations::Section(QWidget* parent, QGridLayout* grid, int row, int column, const QString& name,
+QWidget* TFStations::Section(QWidget* parent, QVBoxLayout* column, const QString& name,
                              const QString& caption)
 {
     auto* section = new QWidget(parent);
@@ -179,7 +179,7 @@ QWidget* TFStations::Section(QWidget* parent, QGridLayout* grid, int row, int co
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(4);
     column_->addWidget(Caption(section, QStringLiteral("lblCaption") + name.mid(2), caption));
-    grid->addWidget(section, row, column, Qt::AlignTop);
+    column->addWidget(section);
     return section;
 }
 
@@ -201,20 +201,23 @@ void TFStations::BuildForm()
     auto* card = new QFrame();
     card->setObjectName(QStringLiteral("loFormCard"));
     card->setAttribute(Qt::WA_StyledBackground);
-    auto* grid = new QGridLayout(card);
-    grid->setContentsMargins(20, 16, 20, 16);
-    grid->setHorizontalSpacing(24);
-    grid->setVerticalSpacing(16);
-    grid->setColumnStretch(0, 1);
-    grid->setColumnStretch(1, 1);
+    auto* columns = new QHBoxLayout(card);
+    columns->setContentsMargins(20, 16, 20, 16);
+    columns->setSpacing(24);
+    auto* left = new QVBoxLayout();
+    auto* right = new QVBoxLayout();
+    for (QVBoxLayout* column : {left, right}) {
+        column->setSpacing(16);
+        columns->addLayout(column, 1);
+    }
 
     // Left: what the station is and where it prints.
-    QWidget* name = Section(card, grid, 0, 0, QStringLiteral("loName"), tr("Station Name"));
+    QWidget* name = Section(card, left, QStringLiteral("loName"), tr("Station Name"));
     edName = Edit(name, QStringLiteral("edName"), tr("Kitchen, Bar"));
     edName->setMaxLength(TStationForm::MaxName);
     name->layout()->addWidget(edName);
 
-    QWidget* printer = Section(card, grid, 1, 0, QStringLiteral("loPrinter"), tr("Printer"));
+    QWidget* printer = Section(card, left, QStringLiteral("loPrinter"), tr("Printer"));
     auto* printerColumn = qobject_cast<QVBoxLayout*>(printer->layout());
     rbNoPrinter = Radio(printer, QStringLiteral("rbNoPrinter"), tr("None (kitchen screen only)"));
     rbNetwork = Radio(printer, QStringLiteral("rbNetwork"), tr("Network printer"));
@@ -245,7 +248,7 @@ void TFStations::BuildForm()
                 PrinterKindChanged();
         });
 
-    QWidget* owner = Section(card, grid, 2, 0, QStringLiteral("loOwner"), tr("Who Prints"));
+    QWidget* owner = Section(card, left, QStringLiteral("loOwner"), tr("Who Prints"));
     rbOwnerBackoffice = Radio(owner, QStringLiteral("rbOwnerBackoffice"), tr("The back-office"));
     rbOwnerTill = Radio(owner, QStringLiteral("rbOwnerTill"), tr("This till"));
     lblOwnerHint =
@@ -256,9 +259,7 @@ void TFStations::BuildForm()
     owner->layout()->addWidget(lblOwnerHint);
 
     // Right: what it cooks and what happens when its printer fails.
-    QWidget* categories =
-        Section(card, grid, 0, 1, QStringLiteral("loCategoryList"), tr("Categories It Cooks"));
-    grid->addWidget(categories, 0, 1, 2, 1, Qt::AlignTop);
+    QWidget* categories = Section(card, right, QStringLiteral("loCategoryList"), tr("Categories It Cooks"));
     loCategories = new QWidget(categories);
     loCategories->setObjectName(QStringLiteral("loCategories"));
     FCategoryGrid = new QGridLayout(loCategories);
@@ -271,7 +272,7 @@ void TFStations::BuildForm()
     StyleBook::SetStyleLookup(lblCategoriesHint, QStringLiteral("stationMuted"));
     categories->layout()->addWidget(lblCategoriesHint);
 
-    QWidget* failing = Section(card, grid, 2, 1, QStringLiteral("loFailing"), tr("When Its Printer Fails"));
+    QWidget* failing = Section(card, right, QStringLiteral("loFailing"), tr("When Its Printer Fails"));
     auto* failingColumn = qobject_cast<QVBoxLayout*>(failing->layout());
     failingColumn->addWidget(
         MakeLabel(failing, QStringLiteral("lblFallback"), tr("Fallback station"), 13, false));
@@ -294,7 +295,8 @@ void TFStations::BuildForm()
                            tr("The printer answers status requests (online, paper)"));
     swActive =
         Switch(failing, failingColumn, QStringLiteral("swActive"), tr("Active: the station gets tickets"));
-    grid->setRowStretch(3, 1);
+    left->addStretch(1);
+    right->addStretch(1);
 
     vsForm->setWidget(card);
     rows->addWidget(vsForm, 1);

@@ -23,6 +23,7 @@ class QPushButton;
 class QRadioButton;
 class QScrollArea;
 class QStackedWidget;
+class QVBoxLayout;
 class TBackgroundTask;
 class TPrintService;
 class TToggleSwitch;
@@ -94,8 +95,8 @@ public slots:
 private:
     void BuildList();
     void BuildForm();
-    QWidget* Section(QWidget* parent, QGridLayout* grid, int row, int column, const QString& name,
-                     const QString& caption);
+    // A captioned part of the form, added to `column`.
+    QWidget* Section(QWidget* parent, QVBoxLayout* column, const QString& name, const QString& caption);
     void LoadData();
     void ShowStations();
     QWidget* MakeRow(const TStation& station);
