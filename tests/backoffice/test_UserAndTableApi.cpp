@@ -26,7 +26,7 @@ TEST_F(UserAndTableApiTest, LoginAnswersOneRowPerGrantedMenuEntry)
     Reply r = Login("cashier", "karvel");
     ASSERT_EQ(r.Status(), 200) << r.Messages();
     const json& rows = r.Data();
-    ASSERT_EQ(rows.size(), 18u);
+    ASSERT_EQ(rows.size(), 19u);
     std::set<std::string> aliases;
     for (const auto& row : rows) {
         for (const char* field :
@@ -42,7 +42,7 @@ TEST_F(UserAndTableApiTest, LoginAnswersOneRowPerGrantedMenuEntry)
     }
     for (const char* alias : {"DASHBOARD", "MENU", "ORDERS", "TABLE", "ACCOUNTING", "SETTINGS",
                               "TRANSACTIONHISTORY", "CATEGORY", "PRODUCT", "MODIFIERCLASS", "MODIFIERITEM",
-                              "MODIFIERLIST", "ACCOUNT", "FORMATVALUE", "PRINTER", "VAT"})
+                              "MODIFIERLIST", "ACCOUNT", "FORMATVALUE", "PRINTER", "VAT", "STATIONS"})
         EXPECT_TRUE(aliases.count(alias)) << alias;
     EXPECT_EQ(rows[0].at("frame_alias"), "DASHBOARD");
 }
