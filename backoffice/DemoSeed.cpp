@@ -45,6 +45,7 @@ const MenuSeed Menu[] = {
     {"M10", "Modifier List", "MODIFIERLIST", 1, "M05", "modifierlist"},
     {"M11", "Settings", "", 0, "", "settings"},
     {"M12", "Printer", "PRINTER", 1, "M11", "printer"},
+    {"M20", "Stations", "STATIONS", 1, "M11", "stations"},
     {"M13", "Format Value", "FORMATVALUE", 1, "M11", "formatvalue"},
     {"M14", "VAT", "VAT", 1, "M11", "vat"},
     {"M15", "Account", "ACCOUNT", 1, "M11", "account"},

@@ -14,6 +14,7 @@
 #include "foundation/OrvGlobalVariable.h"
 #include "foundation/OrvLog.h"
 #include "kitchen/frKitchen.h"
+#include "kitchen/frStations.h"
 #include "order/CartModel.h"
 #include "order/OpenOrder.h"
 #include "order/OrderJournal.h"
@@ -190,6 +191,11 @@ void TInitControls::InitFrame(TFMain* form)
          QStringLiteral("PRINTER")},
         {Screen<TFVAT>(), QStringLiteral("VAT")},
         {Screen<TFKitchen>(), QStringLiteral("KITCHEN")},
+        {[](QWidget* parent) -> TFrame* {
+             return new TFStations(parent, SharedPrintService,
+                                   [] { return TOrdersFlow::ConfiguredIdentity().TillID; });
+         },
+         QStringLiteral("STATIONS")},
     };
     // Only the splash is built before the window first shows; the splash lets the others be built
     // once it is on screen.

@@ -13,6 +13,7 @@
 #include "sales/OrderTiles.h"
 #include "sales/OrdersFlow.h"
 #include "sales/PaymentOverlay.h"
+#include "sales/UnprintedBand.h"
 #include "sales/frOrders.h"
 #include "sales/frPayment.h"
 #include "server/ServerApi.h"
@@ -161,6 +162,10 @@ TFDashboard::TFDashboard(QWidget* parent, TOpenOrder* order, const TOrderSender*
     lblTotalOrder = Figure(view, figures, QStringLiteral("lblTotalOrder"), tr("Total Orders"));
     lblItemOrder = Figure(view, figures, QStringLiteral("lblItemOrder"), tr("Item Order"));
     rows->addLayout(figures);
+
+    // A ticket the kitchen never got is the first thing every till must see.
+    loUnprinted = new TUnprintedBand(view, this, FTask);
+    rows->addWidget(loUnprinted);
 
     // Across the whole view, under the figures: orders that have not reached the server must not
     // be missed.
@@ -385,7 +390,12 @@ void TFDashboard::LoadData(bool showLoading)
                    auto reply = std::make_shared<TRecordSet>();
                    if (!api.TransactionGetDashboard(*reply, today))
                        throw ETaskError(TOrdersFlow::ReplyMessage(*reply));
-                   return [this, reply] {
+                   // A list that cannot be read now leaves the last one shown.
+                   auto unprinted = std::make_shared<TRecordSet>();
+                   const bool listed = api.TicketGetUnprinted(*unprinted);
+                   return [this, reply, unprinted, listed] {
+                       if (listed)
+                           loUnprinted->ShowReply(*unprinted);
                        FLoadFailed = false;
                        ShowWaitingOrders();
                        reply->First();

@@ -32,6 +32,7 @@ class TFPayment;
 class TOverlayCard;
 class TPaymentOverlay;
 class TRecordSet;
+class TUnprintedBand;
 
 class TFDashboard : public TFrame
 {
@@ -66,6 +67,8 @@ public:
     QLineEdit* edPSearch;
     QListWidget* lbPopularDishes;
     QListWidget* lbOutOfStock;
+    // Kitchen tickets not printed yet, every station's: shown only while there are some.
+    TUnprintedBand* loUnprinted;
     // Orders this till kept while the server was away: shown only while there are some.
     QFrame* loWaiting;
     QListWidget* lbWaiting;

@@ -229,6 +229,43 @@ bool ServerApi::RestaurantGetData(TRecordSet& data) const
     return Call(data, QStringLiteral("Restaurant/GetData"), [&] { return Body().RestoOnly(); });
 }
 
+bool ServerApi::StationGetData(TRecordSet& data) const
+{
+    return Call(data, QStringLiteral("Station/GetData"), [this] { return Body().RestoOnly(); });
+}
+
+bool ServerApi::StationInsertData(TRecordSet& data, const TNameValueList& members) const
+{
+    // The restaurant goes first: the first line of a name is the one sent.
+    return Call(data, QStringLiteral("Station/InsertData"), [&] { return Body().RestoOnly() + members; });
+}
+
+bool ServerApi::StationUpdateData(TRecordSet& data, const TNameValueList& members) const
+{
+    return Call(data, QStringLiteral("Station/UpdateData"), [&] { return Body().RestoOnly() + members; });
+}
+
+bool ServerApi::TicketGetUnprinted(TRecordSet& data) const
+{
+    return Call(data, QStringLiteral("Ticket/GetUnprinted"), [this] { return Body().RestoOnly(); });
+}
+
+bool ServerApi::TicketReprint(TRecordSet& data, const QString& ticketId) const
+{
+    return Call(data, QStringLiteral("Ticket/Reprint"),
+                [&] { return Body().RestoOnly() << QStringLiteral("ticket_id=") + ticketId; });
+}
+
+bool ServerApi::TicketDivert(TRecordSet& data, const QString& jobId, const QString& stationId) const
+{
+    return Call(data, QStringLiteral("Ticket/Divert"), [&] {
+        TNameValueList body = Body().RestoOnly() << QStringLiteral("job_id=") + jobId;
+        if (!stationId.isEmpty())
+            body << QStringLiteral("station_id=") + stationId;
+        return body;
+    });
+}
+
 QString ServerApi::ItemPictureURL(const QString& imageName) const
 {
     return HelperRest::FileURL(URL(QString()), QStringLiteral("assets/itemproducts/"), imageName);

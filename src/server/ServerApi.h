@@ -94,6 +94,17 @@ public:
     // The restaurant's row: how it counts money (currency_decimals, cash_rounding).
     bool RestaurantGetData(TRecordSet& data) const;
 
+    // Kitchen and bar stations: the restaurant's list, and a station added or changed from the
+    // members its form made (`members`: "name=value" lines; the restaurant is the connection's).
+    bool StationGetData(TRecordSet& data) const;
+    bool StationInsertData(TRecordSet& data, const TNameValueList& members) const;
+    bool StationUpdateData(TRecordSet& data, const TNameValueList& members) const;
+    // Kitchen tickets not printed yet (every station's), a copy of a ticket, and a waiting job
+    // moved to another station's printer (its fallback's when `stationId` is empty).
+    bool TicketGetUnprinted(TRecordSet& data) const;
+    bool TicketReprint(TRecordSet& data, const QString& ticketId) const;
+    bool TicketDivert(TRecordSet& data, const QString& jobId, const QString& stationId) const;
+
     // Pictures and icons. The name must be one plain file name (HelperRest::IsPlainFileName); other
     // names are refused (false) without touching the network or the disk.
     QString ItemPictureURL(const QString& imageName) const;

@@ -172,6 +172,8 @@ inline constexpr TContrastPair ContrastPairs[] = {
     {"InkStrong", "Error", {}, false, -1, "red button"},
     {"InkStrong", "ErrorPressed", {}, false, -1, "red button pressed"},
     {"ErrorText", "Card", {}, false, -1, "error title of toasts and popups"},
+    {"Card", "ErrorText", {}, false, -1, "unprinted kitchen tickets on the dashboard: white on red"},
+    {"ErrorText", "AmberLight", {}, false, -1, "Reprint and Divert pressed on the unprinted band"},
     {"SuccessText", "Card", {}, false, -1, "success title"},
     {"Information", "Card", {}, false, -1, "information title"},
     {"Ink", "Error", "Card", false, 64, "confirmation description, error tint"},

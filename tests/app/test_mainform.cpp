@@ -127,11 +127,13 @@ TEST_F(MainFormTest, StartUpCreatesTheGlobalsAndRegistersEveryScreen)
     EXPECT_NE(Globals::Log, nullptr);
     EXPECT_EQ(Globals::PushNotif, nullptr);
 
-    EXPECT_EQ(
-        Globals::Frame->Aliases(),
-        QStringList({"LOADING", "LOGIN", "DASHBOARD", "MENU", "ORDERS", "TABLE", "ACCOUNTING", "SETTINGS",
-                     "TRANSACTIONHISTORY", "CATEGORY", "PRODUCT", "MODIFIERCLASS", "MODIFIERITEM",
-                     "MODIFIERLIST", "ACCOUNT", "FORMATVALUE", "PRINTER", "VAT", "KITCHEN"}));
+    EXPECT_EQ(Globals::Frame->Aliases(), QStringList({"LOADING",      "LOGIN",        "DASHBOARD",
+                                                      "MENU",         "ORDERS",       "TABLE",
+                                                      "ACCOUNTING",   "SETTINGS",     "TRANSACTIONHISTORY",
+                                                      "CATEGORY",     "PRODUCT",      "MODIFIERCLASS",
+                                                      "MODIFIERITEM", "MODIFIERLIST", "ACCOUNT",
+                                                      "FORMATVALUE",  "PRINTER",      "VAT",
+                                                      "KITCHEN",      "STATIONS"}));
     EXPECT_EQ(Globals::Frame->DoubleTapAliases(), QStringList({"LOADING", "DASHBOARD"}));
     EXPECT_TRUE(Globals::Frame->CloseAppWhenDoubleTap());
     EXPECT_EQ(Globals::Frame->ControlParent(), Form->loFrame);

@@ -18,7 +18,7 @@ class DemoSeedTest : public BackofficeTest
 
 TEST_F(DemoSeedTest, MenuEntriesHaveIconFilesForBothStates)
 {
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM menu_entries"), 19);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM menu_entries"), 20);
     EXPECT_EQ(Count("SELECT COUNT(DISTINCT frame_alias) FROM menu_entries WHERE frame_alias <> ''"), 17);
     // Every sub-entry hangs under an existing group.
     EXPECT_EQ(Count("SELECT COUNT(*) FROM menu_entries s WHERE s.frame_level = 1 AND NOT EXISTS "

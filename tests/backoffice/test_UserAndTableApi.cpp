@@ -40,9 +40,10 @@ TEST_F(UserAndTableApiTest, LoginAnswersOneRowPerGrantedMenuEntry)
         if (row.at("frame_level") == 1)
             EXPECT_FALSE(row.at("sub_from").get<std::string>().empty());
     }
-    for (const char* alias : {"DASHBOARD", "MENU", "ORDERS", "TABLE", "ACCOUNTING", "SETTINGS",
-                              "TRANSACTIONHISTORY", "CATEGORY", "PRODUCT", "MODIFIERCLASS", "MODIFIERITEM",
-                              "MODIFIERLIST", "ACCOUNT", "FORMATVALUE", "PRINTER", "VAT", "KITCHEN"})
+    for (const char* alias :
+         {"DASHBOARD", "MENU", "ORDERS", "TABLE", "ACCOUNTING", "SETTINGS", "TRANSACTIONHISTORY", "CATEGORY",
+          "PRODUCT", "MODIFIERCLASS", "MODIFIERITEM", "MODIFIERLIST", "ACCOUNT", "FORMATVALUE", "PRINTER",
+          "VAT", "KITCHEN", "STATIONS"})
         EXPECT_TRUE(aliases.count(alias)) << alias;
     EXPECT_EQ(rows[0].at("frame_alias"), "DASHBOARD");
 }
