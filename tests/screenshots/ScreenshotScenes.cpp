@@ -854,137 +854,133 @@ void AddKitchen(QList<TScreenshotScene>& scenes)
                        kitchen->Back();
                    },
                    false, true});
-    // The station of that name made or changed to `members`; its id.
-    QString EnsureStation(const QString& name, const TNameValueList& members)
-    {
-        const ServerApi api = ServerApi::Configured();
-        TRecordSet rows, reply;
-        api.StationGetData(rows);
-        for (const TStation& station : TStationForm::FromRows(rows))
-            if (station.Name == name) {
-                api.StationUpdateData(reply,
-                                      TNameValueList{QStringLiteral("station_id=") + station.StationID} +
-                                          members + TNameValueList{QStringLiteral("active=1")});
-                return station.StationID;
-            }
-        api.StationInsertData(reply, TNameValueList{QStringLiteral("station_name=") + name} + members);
-        return reply.Active() && reply.HasField(QStringLiteral("station_id"))
-                   ? reply.FieldByName(QStringLiteral("station_id")).AsString()
-                   : QString();
-    }
+}
 
-    // Takes every station out of the routing, so that the orders of later scenes make no tickets.
-    void RetireStations()
-    {
-        const ServerApi api = ServerApi::Configured();
-        TRecordSet rows, reply;
-        api.StationGetData(rows);
-        for (const TStation& station : TStationForm::FromRows(rows))
-            api.StationUpdateData(
-                reply, {QStringLiteral("station_id=") + station.StationID, QStringLiteral("active=0")});
-    }
+// The station of that name made or changed to `members`; its id.
+QString EnsureStation(const QString& name, const TNameValueList& members)
+{
+    const ServerApi api = ServerApi::Configured();
+    TRecordSet rows, reply;
+    api.StationGetData(rows);
+    for (const TStation& station : TStationForm::FromRows(rows))
+        if (station.Name == name) {
+            api.StationUpdateData(reply, TNameValueList{QStringLiteral("station_id=") + station.StationID} +
+                                             members + TNameValueList{QStringLiteral("active=1")});
+            return station.StationID;
+        }
+    api.StationInsertData(reply, TNameValueList{QStringLiteral("station_name=") + name} + members);
+    return reply.Active() && reply.HasField(QStringLiteral("station_id"))
+               ? reply.FieldByName(QStringLiteral("station_id")).AsString()
+               : QString();
+}
 
-    QString CategoryId(const QString& name)
-    {
-        TRecordSet rows;
-        ServerApi::Configured().CategoryGetDataForOrder(rows);
-        for (rows.First(); !rows.Eof(); rows.Next())
-            if (rows.FieldByName(QStringLiteral("category_name")).AsString() == name)
-                return rows.FieldByName(QStringLiteral("category_id")).AsString();
-        return {};
-    }
+// Takes every station out of the routing, so that the orders of later scenes make no tickets.
+void RetireStations()
+{
+    const ServerApi api = ServerApi::Configured();
+    TRecordSet rows, reply;
+    api.StationGetData(rows);
+    for (const TStation& station : TStationForm::FromRows(rows))
+        api.StationUpdateData(
+            reply, {QStringLiteral("station_id=") + station.StationID, QStringLiteral("active=0")});
+}
 
-    void AddStations(QList<TScreenshotScene> & scenes)
-    {
-        const auto open = [](TScreenshotStage& stage) {
-            const QString bar =
-                EnsureStation(QStringLiteral("Bar"),
-                              {QStringLiteral("printer=tcp://192.168.1.51:9100"),
-                               QStringLiteral("category_ids=") + CategoryId(QStringLiteral("Drinks")),
-                               QStringLiteral("buzzer=escb")});
-            EnsureStation(QStringLiteral("Kitchen"),
-                          {QStringLiteral("printer=tcp://192.168.1.50:9100"),
-                           QStringLiteral("category_ids=") + CategoryId(QStringLiteral("Rice & Noodles")) +
-                               QLatin1Char(',') + CategoryId(QStringLiteral("Grill")),
-                           QStringLiteral("fallback_station_id=") + bar,
-                           QStringLiteral("divert_seconds=90")});
-            EnsureStation(QStringLiteral("Pass"), {QStringLiteral("printer=")});
-            stage.Go(QStringLiteral("STATIONS"));
-            auto* stations = qobject_cast<TFStations*>(Globals::Frame->LastControl());
-            stage.WaitFor(
-                [stations] { return !stations->Task()->IsBusy() && stations->Stations().size() >= 3; });
-            stage.Wait(200);
-            return stations;
-        };
-        scenes.append({QStringLiteral("stations"),
-                       [open](TScreenshotStage& stage) {
-                           open(stage);
-                           stage.Save();
-                           RetireStations();
-                       },
-                       false, true});
-        scenes.append({QStringLiteral("stations-form"),
-                       [open](TScreenshotStage& stage) {
-                           TFStations* stations = open(stage);
-                           for (const TStation& station : stations->Stations())
-                               if (station.Name == QLatin1String("Kitchen"))
-                                   stations->btnEditClick(station.StationID);
-                           stage.Wait(200);
-                           stage.Save();
-                           stations->btnCancelClick();
-                           RetireStations();
-                       },
-                       false, true});
-        // Two orders whose kitchen printer is switched off, one ticket reprinted: three red rows.
-        scenes.append(
-            {QStringLiteral("dashboard-unprinted"),
-             [](TScreenshotStage& stage) {
-                 TLoopbackPrinter sink;
-                 EnsureStation(
-                     QStringLiteral("Kitchen"),
-                     {QStringLiteral("printer=tcp://127.0.0.1:%1").arg(TLoopbackPrinter::UnusedPort()),
-                      QStringLiteral("category_ids="), QStringLiteral("fallback_station_id=")});
-                 const ServerApi api = ServerApi::Configured();
-                 for (const char* invoice : {"INV.20261218.1203.T2", "INV.20261218.1211.T2"})
-                     TOrderSender().Send(api, KeptOrderBody(QString::fromLatin1(invoice), 2, 40000));
-                 TFDashboard* dashboard = OpenDashboard(stage);
-                 TUnprintedBand* band = dashboard->loUnprinted;
-                 stage.WaitFor(
-                     [dashboard, band] {
-                         if (!dashboard->Task()->IsBusy())
-                             dashboard->tiLoadTimer();
-                         const auto& jobs = band->Tickets().Jobs();
-                         return jobs.size() >= 2 && !jobs[0].LastError.isEmpty() &&
-                                !jobs[1].LastError.isEmpty();
-                     },
-                     15000);
-                 band->Reprint(band->Tickets().Jobs()[1].JobID);
-                 stage.WaitFor([dashboard] { return !dashboard->Task()->IsBusy(); });
-                 stage.Wait(1500); // the copy tried once
-                 dashboard->tiLoadTimer();
-                 stage.WaitFor([dashboard] { return !dashboard->Task()->IsBusy(); });
-                 stage.Reset(); // the reprint's toast
-                 stage.Wait(300);
-                 stage.Save();
-                 // The tickets print on a printer of the scene's own, so that no later
-                 // picture shows them.
-                 const QString spare = EnsureStation(
-                     QStringLiteral("Spare"), {QStringLiteral("printer=tcp://127.0.0.1:%1").arg(sink.Port()),
-                                               QStringLiteral("check_status=0")});
-                 TRecordSet jobs, reply;
-                 api.TicketGetUnprinted(jobs);
-                 for (jobs.First(); !jobs.Eof(); jobs.Next())
-                     api.TicketDivert(reply, jobs.FieldByName(QStringLiteral("job_id")).AsString(), spare);
-                 stage.WaitFor([api] {
-                     TRecordSet left;
-                     return api.TicketGetUnprinted(left) && left.RecordCount() == 0;
-                 });
-                 RetireStations();
-                 dashboard->tiLoadTimer();
-                 stage.WaitFor([dashboard] { return !dashboard->Task()->IsBusy(); });
-             },
-             false, true});
-    }
+QString CategoryId(const QString& name)
+{
+    TRecordSet rows;
+    ServerApi::Configured().CategoryGetDataForOrder(rows);
+    for (rows.First(); !rows.Eof(); rows.Next())
+        if (rows.FieldByName(QStringLiteral("category_name")).AsString() == name)
+            return rows.FieldByName(QStringLiteral("category_id")).AsString();
+    return {};
+}
+
+void AddStations(QList<TScreenshotScene>& scenes)
+{
+    const auto open = [](TScreenshotStage& stage) {
+        const QString bar = EnsureStation(
+            QStringLiteral("Bar"), {QStringLiteral("printer=tcp://192.168.1.51:9100"),
+                                    QStringLiteral("category_ids=") + CategoryId(QStringLiteral("Drinks")),
+                                    QStringLiteral("buzzer=escb")});
+        EnsureStation(QStringLiteral("Kitchen"),
+                      {QStringLiteral("printer=tcp://192.168.1.50:9100"),
+                       QStringLiteral("category_ids=") + CategoryId(QStringLiteral("Rice & Noodles")) +
+                           QLatin1Char(',') + CategoryId(QStringLiteral("Grill")),
+                       QStringLiteral("fallback_station_id=") + bar, QStringLiteral("divert_seconds=90")});
+        EnsureStation(QStringLiteral("Pass"), {QStringLiteral("printer=")});
+        stage.Go(QStringLiteral("STATIONS"));
+        auto* stations = qobject_cast<TFStations*>(Globals::Frame->LastControl());
+        stage.WaitFor([stations] { return !stations->Task()->IsBusy() && stations->Stations().size() >= 3; });
+        stage.Wait(200);
+        return stations;
+    };
+    scenes.append({QStringLiteral("stations"),
+                   [open](TScreenshotStage& stage) {
+                       open(stage);
+                       stage.Save();
+                       RetireStations();
+                   },
+                   false, true});
+    scenes.append({QStringLiteral("stations-form"),
+                   [open](TScreenshotStage& stage) {
+                       TFStations* stations = open(stage);
+                       for (const TStation& station : stations->Stations())
+                           if (station.Name == QLatin1String("Kitchen"))
+                               stations->btnEditClick(station.StationID);
+                       stage.Wait(200);
+                       stage.Save();
+                       stations->btnCancelClick();
+                       RetireStations();
+                   },
+                   false, true});
+    // Two orders whose kitchen printer is switched off, one ticket reprinted: three red rows.
+    scenes.append(
+        {QStringLiteral("dashboard-unprinted"),
+         [](TScreenshotStage& stage) {
+             TLoopbackPrinter sink;
+             EnsureStation(QStringLiteral("Kitchen"),
+                           {QStringLiteral("printer=tcp://127.0.0.1:%1").arg(TLoopbackPrinter::UnusedPort()),
+                            QStringLiteral("category_ids="), QStringLiteral("fallback_station_id=")});
+             const ServerApi api = ServerApi::Configured();
+             for (const char* invoice : {"INV.20261218.1203.T2", "INV.20261218.1211.T2"})
+                 TOrderSender().Send(api, KeptOrderBody(QString::fromLatin1(invoice), 2, 40000));
+             TFDashboard* dashboard = OpenDashboard(stage);
+             TUnprintedBand* band = dashboard->loUnprinted;
+             stage.WaitFor(
+                 [dashboard, band] {
+                     if (!dashboard->Task()->IsBusy())
+                         dashboard->tiLoadTimer();
+                     const auto& jobs = band->Tickets().Jobs();
+                     return jobs.size() >= 2 && !jobs[0].LastError.isEmpty() && !jobs[1].LastError.isEmpty();
+                 },
+                 15000);
+             band->Reprint(band->Tickets().Jobs()[1].JobID);
+             stage.WaitFor([dashboard] { return !dashboard->Task()->IsBusy(); });
+             stage.Wait(1500); // the copy tried once
+             dashboard->tiLoadTimer();
+             stage.WaitFor([dashboard] { return !dashboard->Task()->IsBusy(); });
+             stage.Reset(); // the reprint's toast
+             stage.Wait(300);
+             stage.Save();
+             // The tickets print on a printer of the scene's own, so that no later
+             // picture shows them.
+             const QString spare = EnsureStation(
+                 QStringLiteral("Spare"), {QStringLiteral("printer=tcp://127.0.0.1:%1").arg(sink.Port()),
+                                           QStringLiteral("check_status=0")});
+             TRecordSet jobs, reply;
+             api.TicketGetUnprinted(jobs);
+             for (jobs.First(); !jobs.Eof(); jobs.Next())
+                 api.TicketDivert(reply, jobs.FieldByName(QStringLiteral("job_id")).AsString(), spare);
+             stage.WaitFor([api] {
+                 TRecordSet left;
+                 return api.TicketGetUnprinted(left) && left.RecordCount() == 0;
+             });
+             RetireStations();
+             dashboard->tiLoadTimer();
+             stage.WaitFor([dashboard] { return !dashboard->Task()->IsBusy(); });
+         },
+         false, true});
+}
 
 } // namespace
 
