@@ -1,4 +1,4 @@
-#include "printing/StationPrintOwner.h"
+#include "kitchen/StationPrintOwner.h"
 
 #include "foundation/OrvHelperMemoryTable.h"
 #include "foundation/RecordSet.h"

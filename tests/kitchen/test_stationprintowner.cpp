@@ -9,8 +9,8 @@
 #include "foundation/OrvGlobalFunc.h"
 #include "foundation/OrvHelperMemoryTable.h"
 #include "foundation/RecordSet.h"
+#include "kitchen/StationPrintOwner.h"
 #include "printing/PrintService.h"
-#include "printing/StationPrintOwner.h"
 #include "server/OrvControlRest.h"
 #include "server/ServerApi.h"
 
