@@ -141,11 +141,18 @@ KitchenChange KitchenDelta::Compute(const std::vector<KitchenDish>& dishes, cons
     for (const auto& [key, s] : before)
         put(key.second,
             Void(*s, s->Quantity, Reason(s->ItemName, s->Quantity, ownReason[key.first], sendReason)));
-    // Cancellations first: the kitchen stops before it starts.
-    for (auto& [station, lines] : change.Tickets)
-        std::stable_sort(lines.begin(), lines.end(), [](const TicketLine& a, const TicketLine& b) {
-            return KindRank(a.Kind) < KindRank(b.Kind);
-        });
+    // Cancellations first: the kitchen stops before it starts. Regrouped by rank keeping each
+    // rank's order; std::stable_sort's temporary buffer trips AddressSanitizer's new/free check
+    // with this compiler's library.
+    for (auto& [station, lines] : change.Tickets) {
+        std::vector<TicketLine> ordered;
+        ordered.reserve(lines.size());
+        for (int rank = 0; rank <= 2; ++rank)
+            for (auto& line : lines)
+                if (KindRank(line.Kind) == rank)
+                    ordered.push_back(std::move(line));
+        lines = std::move(ordered);
+    }
     return change;
 }
 

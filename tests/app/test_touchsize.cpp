@@ -35,6 +35,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <algorithm>
+
 #include <functional>
 #include <memory>
 
@@ -321,7 +323,21 @@ TEST_F(TouchSizeTest, EveryControlAFingerPressesIsLargeEnough)
         SCOPED_TRACE(scene.Name);
         Reset();
         QList<QWidget*> targets = scene.Prepare(Form.get());
-        QApplication::processEvents();
+        // A screen shown for the first time may finish its layout a few events later on a busy
+        // machine: measure once every control the scene names is on screen (or after 10 s).
+        QTest::qWaitFor(
+            [&] {
+                QStringList shown;
+                for (QWidget* target : Targets())
+                    shown << target->objectName();
+                for (const QString& expected : scene.Expected)
+                    if (!shown.contains(expected) &&
+                        !std::any_of(targets.begin(), targets.end(),
+                                     [&](QWidget* w) { return w->objectName() == expected; }))
+                        return false;
+                return true;
+            },
+            10000);
         targets += Targets();
         QStringList names;
         for (QWidget* target : std::as_const(targets)) {
