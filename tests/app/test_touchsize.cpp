@@ -36,7 +36,6 @@
 #include <QToolButton>
 
 #include <algorithm>
-
 #include <functional>
 #include <memory>
 
