@@ -148,9 +148,9 @@ KitchenChange KitchenDelta::Compute(const std::vector<KitchenDish>& dishes, cons
         std::vector<TicketLine> ordered;
         ordered.reserve(lines.size());
         for (int rank = 0; rank <= 2; ++rank)
-            for (auto& line : lines)
+            for (const auto& line : lines)
                 if (KindRank(line.Kind) == rank)
-                    ordered.push_back(std::move(line));
+                    ordered.push_back(line);
         lines = std::move(ordered);
     }
     return change;

@@ -192,8 +192,12 @@ void TInitControls::InitFrame(TFMain* form)
         {Screen<TFVAT>(), QStringLiteral("VAT")},
         {Screen<TFKitchen>(), QStringLiteral("KITCHEN")},
         {[](QWidget* parent) -> TFrame* {
-             return new TFStations(parent, SharedPrintService,
-                                   [] { return TOrdersFlow::ConfiguredIdentity().TillID; });
+             auto* stations = new TFStations(parent, SharedPrintService,
+                                             [] { return TOrdersFlow::ConfiguredIdentity().TillID; });
+             // A station made after sign-in: this till's sends reach a kitchen from now on.
+             QObject::connect(stations, &TFStations::StationsRead, stations,
+                              [](bool anyActive) { Globals::ConfigApp->KitchenStations = anyActive; });
+             return stations;
          },
          QStringLiteral("STATIONS")},
     };

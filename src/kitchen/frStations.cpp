@@ -30,6 +30,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include <memory>
 
 namespace
@@ -387,6 +389,7 @@ void TFStations::LoadData()
                 throw ETaskError(ReplyText::Message(*categories));
             return [this, stations, categories] {
                 FStations = TStationForm::FromRows(*stations);
+                emit StationsRead(AnyActive());
                 FCategories.clear();
                 if (categories->Active() && categories->HasField(QStringLiteral("category_id")))
                     for (categories->First(); !categories->Eof(); categories->Next())
@@ -673,8 +676,10 @@ void TFStations::btnSaveClick()
                    auto rows = std::make_shared<TRecordSet>();
                    const bool loaded = api.StationGetData(*rows);
                    return [this, rows, loaded, name] {
-                       if (loaded)
+                       if (loaded) {
                            FStations = TStationForm::FromRows(*rows);
+                           emit StationsRead(AnyActive());
+                       }
                        ShowStations();
                        tcStations->setCurrentWidget(tiList);
                        HelperFunction::ShowToastMessage(tr("Station %1 saved").arg(name),
@@ -683,4 +688,9 @@ void TFStations::btnSaveClick()
                            HelperFunction::ShowToastMessage(ReplyText::Message(*rows), TTypeMessage::Error);
                    };
                });
+}
+
+bool TFStations::AnyActive() const
+{
+    return std::any_of(FStations.begin(), FStations.end(), [](const TStation& s) { return s.Active; });
 }

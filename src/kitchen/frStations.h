@@ -92,7 +92,13 @@ public slots:
     void btnCancelClick();
     void btnSaveClick();
 
+signals:
+    // The restaurant's stations were read: whether any takes tickets (this till then asks a reason
+    // before taking back a dish it sent).
+    void StationsRead(bool anyActive);
+
 private:
+    bool AnyActive() const;
     void BuildList();
     void BuildForm();
     // A captioned part of the form, added to `column`.

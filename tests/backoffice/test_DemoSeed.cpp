@@ -19,7 +19,7 @@ class DemoSeedTest : public BackofficeTest
 TEST_F(DemoSeedTest, MenuEntriesHaveIconFilesForBothStates)
 {
     EXPECT_EQ(Count("SELECT COUNT(*) FROM menu_entries"), 20);
-    EXPECT_EQ(Count("SELECT COUNT(DISTINCT frame_alias) FROM menu_entries WHERE frame_alias <> ''"), 17);
+    EXPECT_EQ(Count("SELECT COUNT(DISTINCT frame_alias) FROM menu_entries WHERE frame_alias <> ''"), 18);
     // Every sub-entry hangs under an existing group.
     EXPECT_EQ(Count("SELECT COUNT(*) FROM menu_entries s WHERE s.frame_level = 1 AND NOT EXISTS "
                     "(SELECT 1 FROM menu_entries g WHERE g.frame_id = s.sub_from AND g.frame_level = 0)"),

@@ -26,7 +26,7 @@ TEST_F(UserAndTableApiTest, LoginAnswersOneRowPerGrantedMenuEntry)
     Reply r = Login("cashier", "karvel");
     ASSERT_EQ(r.Status(), 200) << r.Messages();
     const json& rows = r.Data();
-    ASSERT_EQ(rows.size(), 19u);
+    ASSERT_EQ(rows.size(), 20u);
     std::set<std::string> aliases;
     for (const auto& row : rows) {
         for (const char* field :
