@@ -1,6 +1,7 @@
 #include "kitchen/StationForm.h"
 
 #include "foundation/RecordSet.h"
+#include "shell/ReplyText.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
@@ -16,8 +17,7 @@ QString Tr(const char* text)
 
 QString Field(TRecordSet& row, const char* name)
 {
-    const QString field = QString::fromLatin1(name);
-    return row.HasField(field) ? row.FieldByName(field).AsString() : QString();
+    return ReplyText::Field(row, QString::fromLatin1(name));
 }
 
 bool Flag(const QString& text, bool otherwise)

@@ -1,9 +1,8 @@
 #include "kitchen/StationPrintOwner.h"
 
-#include "foundation/OrvHelperMemoryTable.h"
 #include "foundation/RecordSet.h"
 #include "printing/PrintService.h"
-#include "server/OrvControlRest.h"
+#include "server/ServerApi.h"
 #include "shell/BackgroundTask.h"
 
 #include <QCoreApplication>
@@ -27,20 +26,7 @@ QString Field(TRecordSet& rows, const char* name)
     return index < 0 || rows.Eof() ? QString() : rows.Fields(index).AsString();
 }
 
-QString Pair(const char* name, const QString& value)
-{
-    return QLatin1String(name) + QLatin1Char('=') + value;
-}
-
 const QString BluetoothPrefix = QStringLiteral("bluetooth:");
-
-// One call to the back-office; `answered`: it answered at all (refusing or not).
-bool Post(const TServerConnection& connection, const char* path, const TNameValueList& body,
-          TRecordSet& reply, bool& answered)
-{
-    return HelperRest::RequestAPI(reply, connection, connection.Host + QLatin1String(path),
-                                  HelperJSONRequest::toJSON(body), &answered);
-}
 
 // What a round brings back to the UI thread.
 struct TRoundResult {
@@ -111,7 +97,7 @@ void TStationPrintOwner::Round()
         return;
     const QList<TTicketOutcome> owed = FOwed;
     const QSet<QString> inFlight = FInFlight;
-    const TServerConnection connection = session.Connection;
+    const ServerApi api(session.Connection);
     const QString till = session.TillID;
     const QSet<QString> scanFor = std::exchange(FScanFor, {});
     TPrintService* service = FService;
@@ -123,7 +109,7 @@ void TStationPrintOwner::Round()
              if (self)
                  emit self->RoundEnded();
          }},
-        [self, owed, inFlight, connection, till, scanFor,
+        [self, owed, inFlight, api, till, scanFor,
          service](TTaskContext& context) -> TBackgroundTask::TUiStep {
             auto result = std::make_shared<TRoundResult>();
             // A Bluetooth printer paired since the list was read: the adapter is asked here, off
@@ -135,13 +121,7 @@ void TStationPrintOwner::Round()
                     break;
                 TRecordSet reply;
                 bool answered = false;
-                // The back-office keeps 300 characters of the error.
-                Post(connection, "Ticket/Ack",
-                     {Pair("resto_id", connection.RestoID), Pair("till_id", till),
-                      Pair("job_id", outcome.JobID),
-                      Pair("printed", outcome.Printed ? QStringLiteral("1") : QStringLiteral("0")),
-                      Pair("error", outcome.Error.left(300))},
-                     reply, answered);
+                api.TicketAck(reply, till, outcome.JobID, outcome.Printed, outcome.Error, &answered);
                 // Refused (the claim ran out, the job was diverted): the back-office has decided,
                 // telling it again changes nothing. Not reached: told at the next round.
                 if (answered)
@@ -149,9 +129,7 @@ void TStationPrintOwner::Round()
             }
             TRecordSet claimed;
             bool answered = false;
-            if (!context.IsCancelled() &&
-                Post(connection, "Ticket/Claim",
-                     {Pair("resto_id", connection.RestoID), Pair("till_id", till)}, claimed, answered)) {
+            if (!context.IsCancelled() && api.TicketClaim(claimed, till, &answered)) {
                 for (const TClaimedTicket& ticket : ReadClaim(claimed))
                     if (!inFlight.contains(ticket.JobID)) // still printing here: never twice
                         result->Claimed.append(ticket);

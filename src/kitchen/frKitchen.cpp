@@ -4,7 +4,7 @@
 #include "foundation/OrvGlobalFunc.h"
 #include "foundation/RecordSet.h"
 #include "foundation/TypeMessage.h"
-#include "kitchen/KitchenApi.h"
+#include "server/ServerApi.h"
 #include "shell/BackgroundTask.h"
 #include "shell/OrvControlFrame.h"
 #include "shell/ReplyText.h"
@@ -278,7 +278,7 @@ void TFKitchen::LoadStations()
 {
     if (FLoad->IsBusy())
         return;
-    const KitchenApi api = KitchenApi::Configured();
+    const ServerApi api = ServerApi::Configured();
     FLoad->Run({tr("Loading stations"), false, [this](const QString& error) { ShowStatus(error); }},
                [this, api](TTaskContext&) -> TBackgroundTask::TUiStep {
                    TRecordSet reply;
@@ -376,14 +376,14 @@ void TFKitchen::Poll()
 {
     if (FStationID.isEmpty() || FLoad->IsBusy())
         return;
-    const KitchenApi api = KitchenApi::Configured();
+    const ServerApi api = ServerApi::Configured();
     const QString station = FStationID;
     const quint64 stamp = FBoard.PollStarted();
     FLoad->Run({tr("Loading tickets"), false, [this](const QString& error) { ShowStatus(error); }},
                [this, api, station, stamp](TTaskContext&) -> TBackgroundTask::TUiStep {
                    TRecordSet reply;
                    bool answered = false;
-                   const bool ok = api.GetTickets(reply, station, &answered);
+                   const bool ok = api.KitchenGetTickets(reply, station, &answered);
                    QList<TKitchenTicket> tickets;
                    QString error;
                    if (!ok)
@@ -630,7 +630,7 @@ void TFKitchen::SendNext()
     if (FBump->IsBusy() || !FBoard.HasUnsent())
         return;
     const TKitchenBoard::TTap tap = FBoard.NextToSend();
-    const KitchenApi api = KitchenApi::Configured();
+    const ServerApi api = ServerApi::Configured();
     const QString station = FStationID;
     const auto refuse = [this, tap](const QString& message, bool away) {
         ShowChanges(FBoard.Refused(tap.Id));
@@ -644,8 +644,9 @@ void TFKitchen::SendNext()
                [this, api, station, tap, refuse](TTaskContext&) -> TBackgroundTask::TUiStep {
                    TRecordSet reply;
                    bool answered = false;
-                   const bool ok = tap.IsRecall() ? api.Recall(reply, station, &answered)
-                                                  : api.Bump(reply, tap.TicketID, tap.LineNo, &answered);
+                   const bool ok = tap.IsRecall()
+                                       ? api.KitchenRecall(reply, station, &answered)
+                                       : api.KitchenBump(reply, tap.TicketID, tap.LineNo, &answered);
                    QList<TKitchenTicket> tickets;
                    QString error;
                    if (ok && TKitchenBoard::ReadTickets(reply, tickets, error) && !tickets.isEmpty()) {

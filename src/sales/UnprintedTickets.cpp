@@ -1,6 +1,7 @@
 #include "sales/UnprintedTickets.h"
 
 #include "foundation/RecordSet.h"
+#include "shell/ReplyText.h"
 
 #include <QCoreApplication>
 
@@ -13,8 +14,7 @@ QString Tr(const char* text)
 
 QString Field(TRecordSet& row, const char* name)
 {
-    const QString field = QString::fromLatin1(name);
-    return row.HasField(field) ? row.FieldByName(field).AsString() : QString();
+    return ReplyText::Field(row, QString::fromLatin1(name));
 }
 
 bool SameShown(const TUnprintedJob& a, const TUnprintedJob& b)

@@ -229,9 +229,10 @@ bool ServerApi::RestaurantGetData(TRecordSet& data) const
     return Call(data, QStringLiteral("Restaurant/GetData"), [&] { return Body().RestoOnly(); });
 }
 
-bool ServerApi::StationGetData(TRecordSet& data) const
+bool ServerApi::StationGetData(TRecordSet& data, bool* answered) const
 {
-    return Call(data, QStringLiteral("Station/GetData"), [this] { return Body().RestoOnly(); });
+    return Call(
+        data, QStringLiteral("Station/GetData"), [this] { return Body().RestoOnly(); }, answered);
 }
 
 bool ServerApi::StationInsertData(TRecordSet& data, const TNameValueList& members) const
@@ -264,6 +265,55 @@ bool ServerApi::TicketDivert(TRecordSet& data, const QString& jobId, const QStri
             body << QStringLiteral("station_id=") + stationId;
         return body;
     });
+}
+
+bool ServerApi::TicketClaim(TRecordSet& data, const QString& tillId, bool* answered) const
+{
+    return Call(
+        data, QStringLiteral("Ticket/Claim"),
+        [&] { return Body().RestoOnly() << QStringLiteral("till_id=") + tillId; }, answered);
+}
+
+bool ServerApi::TicketAck(TRecordSet& data, const QString& tillId, const QString& jobId, bool printed,
+                          const QString& error, bool* answered) const
+{
+    return Call(
+        data, QStringLiteral("Ticket/Ack"),
+        [&] {
+            // The back-office keeps 300 characters of the error.
+            return Body().RestoOnly()
+                   << QStringLiteral("till_id=") + tillId << QStringLiteral("job_id=") + jobId
+                   << QStringLiteral("printed=") + (printed ? QStringLiteral("1") : QStringLiteral("0"))
+                   << QStringLiteral("error=") + error.left(300);
+        },
+        answered);
+}
+
+bool ServerApi::KitchenGetTickets(TRecordSet& data, const QString& stationId, bool* answered) const
+{
+    return Call(
+        data, QStringLiteral("Kitchen/GetTickets"),
+        [&] { return Body().RestoOnly() << QStringLiteral("station_id=") + stationId; }, answered);
+}
+
+bool ServerApi::KitchenBump(TRecordSet& data, const QString& ticketId, int lineNo, bool* answered) const
+{
+    return Call(
+        data, QStringLiteral("Kitchen/Bump"),
+        [&] {
+            TNameValueList body = Body().RestoOnly() << QStringLiteral("ticket_id=") + ticketId;
+            if (lineNo != 0)
+                body << QStringLiteral("line_no=") + QString::number(lineNo);
+            return body;
+        },
+        answered);
+}
+
+bool ServerApi::KitchenRecall(TRecordSet& data, const QString& stationId, bool* answered) const
+{
+    return Call(
+        data, QStringLiteral("Kitchen/Recall"),
+        [&] { return Body().RestoOnly() << QStringLiteral("station_id=") + stationId; }, answered);
 }
 
 QString ServerApi::ItemPictureURL(const QString& imageName) const

@@ -96,7 +96,9 @@ public:
 
     // Kitchen and bar stations: the restaurant's list, and a station added or changed from the
     // members its form made (`members`: "name=value" lines; the restaurant is the connection's).
-    bool StationGetData(TRecordSet& data) const;
+    // `answered` (where given): the back-office was reached, refusing or not, so that a screen can
+    // tell "away" from "refused".
+    bool StationGetData(TRecordSet& data, bool* answered = nullptr) const;
     bool StationInsertData(TRecordSet& data, const TNameValueList& members) const;
     bool StationUpdateData(TRecordSet& data, const TNameValueList& members) const;
     // Kitchen tickets not printed yet (every station's), a copy of a ticket, and a waiting job
@@ -104,6 +106,17 @@ public:
     bool TicketGetUnprinted(TRecordSet& data) const;
     bool TicketReprint(TRecordSet& data, const QString& ticketId) const;
     bool TicketDivert(TRecordSet& data, const QString& jobId, const QString& stationId) const;
+    // A till printing its stations' tickets: the jobs due, held for it a while, and what became of
+    // one (`error`: why it did not print).
+    bool TicketClaim(TRecordSet& data, const QString& tillId, bool* answered = nullptr) const;
+    bool TicketAck(TRecordSet& data, const QString& tillId, const QString& jobId, bool printed,
+                   const QString& error, bool* answered = nullptr) const;
+    // The kitchen screen: a station's open tickets, a ticket (lineNo 0) or one of its lines done
+    // (answered with the order's order_progress), and the station's last ticket bumped in the last
+    // 15 minutes open again.
+    bool KitchenGetTickets(TRecordSet& data, const QString& stationId, bool* answered = nullptr) const;
+    bool KitchenBump(TRecordSet& data, const QString& ticketId, int lineNo, bool* answered = nullptr) const;
+    bool KitchenRecall(TRecordSet& data, const QString& stationId, bool* answered = nullptr) const;
 
     // Pictures and icons. The name must be one plain file name (HelperRest::IsPlainFileName); other
     // names are refused (false) without touching the network or the disk.
